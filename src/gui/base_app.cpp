@@ -1,0 +1,74 @@
+#include "gui/base_app.h"
+
+#include <QGuiApplication>
+#include <QIcon>
+#include <QQmlContext>
+#include <QQuickWindow>
+#include <cstdio>
+#include <cstdlib>
+
+#include "utils/launcher_configuration.h"
+#include "utils/paths.h"
+
+namespace veltmark {
+
+namespace {
+
+// Tests and the start-up benchmark: report the window when its first frame is
+// on screen, then quit.
+constexpr const char* QUIT_AFTER_FIRST_FRAME_ENV = "VELTMARK_QUIT_AFTER_FIRST_FRAME";
+
+void report_first_frame(QQuickWindow* window) {
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [window] {
+        const bool frameless = window->flags().testFlag(Qt::FramelessWindowHint);
+        const bool resizable = window->minimumSize() != window->maximumSize();
+        std::printf("Window: first frame: title=\"%s\" size=%dx%d resizable=%s border=%s\n",
+                    window->title().toUtf8().constData(), window->width(), window->height(),
+                    resizable ? "yes" : "no", frameless ? "no" : "yes");
+        std::fflush(stdout);
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    }, Qt::SingleShotConnection);
+}
+
+}  // namespace
+
+BaseApp::BaseApp(QString title, QUrl root_layout)
+    : title_(std::move(title)), root_layout_(std::move(root_layout)), sounds_(std::make_unique<Sounds>()) {
+    sounds_->load_sound("hover", resource_path("sounds/hover.wav").toStdString(), 0.5);
+    sounds_->load_sound("click", resource_path("sounds/click.wav").toStdString());
+}
+
+BaseApp::~BaseApp() = default;
+
+QString BaseApp::resource_path(const QString& relative) const {
+    return QString::fromStdString(get_resources_path({relative.toStdString()}));
+}
+
+void BaseApp::play_sound(const QString& name) { sounds_->play_sound(name.toStdString()); }
+
+void BaseApp::open_hyperlink(const QString& path) {
+    if (path.isEmpty()) return;
+    // Filled in with the system's opener.
+}
+
+int BaseApp::run() {
+    QGuiApplication::setWindowIcon(QIcon(resource_path(QString::fromStdString(launcher_config().icon))));
+    engine_ = std::make_unique<QQmlApplicationEngine>();
+    engine_->addImportPath("qrc:/");
+    engine_->rootContext()->setContextProperty("app", this);
+    engine_->load(root_layout_);
+    if (engine_->rootObjects().isEmpty()) throw std::runtime_error("The window layout could not be loaded");
+    if (std::getenv(QUIT_AFTER_FIRST_FRAME_ENV)) {
+        if (auto* window = qobject_cast<QQuickWindow*>(engine_->rootObjects().first())) report_first_frame(window);
+    }
+    return QGuiApplication::exec();
+}
+
+LauncherApp::LauncherApp()
+    : BaseApp(QString::fromStdString(launcher_config().launcher_name), QUrl("qrc:/Launcher/qml/LauncherWindow.qml")) {}
+
+SelfUpdaterApp::SelfUpdaterApp()
+    : BaseApp(QString::fromStdString(launcher_config().launcher_name + " updater"),
+              QUrl("qrc:/Launcher/qml/UpdaterWindow.qml")) {}
+
+}  // namespace veltmark

@@ -1,0 +1,50 @@
+#pragma once
+// The application object shared by the launcher and the self-updater windows:
+// the QML engine, the UI sounds and the services the layouts call.
+#include <QObject>
+#include <QQmlApplicationEngine>
+#include <QString>
+#include <QUrl>
+#include <memory>
+
+#include "gui/sounds.h"
+
+namespace veltmark {
+
+class BaseApp : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString title READ title CONSTANT)
+
+public:
+    BaseApp(QString title, QUrl root_layout);
+    ~BaseApp() override;
+
+    QString title() const { return title_; }
+    Q_INVOKABLE QString resource_path(const QString& relative) const;
+    Q_INVOKABLE void play_sound(const QString& name);
+    Q_INVOKABLE void open_hyperlink(const QString& path);
+    Sounds& sounds() { return *sounds_; }
+
+    // Loads the root layout and runs the GUI loop; returns its exit code.
+    int run();
+
+private:
+    QString title_;
+    QUrl root_layout_;
+    std::unique_ptr<Sounds> sounds_;
+    std::unique_ptr<QQmlApplicationEngine> engine_;
+};
+
+class LauncherApp : public BaseApp {
+    Q_OBJECT
+public:
+    LauncherApp();
+};
+
+class SelfUpdaterApp : public BaseApp {
+    Q_OBJECT
+public:
+    SelfUpdaterApp();
+};
+
+}  // namespace veltmark

@@ -1,0 +1,26 @@
+#pragma once
+// The critical message box: the one report that works before the window
+// exists and after it has failed. Prints the quoted title and text, then shows
+// the native box where there is one.
+#include <optional>
+#include <string>
+
+namespace veltmark {
+
+inline constexpr unsigned MB_OK = 0x00000000;
+inline constexpr unsigned MB_OKCANCEL = 0x00000001;
+inline constexpr unsigned MB_YESNO = 0x00000004;
+inline constexpr unsigned MB_ICONHAND = 0x00000010;
+inline constexpr unsigned MB_ICONQUESTION = 0x00000020;
+inline constexpr unsigned MB_ICONEXCLAMATION = 0x00000030;
+inline constexpr unsigned MB_ICONASTERISK = 0x00000040;
+inline constexpr unsigned MB_TOPMOST = 0x00040000;
+
+std::optional<int> MessageBox(const std::string& message, const std::string& title,
+                              unsigned flags = MB_ICONEXCLAMATION);
+
+// A background-task child owns standard output for its messages: boxes raised
+// there print to standard error instead.
+void set_messagebox_to_stderr(bool on);
+
+}  // namespace veltmark

@@ -1,0 +1,83 @@
+#pragma once
+// Developer overrides from devmode.conf next to the executable. One accessor
+// per key: the value when present, else the default; with the mandatory flag
+// an absent key throws DevmodeKeyMissing.
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace veltmark {
+
+inline constexpr const char* DEVMODE_FILE = "devmode.conf";
+
+// devmode.conf is not JSON, or not a JSON object. what() is the parser's message.
+class DevmodeSyntaxError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class DevmodeKeyMissing : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Devmode {
+public:
+    Devmode() = default;
+    explicit Devmode(nlohmann::json values);
+
+    // A missing or unreadable file gives no overrides; bad JSON throws DevmodeSyntaxError.
+    static Devmode load(const std::string& file);
+
+    nlohmann::json get(const std::string& key, const nlohmann::json& def = nullptr, bool mandatory = false) const;
+
+    // A path override: its text only when present and non-empty.
+    std::optional<std::string> path_override(const std::string& key) const;
+
+#define VELTMARK_DEVMODE_KEY(name, def)                                                               \
+    nlohmann::json get_##name(const nlohmann::json& d = def, bool mandatory = false) const { \
+        return get(#name, d, mandatory);                                                                \
+    }
+    VELTMARK_DEVMODE_KEY(log_level, "info")
+    VELTMARK_DEVMODE_KEY(launcher_domain, nullptr)
+    VELTMARK_DEVMODE_KEY(metadata_path, nullptr)
+    VELTMARK_DEVMODE_KEY(torrents_path, nullptr)
+    VELTMARK_DEVMODE_KEY(mods_filter, nullptr)
+    VELTMARK_DEVMODE_KEY(ip_whitelist, nlohmann::json::array())
+    VELTMARK_DEVMODE_KEY(create_torrents, false)
+    VELTMARK_DEVMODE_KEY(server_host, nullptr)
+    VELTMARK_DEVMODE_KEY(server_username, nullptr)
+    VELTMARK_DEVMODE_KEY(server_password, nullptr)
+    VELTMARK_DEVMODE_KEY(server_port, 22)
+    VELTMARK_DEVMODE_KEY(server_metadata_path, nullptr)
+    VELTMARK_DEVMODE_KEY(server_metadata_filename, "metadata.json")
+    VELTMARK_DEVMODE_KEY(server_torrents_path, nullptr)
+    VELTMARK_DEVMODE_KEY(server_torrent_delay, 0)
+    VELTMARK_DEVMODE_KEY(server_torrent_timeout, nullptr)
+    VELTMARK_DEVMODE_KEY(torrent_tracker_urls, nullptr)
+    VELTMARK_DEVMODE_KEY(torrent_web_seeds, nullptr)
+    VELTMARK_DEVMODE_KEY(devmode_options, nullptr)
+    VELTMARK_DEVMODE_KEY(application_executable, nullptr)
+    VELTMARK_DEVMODE_KEY(arma_path, nullptr)
+    VELTMARK_DEVMODE_KEY(steam_executable, nullptr)
+    VELTMARK_DEVMODE_KEY(ts_run_on_start, true)
+    VELTMARK_DEVMODE_KEY(ts_executable, nullptr)
+    VELTMARK_DEVMODE_KEY(ts_addon_installer, nullptr)
+    VELTMARK_DEVMODE_KEY(ts_install_location, nullptr)
+    VELTMARK_DEVMODE_KEY(ts_config_location, nullptr)
+    VELTMARK_DEVMODE_KEY(facetracknoir_path, nullptr)
+    VELTMARK_DEVMODE_KEY(opentrack_path, nullptr)
+    VELTMARK_DEVMODE_KEY(trackir_path, nullptr)
+#undef VELTMARK_DEVMODE_KEY
+
+private:
+    nlohmann::json values_ = nlohmann::json::object();
+};
+
+// The process's overrides, read from the executable folder at first use. A
+// syntax error shows "devmode.conf contains an error!" and exits with code 1.
+const Devmode& devmode();
+
+}  // namespace veltmark

@@ -1,0 +1,204 @@
+#include "utils/paths.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+#include "launcher_config/launcher_config.h"
+#include "utils/launcher_configuration.h"
+#include "utils/unicode_helpers.h"
+
+namespace fs = std::filesystem;
+
+namespace veltmark {
+
+namespace {
+
+std::string& unpack_dir() {
+    static std::string dir = real_env(UNPACK_DIR_ENV).value_or("");
+    return dir;
+}
+
+std::string join(std::string base, PathParts parts) {
+    fs::path p(base);
+    for (auto part : parts) p /= fs::path(std::string(part));
+    return p.string();
+}
+
+std::string development_tree_top() {
+    if (auto top = real_env(TREE_TOP_ENV); top && !top->empty()) return *top;
+#ifdef VELTMARK_SOURCE_DIR
+    return VELTMARK_SOURCE_DIR;
+#else
+    return fs::current_path().string();
+#endif
+}
+
+std::string executable_file() {
+    std::error_code ec;
+    auto p = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) throw std::system_error(ec, "Cannot find the running executable");
+    return p.string();
+}
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+}  // namespace
+
+std::optional<std::string> real_env(const std::string& name) {
+    const char* v = std::getenv(name.c_str());
+    if (!v) return std::nullopt;
+    return std::string(v);
+}
+
+bool is_packed() {
+#ifdef VELTMARK_PACKED
+    return true;
+#else
+    return false;
+#endif
+}
+
+void set_unpack_dir(const std::string& dir) { unpack_dir() = dir; }
+
+std::string get_external_executable_dir(PathParts parts) {
+    if (is_packed()) return join(fs::path(executable_file()).parent_path().string(), parts);
+    return join(development_tree_top(), parts);
+}
+
+std::string get_external_executable() {
+    if (!is_packed()) throw std::runtime_error("Not running as a packed executable: there is no executable file");
+    return executable_file();
+}
+
+std::string get_base_path(PathParts parts) {
+    if (is_packed() && !unpack_dir().empty()) return join(unpack_dir(), parts);
+    return join(development_tree_top(), parts);
+}
+
+std::string get_source_path(PathParts parts) { return join(get_base_path({"src"}), parts); }
+
+std::string get_common_resources_path(PathParts parts) { return join(get_base_path({"common_resources"}), parts); }
+
+std::string get_resources_path(PathParts parts) {
+    if (is_packed()) return join(get_base_path({"resources"}), parts);
+    return join(get_base_path({"resources", config_dir()}), parts);
+}
+
+std::string get_user_home_directory(PathParts parts) {
+    std::string home = real_env("HOME").value_or("");
+    if (home.empty()) home = fs::current_path().string();
+    return join(fs_to_u(home), parts);
+}
+
+std::string get_user_documents_directory(PathParts parts) {
+    return join(get_user_home_directory({"Documents"}), parts);
+}
+
+std::string get_local_user_directory(PathParts parts, const EnvLookup& env) {
+    if (auto v = env("LOCALAPPDATA")) return join(fs_to_u(*v), parts);
+    return join(get_user_home_directory({".local", "share"}), parts);
+}
+
+std::string get_launcher_directory(PathParts parts) {
+    return join(get_local_user_directory({launcher_config().settings_directory}), parts);
+}
+
+std::optional<std::string> virtual_store_path(const std::string& real_path,
+                                              const std::string& local_user_directory,
+                                              const EnvLookup& env) {
+    const std::string folded = casefold(real_path);
+    const fs::path store = fs::path(local_user_directory) / "VirtualStore";
+    for (const char* name : {"SYSTEMDRIVE", "PROGRAMFILES", "PROGRAMFILES(X86)", "ProgramW6432", "SYSTEMROOT"}) {
+        auto value = env(name);
+        if (!value || value->empty()) continue;
+        if (folded.rfind(casefold(*value), 0) != 0) continue;
+        // Last component of the variable's folder; a bare drive ("C:") has none.
+        std::string folder = *value;
+        while (!folder.empty() && is_separator(folder.back())) folder.pop_back();
+        size_t cut = folder.find_last_of("/\\");
+        std::string last = cut == std::string::npos ? folder : folder.substr(cut + 1);
+        if (last.size() == 2 && last[1] == ':') last.clear();
+        std::string rest = real_path.substr(std::min(real_path.size(), value->size()));
+        if (!rest.empty() && is_separator(rest.front())) rest.erase(0, 1);
+        fs::path mapped = store;
+        if (!last.empty()) mapped /= last;
+        return (mapped / rest).string();
+    }
+    return std::nullopt;
+}
+
+bool is_file_in_virtual_store(const std::string& path, const EnvLookup& env) {
+    std::error_code ec;
+    fs::path real = fs::weakly_canonical(path, ec);
+    if (ec) real = path;
+    auto mapped = virtual_store_path(real.string(), get_local_user_directory({}, env), env);
+    return mapped && fs::exists(*mapped, ec);
+}
+
+bool is_dir_writable(const std::string& path) {
+    std::error_code ec;
+    if (!fs::is_directory(path, ec)) return false;
+    static thread_local std::mt19937_64 rng{std::random_device{}()};
+    fs::path probe = fs::path(path) / ("Torrent_Launcher_temp_" + std::to_string(rng()));
+    int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    ::close(fd);
+    bool diverted = false;
+    try {
+        diverted = is_file_in_virtual_store(probe.string());
+    } catch (...) {
+        diverted = true;
+    }
+    bool removed = fs::remove(probe, ec);
+    return removed && !ec && !diverted;
+}
+
+bool is_file_writable(const std::string& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return false;
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == EACCES || errno == EPERM || errno == EROFS) return false;
+        throw std::system_error(errno, std::generic_category(), path);
+    }
+    ::close(fd);
+    return true;
+}
+
+bool is_broken_junction(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return false;
+    if (S_ISLNK(st.st_mode)) {
+        struct stat target {};
+        // A link to something that exists but is no directory is no junction.
+        if (::stat(path.c_str(), &target) == 0 && !S_ISDIR(target.st_mode)) return false;
+    } else if (!S_ISDIR(st.st_mode)) {
+        return false;
+    }
+    DIR* d = ::opendir(path.c_str());
+    if (d) {
+        ::closedir(d);
+        return false;
+    }
+    if (errno == ENOENT) return true;
+    if (errno == EACCES) return false;
+    throw std::system_error(errno, std::generic_category(), path);
+}
+
+void mkdir_p(const std::string& path) {
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    if (ec) throw fs::filesystem_error("Could not create directory", path, ec);
+    if (!fs::is_directory(path, ec)) throw fs::filesystem_error("Not a directory", path,
+                                                                std::make_error_code(std::errc::not_a_directory));
+}
+
+}  // namespace veltmark
