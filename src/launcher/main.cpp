@@ -19,6 +19,9 @@ namespace veltmark {
 namespace {
 
 int start(int argc, char** argv) {
+    // Standard error only until the launcher directory is known; standard
+    // output belongs to the message boxes (and to a child's messages).
+    init_logging("info");
     std::vector<std::string> args;
     for (int i = 0; i < argc; ++i) args.push_back(fs_to_u(argv[i]));
 

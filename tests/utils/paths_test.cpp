@@ -1,0 +1,144 @@
+#include "utils/paths.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+
+#include "support/as_other_user.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace veltmark {
+
+using test::run_unprivileged;
+using test::TempDir;
+using test::write_file;
+
+namespace {
+
+EnvLookup env_of(std::map<std::string, std::string> values) {
+    return [values](const std::string& name) -> std::optional<std::string> {
+        auto it = values.find(name);
+        if (it == values.end()) return std::nullopt;
+        return it->second;
+    };
+}
+
+}  // namespace
+
+TEST(VirtualStore, MapsProtectedFoldersIntoTheStore) {
+    const std::string local = "/home/u/AppData/Local";
+    struct Case {
+        std::map<std::string, std::string> env;
+        std::string real;
+        std::optional<std::string> mapped;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{{"PROGRAMFILES", "/Drive/Program Files"}},
+              "/Drive/Program Files/Arma 3/VeltmarkMods/x.txt",
+              local + "/VirtualStore/Program Files/Arma 3/VeltmarkMods/x.txt"},
+             // Caseless prefix, the rest keeps its own case.
+             {{{"PROGRAMFILES", "/drive/program files"}},
+              "/Drive/Program Files/Arma 3/x.txt",
+              local + "/VirtualStore/program files/Arma 3/x.txt"},
+             // A bare drive has no last component.
+             {{{"SYSTEMDRIVE", "C:"}}, "C:/Games/x.txt", local + "/VirtualStore/Games/x.txt"},
+             // The first matching variable in the fixed order wins.
+             {{{"SYSTEMROOT", "/Drive/Windows"}, {"ProgramW6432", "/Drive"}},
+              "/Drive/Windows/x.ini",
+              local + "/VirtualStore/Drive/Windows/x.ini"},
+             {{{"PROGRAMFILES", "/Drive/Program Files"}}, "/home/u/mods/x.txt", std::nullopt},
+             {{}, "/Drive/Program Files/x", std::nullopt},
+         }) {
+        EXPECT_EQ(virtual_store_path(c.real, local, env_of(c.env)), c.mapped) << c.real;
+    }
+}
+
+TEST(VirtualStore, AFileIsDivertedOnlyWhenItsStoreCopyExists) {
+    TempDir dir;
+    write_file(dir / "Program Files/Arma 3/x.txt", "game");
+    auto env = env_of({{"LOCALAPPDATA", (dir / "Local").string()},
+                       {"PROGRAMFILES", (dir / "Program Files").string()}});
+    const std::string file = (dir / "Program Files/Arma 3/x.txt").string();
+    EXPECT_FALSE(is_file_in_virtual_store(file, env));
+    write_file(dir / "Local/VirtualStore/Program Files/Arma 3/x.txt", "diverted");
+    EXPECT_TRUE(is_file_in_virtual_store(file, env));
+    // Real environment on this system: nothing is ever diverted.
+    EXPECT_FALSE(is_file_in_virtual_store(file));
+}
+
+TEST(LocalUserDirectory, FollowsLocalAppDataElseTheHomeShareFolder) {
+    EXPECT_EQ(get_local_user_directory({"x"}, env_of({{"LOCALAPPDATA", "/data/local"}})), "/data/local/x");
+    EXPECT_EQ(get_local_user_directory({"Veltmark Launcher"}, env_of({})),
+              get_user_home_directory({".local", "share", "Veltmark Launcher"}));
+    EXPECT_EQ(get_user_documents_directory(), get_user_home_directory({"Documents"}));
+}
+
+TEST(Writability, DirectoriesAndFiles) {
+    TempDir dir;
+    write_file(dir / "file.txt", "content");
+    fs::create_directory(dir / "locked");
+    fs::permissions(dir / "locked", fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read |
+                                        fs::perms::group_exec | fs::perms::others_exec);
+    EXPECT_TRUE(is_dir_writable(dir.str()));
+    EXPECT_FALSE(is_dir_writable((dir / "missing").string()));
+    EXPECT_FALSE(is_dir_writable((dir / "file.txt").string()));
+    EXPECT_TRUE(fs::is_empty(dir / "locked"));
+    // The probe file never stays behind.
+    int entries = 0;
+    for ([[maybe_unused]] auto& e : fs::directory_iterator(dir.path())) ++entries;
+    EXPECT_EQ(entries, 2);
+
+    EXPECT_TRUE(is_file_writable((dir / "file.txt").string()));
+    EXPECT_EQ(test::read_file(dir / "file.txt"), "content");
+    EXPECT_FALSE(is_file_writable((dir / "missing.txt").string()));
+    EXPECT_FALSE(is_file_writable(dir.str()));
+
+    // Refusals as a user without rights on root's (or our own read-only) entries.
+    fs::permissions(dir.path(), fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+    fs::permissions(dir / "file.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const std::string locked = (dir / "locked").string(), file = (dir / "file.txt").string();
+    if (geteuid() != 0) fs::permissions(dir / "locked", fs::perms::owner_write, fs::perm_options::remove);
+    EXPECT_EQ(run_unprivileged([&] { return is_dir_writable(locked); }), false);
+    EXPECT_EQ(run_unprivileged([&] { return is_file_writable(file); }), false);
+}
+
+TEST(BrokenJunction, OnlyALinkWhoseTargetIsGone) {
+    TempDir dir;
+    fs::create_directories(dir / "target");
+    fs::create_directories(dir / "private/inner");
+    fs::create_directory_symlink(dir / "target", dir / "link");
+    fs::create_directory_symlink(dir / "gone", dir / "dangling");
+    fs::create_directory_symlink(dir / "private/inner", dir / "private_link");
+    write_file(dir / "file.txt", "x");
+    EXPECT_FALSE(is_broken_junction((dir / "link").string()));
+    EXPECT_TRUE(is_broken_junction((dir / "dangling").string()));
+    EXPECT_FALSE(is_broken_junction((dir / "target").string()));
+    EXPECT_FALSE(is_broken_junction((dir / "file.txt").string()));
+    EXPECT_FALSE(is_broken_junction((dir / "nothing").string()));
+    fs::remove(dir / "target");
+    EXPECT_TRUE(is_broken_junction((dir / "link").string()));
+
+    // A folder the user may not list is not broken.
+    fs::permissions(dir.path(), fs::perms::others_exec, fs::perm_options::add);
+    fs::permissions(dir / "private", fs::perms::owner_all);
+    fs::permissions(dir / "private/inner", fs::perms::owner_all);
+    const std::string link = (dir / "private_link").string();
+    EXPECT_EQ(run_unprivileged([&] { return is_broken_junction(link); }), false);
+}
+
+TEST(MkdirP, CreatesParentsAcceptsExistingRefusesFiles) {
+    TempDir dir;
+    mkdir_p((dir / "a/b/c").string());
+    EXPECT_TRUE(fs::is_directory(dir / "a/b/c"));
+    EXPECT_NO_THROW(mkdir_p((dir / "a/b").string()));
+    write_file(dir / "f", "x");
+    EXPECT_THROW(mkdir_p((dir / "f/sub").string()), fs::filesystem_error);
+    EXPECT_THROW(mkdir_p((dir / "f").string()), fs::filesystem_error);
+}
+
+}  // namespace veltmark
