@@ -1,5 +1,5 @@
 // Every test process (and the programs it starts) runs headless: no display,
-// software rendering, a silent audio device.
+// software rendering, a silent audio device; and it knows the built executable.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +10,8 @@ namespace {
 
 struct HeadlessEnvironment {
     HeadlessEnvironment() {
+        setenv("VELTMARK_EXECUTABLE", VELTMARK_TEST_EXECUTABLE, 0);
+        setenv("VELTMARK_SOURCE_DIR", VELTMARK_TEST_SOURCE_DIR, 0);
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         setenv("QT_QUICK_BACKEND", "software", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
