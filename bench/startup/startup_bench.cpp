@@ -1,0 +1,94 @@
+// Time from process start to the first frame of the window, and peak resident
+// memory, for the launcher and for a bare Qt Quick window of the same size.
+// Usage: startup_bench [runs]
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct Run {
+    double seconds = 0;
+    long max_rss_kib = 0;
+};
+
+Run run_once(const char* program) {
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) std::exit(2);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    char* argv[] = {const_cast<char*>(program), nullptr};
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid;
+    if (posix_spawn(&pid, program, &actions, nullptr, argv, environ) != 0) std::exit(2);
+    close(out[1]);
+    std::string text;
+    char buf[512];
+    Run run;
+    while (true) {
+        ssize_t n = read(out[0], buf, sizeof buf);
+        if (n <= 0) break;
+        text.append(buf, static_cast<size_t>(n));
+        if (run.seconds == 0 && text.find("first frame") != std::string::npos)
+            run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    close(out[0]);
+    int status;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    if (run.seconds == 0) {
+        std::fprintf(stderr, "%s showed no frame\n", program);
+        std::exit(1);
+    }
+    run.max_rss_kib = usage.ru_maxrss;
+    return run;
+}
+
+Run median(const char* program, int runs) {
+    std::vector<double> times;
+    std::vector<long> rss;
+    run_once(program);  // warm the file cache
+    for (int i = 0; i < runs; ++i) {
+        Run r = run_once(program);
+        times.push_back(r.seconds);
+        rss.push_back(r.max_rss_kib);
+    }
+    std::sort(times.begin(), times.end());
+    std::sort(rss.begin(), rss.end());
+    return {times[times.size() / 2], rss[rss.size() / 2]};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int runs = argc > 1 ? std::atoi(argv[1]) : 10;
+    char tmp[] = "/tmp/veltmark-bench-XXXXXX";
+    if (!mkdtemp(tmp)) return 2;
+    setenv("LOCALAPPDATA", tmp, 1);
+    setenv("VELTMARK_QUIT_AFTER_FIRST_FRAME", "1", 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("QT_QUICK_BACKEND", "software", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    Run launcher = median(LAUNCHER, runs);
+    Run bare = median(BARE_WINDOW, runs);
+    std::printf("start-up to first frame (median of %d runs, offscreen)\n", runs);
+    std::printf("  VeltmarkLauncher: %7.1f ms  peak RSS %7.1f MiB\n", launcher.seconds * 1000, launcher.max_rss_kib / 1024.0);
+    std::printf("  bare Qt window:   %7.1f ms  peak RSS %7.1f MiB\n", bare.seconds * 1000, bare.max_rss_kib / 1024.0);
+    std::printf("  ratio time %.2fx  memory %.2fx  (goal: at most 1.5x each)\n", launcher.seconds / bare.seconds,
+                static_cast<double>(launcher.max_rss_kib) / static_cast<double>(bare.max_rss_kib));
+    std::string cleanup = std::string("rm -rf '") + tmp + "'";
+    return std::system(cleanup.c_str()) == 0 ? 0 : 0;
+}
