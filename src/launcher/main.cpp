@@ -7,6 +7,7 @@
 
 #include "gui/base_app.h"
 #include "launcher/library_check.h"
+#include "launcher/unpack.h"
 #include "utils/critical_messagebox.h"
 #include "utils/crash_report.h"
 #include "utils/devmode.h"
@@ -24,6 +25,8 @@ int start(int argc, char** argv) {
     init_logging("info");
     std::vector<std::string> args;
     for (int i = 0; i < argc; ++i) args.push_back(fs_to_u(argv[i]));
+
+    if (is_packed()) set_unpack_dir(unpack_resources());
 
     check_libtorrent_requirements();
     check_gui_toolkit_requirements();
@@ -43,7 +46,9 @@ int start(int argc, char** argv) {
     QGuiApplication qt_app(qt_argc, argv);
     spdlog::info("Para: Starting MAIN PROCESS");
     LauncherApp app;
-    return app.run();
+    int code = app.run();
+    remove_unpacked_resources();
+    return code;
 }
 
 }  // namespace
