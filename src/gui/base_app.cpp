@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "gui/gui_application.h"
 #include "utils/launcher_configuration.h"
 #include "utils/paths.h"
 
@@ -61,7 +62,8 @@ int BaseApp::run() {
     if (std::getenv(QUIT_AFTER_FIRST_FRAME_ENV)) {
         if (auto* window = qobject_cast<QQuickWindow*>(engine_->rootObjects().first())) report_first_frame(window);
     }
-    return QGuiApplication::exec();
+    auto* gui = qobject_cast<GuiApplication*>(QCoreApplication::instance());
+    return gui ? gui->run_loop() : QGuiApplication::exec();
 }
 
 LauncherApp::LauncherApp()

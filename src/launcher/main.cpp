@@ -1,11 +1,12 @@
 // VeltmarkLauncher: the launcher window, the self-updater window (-- -u OLD)
 // or, with --background-task, one background task without any window.
-#include <QGuiApplication>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "gui/base_app.h"
+#include "gui/gui_application.h"
+#include "utils/build_info.h"
 #include "launcher/library_check.h"
 #include "launcher/unpack.h"
 #include "utils/critical_messagebox.h"
@@ -18,6 +19,20 @@
 namespace veltmark {
 
 namespace {
+
+// An error that leaves the launcher's GUI loop is shown with the build and its
+// trace; the process then ends normally.
+int run_launcher(GuiApplication& qt_app) {
+    LauncherApp app;
+    try {
+        return app.run();
+    } catch (...) {
+        MessageBox("Build: " + build_id_for_report() + "\n" +
+                       format_trace_text(std::current_exception(), qt_app.error_frames()),
+                   CRASH_TITLE);
+        return 0;
+    }
+}
 
 int start(int argc, char** argv) {
     // Standard error only until the launcher directory is known; standard
@@ -43,10 +58,9 @@ int start(int argc, char** argv) {
     }
     init_logging("info", get_launcher_directory({"launcher.log"}));
     set_log_level(devmode().get_log_level().get<std::string>());
-    QGuiApplication qt_app(qt_argc, argv);
+    GuiApplication qt_app(qt_argc, argv);
     spdlog::info("Para: Starting MAIN PROCESS");
-    LauncherApp app;
-    int code = app.run();
+    int code = run_launcher(qt_app);
     remove_unpacked_resources();
     return code;
 }
