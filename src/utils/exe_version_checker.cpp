@@ -20,7 +20,7 @@ std::uint16_t u16(const std::string& b, std::size_t at) {
 }
 
 std::uint32_t u32(const std::string& b, std::size_t at) {
-    return static_cast<std::uint32_t>(u16(b, at)) | static_cast<std::uint32_t>(u16(b, at + 2)) << 16;
+    return u16(b, at) | static_cast<std::uint32_t>(u16(b, at + 2)) << 16;
 }
 
 // Reads pieces of the file, refusing any that would reach past its end.
@@ -164,7 +164,8 @@ std::optional<WinVersion> read_version(const std::string& fs_path) {
     // VS_VERSIONINFO: length, value length, type, the key, padding, then VS_FIXEDFILEINFO.
     constexpr std::size_t FIXED_AT = 40;
     constexpr std::size_t FIXED_SIZE = 52;
-    if (data_size < FIXED_AT + FIXED_SIZE || !pe.offset_of(data_rva, data_size)) return std::nullopt;
+    if (data_size < FIXED_AT + FIXED_SIZE || !pe.offset_of(data_rva, data_size))
+        return std::nullopt;
     auto info = pe.read_rva(data_rva, FIXED_AT + FIXED_SIZE);
     if (!info || u16(*info, 0) < FIXED_AT + FIXED_SIZE || u16(*info, 2) < FIXED_SIZE)
         return std::nullopt;
@@ -176,8 +177,9 @@ std::optional<WinVersion> read_version(const std::string& fs_path) {
     if (u32(*info, FIXED_AT) != FIXED_FILE_INFO_SIGNATURE) return std::nullopt;
     std::uint32_t ms = u32(*info, FIXED_AT + 8);
     std::uint32_t ls = u32(*info, FIXED_AT + 12);
-    return WinVersion{static_cast<std::uint16_t>(ms >> 16), static_cast<std::uint16_t>(ms & 0xFFFF),
-                      static_cast<std::uint16_t>(ls >> 16), static_cast<std::uint16_t>(ls & 0xFFFF)};
+    auto high = [](std::uint32_t v) { return static_cast<std::uint16_t>(v >> 16); };
+    auto low = [](std::uint32_t v) { return static_cast<std::uint16_t>(v & 0xFFFF); };
+    return WinVersion{high(ms), low(ms), high(ls), low(ls)};
 }
 
 }  // namespace

@@ -24,12 +24,12 @@ std::string real_path(const std::string& path) {
     return ec ? path : resolved.string();
 }
 
-// The parent is remembered by pid and start time the first time this process
-// asks, and asked again at load so that it is remembered before it can end.
-// On this system an orphan is handed to init or to a subreaper, so the parent
-// pid changes when the parent ends; where a system keeps the old pid, the
-// start time tells a new process reusing it from the parent. A forked copy
-// remembers its own parent afresh.
+// The parent is remembered by pid and start time when the program loads (at
+// the first call if that failed); later calls compare the current parent with
+// it. Here an orphan is handed to init or to a subreaper, so the parent pid
+// changes when the parent ends although some parent still runs; where a
+// system keeps an ended parent's pid, the start time tells a new process that
+// reuses it from the parent. A forked copy remembers its own parent afresh.
 struct RememberedParent {
     int self = 0;
     std::optional<platform::ProcessIdentity> parent;

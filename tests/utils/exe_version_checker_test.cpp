@@ -34,7 +34,7 @@ struct Bytes {
     }
 };
 
-struct PeSpec {
+struct PeShape {
     bool pe32plus = false;
     bool resources = true;
     bool version_resource = true;
@@ -73,8 +73,8 @@ std::string version_block(WinVersion v) {
     return b.data;
 }
 
-// A resource name directory, language directory and data entry for one block;
-// gives the offset of the name directory.
+// Appends a name directory, a language directory, a data entry and the block;
+// gives their offsets in the resource section.
 struct Subtree {
     std::size_t names, language_entry, data_entry, block;
 };
@@ -100,28 +100,28 @@ Subtree add_subtree(Bytes& rsrc, const std::string& block) {
 
 // A minimal PE file: headers, a code section and a resource section whose
 // version block ends the file. Other resource types hold a decoy version.
-PeLayout build_pe(const PeSpec& spec) {
+PeLayout build_pe(const PeShape& shape) {
     PeLayout out;
     Bytes f;
     f.append("MZ");
     f.put32(0x3C, 0x80);
     f.put32(0x80, 0x00004550);  // "PE\0\0"
-    f.put16(0x84, spec.pe32plus ? 0x8664 : 0x14C);
-    f.put16(0x86, spec.resources ? 2 : 1);
+    f.put16(0x84, shape.pe32plus ? 0x8664 : 0x14C);
+    f.put16(0x86, shape.resources ? 2 : 1);
     std::size_t opt = out.optional_header = 0x98;
-    std::size_t dirs = spec.pe32plus ? 112 : 96;
+    std::size_t dirs = shape.pe32plus ? 112 : 96;
     std::size_t opt_size = dirs + 16 * 8;
     f.put16(0x94, static_cast<std::uint32_t>(opt_size));
     f.put16(0x96, 0x0102);
-    f.put16(opt, spec.pe32plus ? 0x20B : 0x10B);
+    f.put16(opt, shape.pe32plus ? 0x20B : 0x10B);
     f.put32(opt + dirs - 4, 16);  // number of data directories
     f.put32(opt + dirs + 15 * 8 + 4, 0);
 
     Bytes rsrc;
-    if (spec.resources) {
+    if (shape.resources) {
         // Root: one named type, then RT_ICON, RT_VERSION and RT_MANIFEST by number.
         const std::uint32_t types[] = {3, 16, 24};
-        std::size_t count = spec.version_resource ? 3 : 2;
+        std::size_t count = shape.version_resource ? 3 : 2;
         rsrc.put16(12, 1);
         rsrc.put16(14, static_cast<std::uint32_t>(count));
         std::size_t entries = 16;
@@ -133,14 +133,14 @@ PeLayout build_pe(const PeSpec& spec) {
         rsrc.put32(entries + 4, 0x80000000u | static_cast<std::uint32_t>(decoy.names));
         std::size_t at = entries + 8;
         for (std::uint32_t type : types) {
-            if (type == 16 && !spec.version_resource) continue;
+            if (type == 16 && !shape.version_resource) continue;
             rsrc.put32(at, type);
             rsrc.put32(at + 4, 0x80000000u | static_cast<std::uint32_t>(decoy.names));
             if (type == 16) out.version_type_entry = RSRC_FILE_OFFSET + at;
             at += 8;
         }
-        if (spec.version_resource) {
-            Subtree v = add_subtree(rsrc, version_block(spec.version));
+        if (shape.version_resource) {
+            Subtree v = add_subtree(rsrc, version_block(shape.version));
             rsrc.put32(out.version_type_entry - RSRC_FILE_OFFSET + 4,
                        0x80000000u | static_cast<std::uint32_t>(v.names));
             out.version_language_entry = RSRC_FILE_OFFSET + v.language_entry;
@@ -164,7 +164,7 @@ PeLayout build_pe(const PeSpec& spec) {
     section(sections, ".text", 0x1000, 0x200, 0x200);
     f.data.resize(0x200, '\0');
     f.data.append(0x200, '\xC3');
-    if (spec.resources) {
+    if (shape.resources) {
         out.rsrc_section_header = sections + 40;
         section(out.rsrc_section_header, ".rsrc", RSRC_RVA, rsrc.data.size(), RSRC_FILE_OFFSET);
         f.data += rsrc.data;
@@ -181,7 +181,7 @@ std::optional<WinVersion> version_of(const TempDir& dir, const std::string& byte
 TEST(GetVersion, ReadsTheFixedFileVersion) {
     TempDir dir;
     struct Case {
-        PeSpec spec;
+        PeShape shape;
         std::optional<WinVersion> expected;
     };
     const Case cases[] = {
@@ -192,8 +192,8 @@ TEST(GetVersion, ReadsTheFixedFileVersion) {
         {{true, true, false, {}}, std::nullopt},    // resources, but no version among them
     };
     for (const auto& c : cases) {
-        auto got = version_of(dir, build_pe(c.spec).image);
-        ASSERT_EQ(got.has_value(), c.expected.has_value()) << "pe32+ " << c.spec.pe32plus;
+        auto got = version_of(dir, build_pe(c.shape).image);
+        ASSERT_EQ(got.has_value(), c.expected.has_value()) << "pe32+ " << c.shape.pe32plus;
         if (got) {
             EXPECT_EQ(got->major, c.expected->major);
             EXPECT_EQ(got->minor, c.expected->minor);

@@ -104,7 +104,10 @@ TEST(ShellJoin, QuotesWhatTheShellWouldTouch) {
 class RunTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::write_file(script_, "#!/bin/sh\nout=$1; shift\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$out\"\n");
+        test::write_file(script_,
+                         "#!/bin/sh\n"
+                         "out=$1; shift\n"
+                         "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$out\"\n");
         fs::permissions(script_, fs::perms::owner_all);
     }
     std::vector<std::string> received() {

@@ -45,7 +45,8 @@ private:
     static platform::ChildProcess start(const fs::path& file) {
         fs::create_directories(file.parent_path());
         if (!fs::exists(file)) fs::copy_file("/bin/sleep", file);
-        fs::permissions(file, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+        fs::permissions(file,
+                        fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
         return platform::spawn({file.string(), "60"});
     }
     platform::ChildProcess process_;
@@ -139,15 +140,14 @@ TEST(KillProgram, KillsEveryProcessOfTheName) {
     Sleeper bystander(dir / unique("ARMA3"));
 
     LogCapture log;
-    kill_program(unique("arma3launcher", ".exe"));
+    const std::string asked = unique("arma3launcher", ".exe");
+    kill_program(asked);
     EXPECT_EQ(first.process().wait(), -SIGKILL);
     EXPECT_EQ(second.process().wait(), -SIGKILL);
     EXPECT_EQ(bystander.process().poll(), std::nullopt);
+    const std::string killing = "Killing " + unique("ARMA3LAUNCHER") + "!";
     EXPECT_EQ(log.lines(), (std::vector<std::string>{
-                               "Iterating processes in search for " + unique("arma3launcher", ".exe"),
-                               "Killing " + unique("ARMA3LAUNCHER") + "!",
-                               "Killing " + unique("ARMA3LAUNCHER") + "!",
-                           }));
+                               "Iterating processes in search for " + asked, killing, killing}));
 }
 
 TEST(KillProgram, WithNoMatchLogsOnlyTheSearch) {

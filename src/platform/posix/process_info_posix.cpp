@@ -67,7 +67,8 @@ struct StatLine {
 std::optional<StatLine> parse_stat(const std::string& text) {
     auto open = text.find('(');
     auto close = text.rfind(')');
-    if (open == std::string::npos || close == std::string::npos || close < open) return std::nullopt;
+    if (open == std::string::npos || close == std::string::npos || close < open)
+        return std::nullopt;
     StatLine line;
     line.name = text.substr(open + 1, close - open - 1);
     std::istringstream rest(text.substr(close + 1));
