@@ -1,0 +1,36 @@
+#pragma once
+// The system's process list, the parent of this process, and forced termination.
+// Failures come back as std::system_error carrying the system's error number.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace veltmark::platform {
+
+struct ProcessEntry {
+    int pid = 0;
+    // The executable's file name as the system reports it (bytes, not checked).
+    std::string name;
+    // Full path of the executable; nothing when it may not be read or the process is gone.
+    std::optional<std::string> exe_path;
+};
+
+// Every process visible to this user. Processes that end while being read are left out.
+std::vector<ProcessEntry> list_processes();
+
+// A process told apart from a later one that reuses its pid.
+struct ProcessIdentity {
+    int pid = 0;
+    // Start time in the system's own unit; only compared for equality.
+    unsigned long long start_time = 0;
+    bool operator==(const ProcessIdentity&) const = default;
+};
+
+int current_pid();
+// The parent of this process, or nothing when it has none. Throws std::system_error.
+std::optional<ProcessIdentity> parent_process();
+
+// Ends the process at once, with no grace period. Throws std::system_error.
+void kill_process(int pid);
+
+}  // namespace veltmark::platform

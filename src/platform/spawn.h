@@ -1,0 +1,45 @@
+#pragma once
+// Starting a program from an argument list, without a shell, and following it
+// to its end. Failures are std::system_error carrying the system's error number.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace veltmark::platform {
+
+// A started program. Discarding it neither waits for nor stops the program.
+class ChildProcess {
+public:
+    ChildProcess(ChildProcess&& other) noexcept;
+    ChildProcess& operator=(ChildProcess&& other) noexcept;
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    ~ChildProcess();
+
+    int pid() const { return pid_; }
+    // Waits up to timeout_ms (0: not at all) for the end. Nothing while the
+    // program runs, else its exit code (minus the signal number when a signal
+    // ended it).
+    std::optional<int> poll(int timeout_ms = 0);
+    // Waits for the end; the exit code as poll gives it.
+    int wait();
+    // The exit code once poll or wait has seen the end.
+    std::optional<int> returncode() const { return returncode_; }
+
+private:
+    friend ChildProcess spawn(const std::vector<std::string>& args);
+    ChildProcess(int pid, int pidfd) : pid_(pid), pidfd_(pidfd) {}
+    bool reap(bool block);
+    void release() noexcept;
+
+    int pid_ = -1;
+    int pidfd_ = -1;
+    std::optional<int> returncode_;
+};
+
+// Starts args[0] (looked up on PATH when it holds no slash) with args as its
+// argument list. The program inherits the standard streams and no other
+// descriptor.
+ChildProcess spawn(const std::vector<std::string>& args);
+
+}  // namespace veltmark::platform
