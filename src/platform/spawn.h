@@ -42,4 +42,8 @@ private:
 // descriptor.
 ChildProcess spawn(const std::vector<std::string>& args);
 
+// A background-task child owns its standard output for its messages: programs
+// it starts get its standard error as their standard output instead.
+void set_spawned_stdout_to_stderr(bool on);
+
 }  // namespace veltmark::platform

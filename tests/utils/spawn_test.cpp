@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -70,6 +71,40 @@ TEST(Spawn, DiscardedChildIsCollectedWhenItEnds) {
     for (int i = 0; i < 500 && ::kill(pid, 0) == 0; ++i) ::usleep(10000);
     EXPECT_EQ(::kill(pid, 0), -1);
     EXPECT_EQ(errno, ESRCH);
+}
+
+}  // namespace
+}  // namespace veltmark::platform
+
+namespace veltmark::platform {
+namespace {
+
+// A background child's standard output carries its messages: programs it
+// starts must write to its standard error instead.
+TEST(Spawn, StartedProgramsCanBeKeptOffStandardOutput) {
+    char out_name[] = "/tmp/veltmark-spawn-out-XXXXXX";
+    char err_name[] = "/tmp/veltmark-spawn-err-XXXXXX";
+    int out_fd = mkstemp(out_name), err_fd = mkstemp(err_name);
+    ASSERT_GE(out_fd, 0);
+    ASSERT_GE(err_fd, 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out_fd, 1);
+        dup2(err_fd, 2);
+        set_spawned_stdout_to_stderr(true);
+        int code = spawn({"/bin/sh", "-c", "echo diverted"}).wait();
+        _exit(code);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    auto size_of = [](int fd) { return lseek(fd, 0, SEEK_END); };
+    EXPECT_EQ(size_of(out_fd), 0);
+    EXPECT_EQ(size_of(err_fd), static_cast<off_t>(sizeof("diverted")));
+    close(out_fd);
+    close(err_fd);
+    unlink(out_name);
+    unlink(err_name);
 }
 
 }  // namespace

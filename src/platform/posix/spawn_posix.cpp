@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <system_error>
@@ -20,6 +21,8 @@ namespace {
 std::system_error os_error(int err, const std::string& what) {
     return std::system_error(err, std::system_category(), what);
 }
+
+std::atomic<bool> stdout_to_stderr{false};
 
 int exit_code(int status) {
     if (WIFSIGNALED(status)) return -WTERMSIG(status);
@@ -38,6 +41,7 @@ ChildProcess spawn(const std::vector<std::string>& args) {
     posix_spawn_file_actions_init(&actions);
     // Descriptors without close-on-exec (pipes of background tasks) stay here.
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    if (stdout_to_stderr) posix_spawn_file_actions_adddup2(&actions, 2, 1);
     pid_t pid = -1;
     int err = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -46,6 +50,8 @@ ChildProcess spawn(const std::vector<std::string>& args) {
     int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     return ChildProcess(pid, pidfd);
 }
+
+void set_spawned_stdout_to_stderr(bool on) { stdout_to_stderr = on; }
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
     : pid_(other.pid_), pidfd_(other.pidfd_), returncode_(other.returncode_) {
