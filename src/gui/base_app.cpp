@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "gui/gui_application.h"
+#include "utils/browser.h"
 #include "utils/launcher_configuration.h"
 #include "utils/paths.h"
 
@@ -49,7 +50,7 @@ void BaseApp::play_sound(const QString& name) { sounds_->play_sound(name.toStdSt
 
 void BaseApp::open_hyperlink(const QString& path) {
     if (path.isEmpty()) return;
-    // Filled in with the system's opener.
+    veltmark::open_hyperlink(path.toStdString());
 }
 
 int BaseApp::run() {
