@@ -33,16 +33,15 @@ LauncherOptions parse_command_line(const std::vector<std::string>& launcher_args
     update_opt->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     basedir_opt->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 
-    // CLI11 takes a vector in reverse order.
-    std::vector<std::string> reversed = launcher_args;
-    std::reverse(reversed.begin(), reversed.end());
+    std::vector<const char*> argv{program_name.c_str()};
+    for (const auto& arg : launcher_args) argv.push_back(arg.c_str());
     try {
-        app.parse(reversed);
+        app.parse(static_cast<int>(argv.size()), argv.data());
     } catch (const CLI::CallForHelp&) {
         throw CommandLineExit(0, app.help());
     } catch (const CLI::ParseError& e) {
         CLI::Formatter formatter;
-        throw CommandLineExit(2, formatter.make_usage(&app, app.get_name()) + app.get_name() +
+        throw CommandLineExit(2, formatter.make_usage(&app, app.get_name()) + program_name +
                                      ": error: " + e.what() + "\n");
     }
     if (update_opt->count() > 0) options.update = update;
