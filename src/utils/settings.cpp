@@ -1,0 +1,221 @@
+#include "utils/settings.h"
+
+#include <spdlog/spdlog.h>
+
+#include <filesystem>
+
+#include "platform/data_protection.h"
+#include "utils/critical_messagebox.h"
+#include "utils/data/log_text.h"
+#include "utils/launcher_configuration.h"
+#include "utils/paths.h"
+#include "utils/protected_text.h"
+
+namespace veltmark {
+
+namespace {
+
+using nlohmann::json;
+
+std::vector<Field> settings_fields() {
+    std::vector<Field> fields = {
+        {"use_exception_popup", false, false},
+        {"update", false, false},
+        {"automatic_download", false, false},
+        {"automatic_seed", false, false},
+        {"basedir_change_notice", 0},
+        {"launcher_basedir", nullptr},
+        {"launcher_moddir", nullptr},
+        {"mod_data_cache", nullptr},
+        {"max_upload_speed", 0},
+        {"max_download_speed", 0},
+        {"seeding_type", "while_not_playing"},
+        {"selected_server", false},
+        {"run_trackir", true},
+        {"run_opentrack", true},
+        {"run_facetracknoir", true},
+        {"selected_optional_mods", json::array()},
+        {"last_custom_background", nullptr},
+        {"auth_login", ""},
+        {"auth_password", ""},
+        {"arma_noPause", true},
+        {"arma_exThreads", "0"},
+    };
+    for (const char* name : {"arma_win32", "arma_win64", "arma_showScriptErrors", "arma_window",
+                             "arma_checkSignatures", "arma_filePatching", "arma_noSound",
+                             "arma_hugePages", "arma_name_enabled", "arma_unit_enabled",
+                             "arma_mission_file_enabled", "arma_exThreads_enabled"})
+        fields.push_back({name, false});
+    for (const char* name :
+         {"arma_name", "arma_unit", "arma_mission_file", "arma_additionalParameters"})
+        fields.push_back({name, ""});
+    return fields;
+}
+
+bool is_unset(const json& value) {
+    return value.is_null() || (value.is_string() && value.get<std::string>().empty());
+}
+
+bool is_secret(const json& value) {
+    return !is_unset(value);
+}
+
+json mask_passwords(json value) {
+    if (value.is_object()) {
+        for (auto& [key, item] : value.items()) {
+            if (key == "password" && is_secret(item)) {
+                item = PASSWORD_MASK;
+            } else {
+                item = mask_passwords(std::move(item));
+            }
+        }
+    } else if (value.is_array()) {
+        for (auto& item : value) item = mask_passwords(std::move(item));
+    }
+    return value;
+}
+
+std::string join_path(const std::string& base, const std::string& name) {
+    return (std::filesystem::path(base) / name).string();
+}
+
+}  // namespace
+
+json mask_setting(const std::string& key, const json& value) {
+    if (key == "auth_password") return is_secret(value) ? json(PASSWORD_MASK) : value;
+    if (key == "mod_data_cache") return mask_passwords(value);
+    return value;
+}
+
+json mask_settings_data(const json& data) {
+    json masked = data;
+    for (const char* key : {"auth_password", "mod_data_cache"})
+        if (auto it = masked.find(key); it != masked.end()) *it = mask_setting(key, *it);
+    return masked;
+}
+
+Settings::Settings(const std::vector<std::string>& launcher_args, ArmaFolderFinder find_arma)
+    : Model(settings_fields()),
+      store_(settings_file()),
+      key_file_(data_protection_key_file()),
+      find_arma_(std::move(find_arma)) {
+    add_read_rule("launcher_basedir", [](const json& stored) -> json {
+        return is_unset(stored) ? json(launcher_default_basedir()) : stored;
+    });
+    add_read_rule("launcher_moddir", [this](const json& stored) { return read_moddir(stored); });
+    add_write_rule("launcher_basedir",
+                   [this](const json& v) { return write_directory("launcher_basedir", v); });
+    add_write_rule("launcher_moddir",
+                   [this](const json& v) { return write_directory("launcher_moddir", v); });
+
+    try {
+        store_.load(*this, true);
+    } catch (const nlohmann::json::parse_error& e) {
+        // The parser's message quotes the file's text, which may hold the password.
+        spdlog::warn("Settings: Launcher config could not be loaded");
+        spdlog::debug("Settings: {} is not valid JSON (byte {})", store_.path(), e.byte);
+    } catch (const std::exception& e) {
+        spdlog::warn("Settings: Launcher config could not be loaded");
+        spdlog::debug("Settings: {}", e.what());
+    }
+
+    options_ = parse_command_line(launcher_args, launcher_config().executable_name);
+    suspend_autosave();
+    try {
+        if (options_.update) set("update", *options_.update);
+        if (options_.launcher_basedir) set("launcher_basedir", *options_.launcher_basedir);
+    } catch (...) {
+        resume_autosave();
+        throw;
+    }
+    resume_autosave();
+
+    spdlog::info("Settings: loaded args: {}", log_text(for_log(data())));
+}
+
+std::string Settings::launcher_default_basedir() {
+    return get_launcher_directory();
+}
+
+std::string Settings::settings_file() {
+    return get_launcher_directory({"config.json"});
+}
+
+void Settings::set_arma_folder_finder(ArmaFolderFinder find_arma) {
+    find_arma_ = std::move(find_arma);
+}
+
+json Settings::read_moddir(const json& stored) const {
+    if (!is_unset(stored)) return stored;
+    if (!arma_folder_ && find_arma_) arma_folder_ = find_arma_();
+    if (arma_folder_) return join_path(*arma_folder_, launcher_config().default_mods_dir);
+    return join_path(get("launcher_basedir").get<std::string>(), "mods");
+}
+
+json Settings::write_directory(const std::string& key, const json& value) {
+    // No path: the read rule derives the default again.
+    if (is_unset(value)) return value;
+    const std::string path = value.get<std::string>();
+    const bool basedir = key == "launcher_basedir";
+    if (basedir) {
+        spdlog::info("Settings: Ensuring basedir exists - {}", path);
+    } else {
+        spdlog::info("Settings: Ensuring mod dir exists - {}", path);
+    }
+    try {
+        mkdir_p(path);
+    } catch (const std::exception&) {
+        const std::string current = log_text(get(key));
+        if (basedir) {
+            MessageBox("Could not create directory " + path + "\n Setting will stay on " + current,
+                       "Error while setting launcher directory");
+        } else {
+            MessageBox("Could not create directory " + path + "\nFalling back to " + current,
+                       "Error while setting mod directory");
+        }
+        throw ModelInterceptorError();
+    }
+    return value;
+}
+
+json Settings::to_persisted(const std::string& key, const json& value) const {
+    if (key != "auth_password" || !value.is_string() || value.get<std::string>().empty())
+        return value;
+    try {
+        return protect_text(value.get<std::string>(), key_file_);
+    } catch (const platform::DataProtectionError& e) {
+        // Never fall back to the clear text.
+        spdlog::error("Settings: auth_password could not be protected and is not saved: {}",
+                      e.what());
+        return "";
+    }
+}
+
+json Settings::from_persisted(const std::string& key, const json& value) const {
+    if (key != "auth_password" || !value.is_string() ||
+        !is_protected_text(value.get<std::string>()))
+        return value;
+    try {
+        return unprotect_text(value.get<std::string>(), key_file_);
+    } catch (const platform::DataProtectionError& e) {
+        spdlog::warn(
+            "Settings: auth_password could not be unprotected, using an empty password: {}",
+            e.what());
+        return "";
+    }
+}
+
+json Settings::for_log(const json& data) const {
+    return mask_settings_data(data);
+}
+
+void Settings::on_change(const std::string& key, const json& old_value, const json& new_value) {
+    if (key != "auth_password")
+        spdlog::debug("Settings: settings changed. New value for key \"{}\" is: {}", key,
+                      log_text(mask_setting(key, new_value)));
+    if (!autosave_) return;
+    spdlog::info("Settings: saving config to: {}", store_.path());
+    store_.save(*this);
+}
+
+}  // namespace veltmark

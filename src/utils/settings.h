@@ -1,0 +1,77 @@
+#pragma once
+// Everything the player may change and everything the launcher remembers
+// between runs, persisted in "config.json" in the launcher directory.
+//
+// Built once at start from the file and the launcher's command line; read and
+// written on the UI thread only. Every effective change is saved at once while
+// autosave is on, after the observers have run.
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "utils/command_line.h"
+#include "utils/data/json_store.h"
+#include "utils/data/model.h"
+
+namespace veltmark {
+
+// What log lines show instead of a password.
+inline constexpr const char* PASSWORD_MASK = "********";
+
+// A setting's value as log lines may show it: auth_password masked, and in
+// mod_data_cache every "password" value masked.
+nlohmann::json mask_setting(const std::string& key, const nlohmann::json& value);
+// The same for a whole data object.
+nlohmann::json mask_settings_data(const nlohmann::json& data);
+
+class Settings : public Model {
+  public:
+    // The Arma 3 installation folder, or nothing when it cannot be found.
+    using ArmaFolderFinder = std::function<std::optional<std::string>()>;
+
+    // launcher_args: the launcher's part of the command line, the arguments
+    // after the first "--" (launcher_arguments). Throws CommandLineExit for
+    // help and bad options: the caller prints and exits (exit_for).
+    explicit Settings(const std::vector<std::string>& launcher_args,
+                      ArmaFolderFinder find_arma = {});
+
+    // The launcher directory under the local application data.
+    static std::string launcher_default_basedir();
+    // "config.json" in the launcher directory; it does not follow launcher_basedir.
+    static std::string settings_file();
+
+    void suspend_autosave() { autosave_ = false; }
+    void resume_autosave() { autosave_ = true; }
+    bool autosave() const { return autosave_; }
+
+    // The finder is asked on reads of an unset launcher_moddir until it has found the folder.
+    void set_arma_folder_finder(ArmaFolderFinder find_arma);
+
+    const LauncherOptions& options() const { return options_; }
+    const JsonStore& store() const { return store_; }
+
+    std::string model_name() const override { return "Settings"; }
+    nlohmann::json to_persisted(const std::string& key, const nlohmann::json& value) const override;
+    nlohmann::json from_persisted(const std::string& key,
+                                  const nlohmann::json& value) const override;
+    nlohmann::json for_log(const nlohmann::json& data) const override;
+
+  protected:
+    void on_change(const std::string& key, const nlohmann::json& old_value,
+                   const nlohmann::json& new_value) override;
+
+  private:
+    nlohmann::json read_moddir(const nlohmann::json& stored) const;
+    nlohmann::json write_directory(const std::string& key, const nlohmann::json& value);
+
+    JsonStore store_;
+    std::string key_file_;
+    ArmaFolderFinder find_arma_;
+    mutable std::optional<std::string> arma_folder_;
+    LauncherOptions options_;
+    bool autosave_ = true;
+};
+
+}  // namespace veltmark
