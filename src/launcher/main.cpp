@@ -2,11 +2,14 @@
 // or, with --background-task, one background task without any window.
 #include <QGuiApplication>
 #include <cstdio>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "gui/base_app.h"
 #include "launcher/library_check.h"
+#include "launcher/task_table.h"
+#include "utils/background/child_runner.h"
 #include "utils/critical_messagebox.h"
 #include "utils/crash_report.h"
 #include "utils/devmode.h"
@@ -23,6 +26,9 @@ int start(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) args.push_back(fs_to_u(argv[i]));
 
     check_libtorrent_requirements();
+    if (args.size() > 1 && args[1] == BACKGROUND_TASK_OPTION)
+        return background_task_main({args.begin() + 2, args.end()}, std::cin, std::cout,
+                                    launcher_task_table());
     check_gui_toolkit_requirements();
 
     // The GUI toolkit takes the arguments up to the first "--"; the launcher the rest.
