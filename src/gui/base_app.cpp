@@ -34,8 +34,8 @@ void report_first_frame(QQuickWindow* window) {
 
 }  // namespace
 
-BaseApp::BaseApp(QString title, QUrl root_layout)
-    : title_(std::move(title)), root_layout_(std::move(root_layout)), sounds_(std::make_unique<Sounds>()) {
+BaseApp::BaseApp(Settings& settings, ParaContext tasks, QString title, QUrl root_layout)
+    : settings_(settings), tasks_(std::move(tasks)), title_(std::move(title)), root_layout_(std::move(root_layout)), sounds_(std::make_unique<Sounds>()) {
     sounds_->load_sound("hover", resource_path("sounds/hover.wav").toStdString(), 0.5);
     sounds_->load_sound("click", resource_path("sounds/click.wav").toStdString());
 }
@@ -67,11 +67,11 @@ int BaseApp::run() {
     return gui ? gui->run_loop() : QGuiApplication::exec();
 }
 
-LauncherApp::LauncherApp()
-    : BaseApp(QString::fromStdString(launcher_config().launcher_name), QUrl("qrc:/Launcher/qml/LauncherWindow.qml")) {}
+LauncherApp::LauncherApp(Settings& settings, ParaContext tasks)
+    : BaseApp(settings, std::move(tasks), QString::fromStdString(launcher_config().launcher_name), QUrl("qrc:/Launcher/qml/LauncherWindow.qml")) {}
 
-SelfUpdaterApp::SelfUpdaterApp()
-    : BaseApp(QString::fromStdString(launcher_config().launcher_name + " updater"),
+SelfUpdaterApp::SelfUpdaterApp(Settings& settings, ParaContext tasks)
+    : BaseApp(settings, std::move(tasks), QString::fromStdString(launcher_config().launcher_name + " updater"),
               QUrl("qrc:/Launcher/qml/UpdaterWindow.qml")) {}
 
 }  // namespace veltmark

@@ -7,7 +7,9 @@
 #include <QUrl>
 #include <memory>
 
+#include "gui/para_child.h"
 #include "gui/sounds.h"
+#include "utils/settings.h"
 
 namespace veltmark {
 
@@ -16,7 +18,7 @@ class BaseApp : public QObject {
     Q_PROPERTY(QString title READ title CONSTANT)
 
 public:
-    BaseApp(QString title, QUrl root_layout);
+    BaseApp(Settings& settings, ParaContext tasks, QString title, QUrl root_layout);
     ~BaseApp() override;
 
     QString title() const { return title_; }
@@ -24,11 +26,16 @@ public:
     Q_INVOKABLE void play_sound(const QString& name);
     Q_INVOKABLE void open_hyperlink(const QString& path);
     Sounds& sounds() { return *sounds_; }
+    Settings& settings() { return settings_; }
+    // How this application starts its background tasks.
+    const ParaContext& tasks() const { return tasks_; }
 
     // Loads the root layout and runs the GUI loop; returns its exit code.
     int run();
 
 private:
+    Settings& settings_;
+    ParaContext tasks_;
     QString title_;
     QUrl root_layout_;
     std::unique_ptr<Sounds> sounds_;
@@ -38,13 +45,13 @@ private:
 class LauncherApp : public BaseApp {
     Q_OBJECT
 public:
-    LauncherApp();
+    LauncherApp(Settings& settings, ParaContext tasks);
 };
 
 class SelfUpdaterApp : public BaseApp {
     Q_OBJECT
 public:
-    SelfUpdaterApp();
+    SelfUpdaterApp(Settings& settings, ParaContext tasks);
 };
 
 }  // namespace veltmark

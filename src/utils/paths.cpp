@@ -68,6 +68,8 @@ bool is_packed() {
 
 void set_unpack_dir(const std::string& dir) { unpack_dir() = dir; }
 
+std::string get_unpack_dir() { return unpack_dir(); }
+
 std::string get_external_executable_dir(PathParts parts) {
     if (is_packed()) return join(fs::path(executable_file()).parent_path().string(), parts);
     return join(development_tree_top(), parts);

@@ -24,6 +24,8 @@ inline constexpr const char* TREE_TOP_ENV = "VELTMARK_TREE_TOP";
 bool is_packed();
 // Where a packed executable unpacked its resources; set once at start.
 void set_unpack_dir(const std::string& dir);
+// That folder; empty when nothing was unpacked.
+std::string get_unpack_dir();
 
 std::string get_external_executable_dir(PathParts parts = {});
 // Throws std::runtime_error in a development tree: there is no executable.

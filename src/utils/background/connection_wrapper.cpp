@@ -53,7 +53,12 @@ void ConnectionWrapper::ping() {
     if (use_threads_) return;
     const auto now = clock_();
     if (!ping_answered_ && now - last_ping_ > PING_MAX_TIMEOUT) {
-        if (!parent_running_()) {
+        bool parent_running = true;  // when the question fails
+        try {
+            parent_running = parent_running_();
+        } catch (...) {
+        }
+        if (!parent_running) {
             broken_pipe_ = true;
             spdlog::error(
                 "ConnectionWrapper: receive_message: Broken pipe! The remote process has not answered the ping request.");

@@ -37,6 +37,8 @@ public:
 
     const std::string& action_name() const { return action_name_; }
     bool broken_pipe() const { return broken_pipe_; }
+    // False while a ping waits for its "__pong__".
+    bool ping_answered() const { return ping_answered_; }
     bool use_threads() const { return use_threads_; }
 
 private:

@@ -1,0 +1,200 @@
+#include "gui/para.h"
+
+#include <spdlog/spdlog.h>
+
+#include <QCoreApplication>
+#include <stdexcept>
+
+namespace veltmark {
+
+namespace {
+
+using nlohmann::json;
+
+// The open Paras, which keep themselves alive here until they close. Never
+// destroyed: it outlives the application object.
+std::vector<std::shared_ptr<Para>>& open_paras() {
+    static auto* paras = new std::vector<std::shared_ptr<Para>>;
+    return *paras;
+}
+
+}  // namespace
+
+const char* to_string(ParaState state) {
+    switch (state) {
+        case ParaState::pending:
+            return "pending";
+        case ParaState::closingforresolve:
+            return "closingforresolve";
+        case ParaState::closingforreject:
+            return "closingforreject";
+        case ParaState::resolved:
+            return "resolved";
+        case ParaState::rejected:
+            return "rejected";
+    }
+    return "";
+}
+
+Para::Para(ParaContext context, std::string function, json args, std::string action_name,
+           bool use_threads)
+    : context_(std::move(context)),
+      function_(std::move(function)),
+      args_(std::move(args)),
+      action_name_(std::move(action_name)),
+      use_threads_(use_threads) {
+    timer_.setInterval(HANDLE_MESSAGES_INTERVAL);
+    connect(&timer_, &QTimer::timeout, this, &Para::poll);
+}
+
+Para::~Para() = default;
+
+void Para::run() {
+    if (started_) throw std::logic_error("Para: A task runs only once: " + action_name_);
+    auto self = shared_from_this();
+    started_ = true;
+    spdlog::debug("Para: {} spawning new {}", action_name_, use_threads_ ? "thread" : "process");
+    child_ = use_threads_ ? start_thread_child(context_, action_name_, function_, args_)
+                          : start_process_child(context_, action_name_, function_, args_);
+    open_paras().push_back(std::move(self));
+    timer_.start();
+}
+
+void Para::add_progress_handler(ProgressHandler handler) {
+    if (handler && !promises_broken_) progress_handlers_.push_back(std::move(handler));
+}
+
+void Para::add_resolve_handler(ResultHandler handler) {
+    if (!handler || promises_broken_) return;
+    if (state_ == ParaState::resolved)
+        handler(last_data_);
+    else
+        resolve_handlers_.push_back(std::move(handler));
+}
+
+void Para::add_reject_handler(ResultHandler handler) {
+    if (!handler || promises_broken_) return;
+    if (state_ == ParaState::rejected)
+        handler(last_data_);
+    else
+        reject_handlers_.push_back(std::move(handler));
+}
+
+void Para::then(ResultHandler resolve, ResultHandler reject, ProgressHandler progress) {
+    add_resolve_handler(std::move(resolve));
+    add_reject_handler(std::move(reject));
+    add_progress_handler(std::move(progress));
+}
+
+bool Para::is_open() const {
+    return state_ != ParaState::resolved && state_ != ParaState::rejected;
+}
+
+bool Para::child_running() const {
+    return child_ && child_->running();
+}
+
+void Para::send_message(const std::string& command, const json& params) {
+    json message = {{"command", command}};
+    if (!params.empty()) message["params"] = params;
+    if (!child_ || !child_->send(message))
+        spdlog::debug("Para: {}: Dropped the command {}: the child has ended", action_name_,
+                      command);
+}
+
+void Para::request_termination() {
+    send_message("terminate");
+}
+
+void Para::request_termination_and_break_promises() {
+    request_termination();
+    promises_broken_ = true;
+    progress_handlers_.clear();
+    resolve_handlers_.clear();
+    reject_handlers_.clear();
+}
+
+void Para::poll() {
+    if (!child_) return;
+    if (state_ == ParaState::closingforresolve || state_ == ParaState::closingforreject) {
+        if (!child_->wait_for_end(JOIN_TIMEOUT_GRANULATION)) return;
+        finish(state_ == ParaState::closingforresolve ? ParaState::resolved : ParaState::rejected);
+        return;
+    }
+    // Asked before reading: a child found ended has nothing left in the pipe.
+    const bool was_running = child_->running();
+    if (auto message = child_->next_message()) {
+        handle_message(*message);
+        return;
+    }
+    if (was_running) return;
+    last_data_ = {{"msg", child_->unexpected_end_text(action_name_)}};
+    last_message_ = {{"action", action_name_}, {"status", "reject"}, {"data", last_data_}};
+    finish(ParaState::rejected);
+}
+
+void Para::handle_message(const json& message) {
+    const auto status_it = message.find("status");
+    const std::string status =
+        status_it != message.end() && status_it->is_string() ? status_it->get<std::string>() : "";
+    const json data = message.contains("data") ? message["data"] : json(nullptr);
+    if (status == "progress") {
+        const auto pct = message.find("percentage");
+        const double percentage =
+            pct != message.end() && pct->is_number() ? pct->get<double>() : 0.0;
+        for (size_t i = 0; i < progress_handlers_.size(); ++i) {
+            auto handler = progress_handlers_[i];
+            handler(data, percentage);
+        }
+    } else if (status == "resolve" || status == "reject") {
+        last_data_ = data;
+        last_message_ = message;
+        state_ = status == "resolve" ? ParaState::closingforresolve : ParaState::closingforreject;
+    } else if (status == "__ping__") {
+        send_message("__pong__");
+    } else {
+        spdlog::error("Para: {}: Skipping a message of unknown status: {}", action_name_,
+                      message.dump());
+    }
+}
+
+void Para::call_result_handlers(std::vector<ResultHandler>& handlers) {
+    // A handler may add handlers (called too) or break the promises (ends the loop).
+    for (size_t i = 0; i < handlers.size(); ++i) {
+        auto handler = handlers[i];
+        handler(last_data_);
+    }
+}
+
+void Para::finish(ParaState final_state) {
+    auto self = shared_from_this();
+    call_result_handlers(final_state == ParaState::resolved ? resolve_handlers_ : reject_handlers_);
+    state_ = final_state;
+    timer_.stop();
+    child_.reset();
+    spdlog::debug("Para: {} joined process", action_name_);
+
+    auto& paras = open_paras();
+    std::erase(paras, self);
+    // Released on a later turn of the event loop, never inside our own tick.
+    if (auto* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [keep = std::move(self)] {}, Qt::QueuedConnection);
+}
+
+void Para::wait_for_all_children() {
+    for (const auto& para : std::vector(open_paras()))
+        if (para->child_) para->child_->wait_for_end(std::chrono::milliseconds(-1));
+}
+
+std::shared_ptr<Para> protected_para(const ParaContext& context, const std::string& function,
+                                     json args, const std::string& action_name,
+                                     std::optional<ParaHandlers> handlers, bool use_threads) {
+    auto para =
+        std::make_shared<Para>(context, function, std::move(args), action_name, use_threads);
+    if (handlers) para->then(handlers->resolve, handlers->reject, handlers->progress);
+    para->run();
+    return para;
+}
+
+}  // namespace veltmark

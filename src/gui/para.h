@@ -1,0 +1,111 @@
+#pragma once
+// A background task as the UI thread sees it. The task function runs in a
+// child process of this program (or on a thread); the UI clock polls it every
+// 0.1 s, handles at most one message per tick and calls the owner's handlers:
+// progress any number of times, then resolve or reject exactly once.
+#include <QObject>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gui/para_child.h"
+
+namespace veltmark {
+
+enum class ParaState { pending, closingforresolve, closingforreject, resolved, rejected };
+
+// "pending", "closingforresolve", ...
+const char* to_string(ParaState state);
+
+class Para : public QObject, public std::enable_shared_from_this<Para> {
+    Q_OBJECT
+
+  public:
+    using ProgressHandler = std::function<void(const nlohmann::json& data, double percentage)>;
+    using ResultHandler = std::function<void(const nlohmann::json& data)>;
+
+    static constexpr std::chrono::milliseconds HANDLE_MESSAGES_INTERVAL{100};
+    static constexpr std::chrono::milliseconds JOIN_TIMEOUT_GRANULATION{100};
+
+    // args is the list of the function's arguments; the task gets its own copy.
+    Para(ParaContext context, std::string function, nlohmann::json args, std::string action_name,
+         bool use_threads = false);
+    ~Para() override;
+
+    // Starts the child and the polling. The Para must be owned by a shared_ptr;
+    // it keeps itself alive until it is closed. A Para runs once.
+    void run();
+
+    void add_progress_handler(ProgressHandler handler);
+    // Called once with the data; at once when the task has already resolved.
+    void add_resolve_handler(ResultHandler handler);
+    // Called once with the data; at once when the task has already been rejected.
+    void add_reject_handler(ResultHandler handler);
+    // Adds the given handlers; empty ones are skipped.
+    void then(ResultHandler resolve, ResultHandler reject = {}, ProgressHandler progress = {});
+
+    // True unless resolved or rejected (a closing task is still open).
+    bool is_open() const;
+    // Sends {"command", "params"} ("params" only when not empty); dropped once the child has ended.
+    void send_message(const std::string& command, const nlohmann::json& params = nullptr);
+    // Asks the task to finish; its final resolve or reject is still handled.
+    void request_termination();
+    // Asks the task to finish and drops every handler: nothing of it is heard again.
+    void request_termination_and_break_promises();
+
+    ParaState state() const { return state_; }
+    const std::string& action_name() const { return action_name_; }
+    bool use_threads() const { return use_threads_; }
+    // The data and the whole message of the resolve or reject, once it has arrived.
+    const nlohmann::json& last_data() const { return last_data_; }
+    const nlohmann::json& last_message() const { return last_message_; }
+    // Whether the child process or thread still runs.
+    bool child_running() const;
+
+    // Waits, without a time limit, until the children of all open Paras have
+    // ended (the application's exit). Their handlers are not called.
+    static void wait_for_all_children();
+
+  private:
+    void poll();
+    void handle_message(const nlohmann::json& message);
+    void finish(ParaState final_state);
+    void call_result_handlers(std::vector<ResultHandler>& handlers);
+
+    ParaContext context_;
+    std::string function_;
+    nlohmann::json args_;
+    std::string action_name_;
+    bool use_threads_;
+    ParaState state_ = ParaState::pending;
+    bool started_ = false;
+    bool promises_broken_ = false;
+    std::vector<ProgressHandler> progress_handlers_;
+    std::vector<ResultHandler> resolve_handlers_;
+    std::vector<ResultHandler> reject_handlers_;
+    nlohmann::json last_data_;
+    nlohmann::json last_message_;
+    std::unique_ptr<ParaChild> child_;
+    QTimer timer_;
+};
+
+struct ParaHandlers {
+    Para::ResultHandler resolve;
+    Para::ResultHandler reject;
+    Para::ProgressHandler progress;
+};
+
+// Builds a Para for the function, registers the handlers (resolve, reject,
+// progress) with then() before anything else, runs it and returns it. Failures
+// inside the task reach the reject handlers as {"details": report}.
+std::shared_ptr<Para> protected_para(const ParaContext& context, const std::string& function,
+                                     nlohmann::json args, const std::string& action_name,
+                                     std::optional<ParaHandlers> handlers = std::nullopt,
+                                     bool use_threads = false);
+
+}  // namespace veltmark

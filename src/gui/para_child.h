@@ -1,0 +1,60 @@
+#pragma once
+// The running side of a Para as the UI thread sees it: a child process of this
+// program speaking JSON lines, or a thread with two in-memory queues.
+#include <QString>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "utils/background/task_table.h"
+
+namespace veltmark {
+
+// What starting a task needs.
+struct ParaContext {
+    // Process mode: this program, started with "--background-task".
+    QString executable;
+    // Thread mode: where the task function is found.
+    const TaskTable* table = nullptr;
+    // Passed to the child, which appends its log lines there besides standard error.
+    std::optional<std::string> log_file;
+
+    // This program (QCoreApplication's file) with the given table.
+    static ParaContext for_this_program(const TaskTable* table = nullptr,
+                                        std::optional<std::string> log_file = std::nullopt);
+};
+
+class ParaChild {
+  public:
+    virtual ~ParaChild() = default;
+
+    virtual bool running() = 0;
+    // Waits up to timeout for the end (without limit when negative); true once ended.
+    virtual bool wait_for_end(std::chrono::milliseconds timeout) = 0;
+    // The next message without waiting; lines that are not messages are logged and skipped.
+    virtual std::optional<nlohmann::json> next_message() = 0;
+    // Sends a command; false once the child has ended.
+    virtual bool send(const nlohmann::json& command) = 0;
+    // The reject text for a child that ended without a result.
+    virtual std::string unexpected_end_text(const std::string& action_name) = 0;
+};
+
+// Starts this program in child mode and writes the envelope as its first input line.
+std::unique_ptr<ParaChild> start_process_child(const ParaContext& context,
+                                               const std::string& action_name,
+                                               const std::string& function,
+                                               const nlohmann::json& args);
+
+// Runs the function of the context's table through the protected call on a thread.
+std::unique_ptr<ParaChild> start_thread_child(const ParaContext& context,
+                                              const std::string& action_name,
+                                              const std::string& function,
+                                              const nlohmann::json& args);
+
+std::string unexpected_process_end_text(const std::string& action_name, std::int32_t exit_code);
+std::string unexpected_thread_end_text(const std::string& action_name);
+
+}  // namespace veltmark

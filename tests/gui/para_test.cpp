@@ -1,0 +1,368 @@
+#include "gui/para.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QTest>
+#include <QTimer>
+
+#include "support/log_capture.h"
+#include "utils/background/diagnostic_tasks.h"
+
+namespace veltmark {
+namespace {
+
+using nlohmann::json;
+
+const TaskTable& diagnostic_table() {
+    static const TaskTable table = [] {
+        TaskTable t;
+        add_diagnostic_tasks(t);
+        return t;
+    }();
+    return table;
+}
+
+class ParaTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        if (QCoreApplication::instance()) return;
+        if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "gui_tests";
+        static char* argv[] = {name, nullptr};
+        new QGuiApplication(argc, argv);
+    }
+
+    static ParaContext context() {
+        const QByteArray executable = qgetenv("VELTMARK_EXECUTABLE");
+        EXPECT_FALSE(executable.isEmpty()) << "VELTMARK_EXECUTABLE is not set";
+        return {QString::fromLocal8Bit(executable), &diagnostic_table(), std::nullopt};
+    }
+
+    // Runs the event loop until the task has closed.
+    static bool wait_closed(const Para& para, int timeout_ms = 20000) {
+        return QTest::qWaitFor([&] { return !para.is_open(); }, timeout_ms);
+    }
+};
+
+// Handlers that write what they hear into one list.
+struct Recorder {
+    std::vector<std::string> calls;
+    std::vector<json> data;
+
+    ParaHandlers handlers(const std::string& tag) {
+        return {[this, tag](const json& d) { record(tag + "resolve", d); },
+                [this, tag](const json& d) { record(tag + "reject", d); },
+                [this, tag](const json& d, double) { record(tag + "progress", d); }};
+    }
+    void record(const std::string& call, const json& d) {
+        calls.push_back(call);
+        data.push_back(d);
+    }
+};
+
+const char* mode_name(bool use_threads) {
+    return use_threads ? "thread" : "process";
+}
+
+TEST_F(ParaTest, ResolveReachesHandlersInOrderAndLateHandlersAtOnce) {
+    for (bool use_threads : {false, true}) {
+        SCOPED_TRACE(mode_name(use_threads));
+        Recorder rec;
+        json args = {1, "two", {{"three", 3}}};
+        const json sent = args;
+        auto para = protected_para(context(), "_diag_echo", args, "echo", rec.handlers("then-"),
+                                   use_threads);
+        para->add_resolve_handler([&](const json& d) { rec.record("added-resolve", d); });
+        args.push_back("changed after the start");
+        EXPECT_EQ(para->state(), ParaState::pending);
+        EXPECT_TRUE(para->is_open());
+
+        ASSERT_TRUE(wait_closed(*para));
+        EXPECT_EQ(rec.calls, (std::vector<std::string>{"then-resolve", "added-resolve"}));
+        EXPECT_EQ(rec.data, (std::vector<json>{sent, sent}));
+        EXPECT_EQ(para->state(), ParaState::resolved);
+        EXPECT_EQ(para->last_data(), sent);
+        EXPECT_EQ(para->last_message(),
+                  json({{"action", "echo"}, {"status", "resolve"}, {"data", sent}}));
+        EXPECT_FALSE(para->child_running());
+
+        // Late: resolve handlers at once with the last data, the others never.
+        para->add_resolve_handler([&](const json& d) { rec.record("late-resolve", d); });
+        para->add_reject_handler([&](const json& d) { rec.record("late-reject", d); });
+        para->add_progress_handler([&](const json& d, double) { rec.record("late-progress", d); });
+        EXPECT_EQ(rec.calls.back(), "late-resolve");
+        EXPECT_EQ(rec.data.back(), sent);
+        QTest::qWait(300);
+        EXPECT_EQ(rec.calls.size(), 3u);
+    }
+}
+
+TEST_F(ParaTest, ChildEndingWithoutResultIsRejected) {
+    struct Case {
+        const char* function;
+        json args;
+        bool use_threads;
+        std::string msg;
+    };
+    const Case cases[] = {
+        {"_diag_crash", json::array(), false,
+         "[sync] Child process terminated unexpectedly with code -11."},
+        {"_diag_exit", {3}, false, "[sync] Child process terminated unexpectedly with code 3."},
+        {"_diag_return", json::array(), false,
+         "[sync] Child process terminated unexpectedly with code 0."},
+        {"_diag_return", json::array(), true, "[sync] Child thread terminated unexpectedly."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.msg);
+        test::LogCapture log;
+        Recorder rec;
+        auto para =
+            protected_para(context(), c.function, c.args, "sync", rec.handlers(""), c.use_threads);
+        ASSERT_TRUE(wait_closed(*para));
+        EXPECT_EQ(rec.calls, std::vector<std::string>{"reject"});
+        EXPECT_EQ(rec.data.at(0), json({{"msg", c.msg}}));
+        EXPECT_EQ(para->state(), ParaState::rejected);
+        EXPECT_TRUE(log.contains("Para: sync joined process"));
+
+        para->add_reject_handler([&](const json& d) { rec.record("late-reject", d); });
+        EXPECT_EQ(rec.calls.back(), "late-reject");
+        EXPECT_EQ(rec.data.back(), json({{"msg", c.msg}}));
+    }
+}
+
+TEST_F(ParaTest, FailingTaskIsRejectedWithDetailsAndNoMsg) {
+    for (bool use_threads : {false, true}) {
+        SCOPED_TRACE(mode_name(use_threads));
+        Recorder rec;
+        auto para = protected_para(context(), "_diag_fail", {"the disk is on fire"}, "checkmods",
+                                   rec.handlers(""), use_threads);
+        ASSERT_TRUE(wait_closed(*para));
+        ASSERT_EQ(rec.calls, std::vector<std::string>{"reject"});
+        const json& data = rec.data[0];
+        EXPECT_FALSE(data.contains("msg"));
+        ASSERT_TRUE(data.contains("details"));
+        const std::string details = data["details"];
+        EXPECT_EQ(details.rfind("An error occurred in a subprocess:\n", 0), 0u) << details;
+        EXPECT_NE(details.find("std::runtime_error: the disk is on fire"), std::string::npos)
+            << details;
+    }
+}
+
+TEST_F(ParaTest, UnknownFunctionIsRejectedWithMsg) {
+    for (bool use_threads : {false, true}) {
+        SCOPED_TRACE(mode_name(use_threads));
+        Recorder rec;
+        auto para = protected_para(context(), "_no_such_task", json::array(), "x", rec.handlers(""),
+                                   use_threads);
+        ASSERT_TRUE(wait_closed(*para));
+        EXPECT_EQ(rec.calls, std::vector<std::string>{"reject"});
+        EXPECT_EQ(rec.data.at(0),
+                  json({{"msg", "Unknown background task function: _no_such_task"}}));
+    }
+}
+
+TEST_F(ParaTest, ResolveIsHandledOnlyOnceTheChildHasEnded) {
+    test::LogCapture log;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 handled_after = -1;
+    bool open_in_handler = false, child_running_in_handler = true;
+    ParaState state_in_handler = ParaState::pending;
+    std::shared_ptr<Para> para;
+    para = protected_para(context(), "_diag_resolve_then_sleep", {3}, "sleepy",
+                          ParaHandlers{[&](const json&) {
+                                           handled_after = clock.elapsed();
+                                           open_in_handler = para->is_open();
+                                           state_in_handler = para->state();
+                                           child_running_in_handler = para->child_running();
+                                       },
+                                       {},
+                                       {}});
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return para->state() == ParaState::closingforresolve; }, 5000));
+    EXPECT_TRUE(para->is_open()) << "a closing task is still open";
+    ASSERT_TRUE(wait_closed(*para));
+    EXPECT_GE(handled_after, 3000);
+    EXPECT_TRUE(open_in_handler);
+    EXPECT_EQ(state_in_handler, ParaState::closingforresolve)
+        << "the state changes after the handlers";
+    EXPECT_FALSE(child_running_in_handler);
+    EXPECT_EQ(para->last_data(), json({{"slept", 3}}));
+    EXPECT_TRUE(log.contains("Para: sleepy spawning new process"));
+    EXPECT_TRUE(log.contains("Para: sleepy joined process"));
+}
+
+TEST_F(ParaTest, BurstOfProgressIsHandledOneMessagePerTickInOrder) {
+    constexpr int COUNT = 30;
+    QElapsedTimer clock;
+    std::vector<int> indexes;
+    std::vector<double> percentages;
+    std::vector<qint64> times;
+    bool turn_passed = true, one_per_turn = true, resolved_after_all = false;
+    clock.start();
+    auto para = protected_para(
+        context(), "_diag_progress_burst", {COUNT}, "burst",
+        ParaHandlers{[&](const json&) { resolved_after_all = indexes.size() == COUNT; },
+                     {},
+                     [&](const json& data, double percentage) {
+                         // Two messages in one tick would both run before this posted call.
+                         if (!turn_passed) one_per_turn = false;
+                         turn_passed = false;
+                         QTimer::singleShot(0, [&] { turn_passed = true; });
+                         indexes.push_back(data.at("index"));
+                         percentages.push_back(percentage);
+                         times.push_back(clock.elapsed());
+                     }});
+    ASSERT_TRUE(wait_closed(*para));
+    ASSERT_EQ(indexes.size(), static_cast<size_t>(COUNT));
+    for (int i = 0; i < COUNT; ++i) {
+        EXPECT_EQ(indexes[i], i);
+        EXPECT_DOUBLE_EQ(percentages[i], (i + 1.0) / COUNT);
+    }
+    EXPECT_TRUE(one_per_turn);
+    EXPECT_TRUE(resolved_after_all);
+    // 29 ticks of 0.1 s at the least between the first and the last.
+    EXPECT_GE(times.back() - times.front(), 2500);
+}
+
+TEST_F(ParaTest, TerminationKeepsOrBreaksThePromises) {
+    for (bool use_threads : {false, true}) {
+        SCOPED_TRACE(mode_name(use_threads));
+        // Kept: the commands arrive in order, "params" only when not empty, and the final resolve
+        // is heard.
+        Recorder kept;
+        auto para = protected_para(context(), "_diag_wait_terminate", json::array(), "wait",
+                                   kept.handlers(""), use_threads);
+        para->send_message("mod_search", {{"path", "/mods"}});
+        para->send_message("tsplugin_install_as_admin", json::object());
+        para->request_termination();
+        ASSERT_TRUE(wait_closed(*para));
+        EXPECT_EQ(kept.calls, std::vector<std::string>{"resolve"});
+        EXPECT_EQ(kept.data.at(0),
+                  json({{"commands",
+                         {{{"command", "mod_search"}, {"params", {{"path", "/mods"}}}},
+                          {{"command", "tsplugin_install_as_admin"}}}}}));
+
+        // Broken: nothing of the task is heard again, yet it is closed once the child ends.
+        Recorder broken;
+        auto dropped = protected_para(context(), "_diag_wait_terminate", json::array(), "wait",
+                                      broken.handlers(""), use_threads);
+        QTest::qWait(200);
+        dropped->request_termination_and_break_promises();
+        dropped->add_resolve_handler([&](const json& d) { broken.record("added-resolve", d); });
+        ASSERT_TRUE(wait_closed(*dropped));
+        EXPECT_FALSE(dropped->is_open());
+        EXPECT_FALSE(dropped->child_running());
+        dropped->add_resolve_handler([&](const json& d) { broken.record("late-resolve", d); });
+        EXPECT_TRUE(broken.calls.empty());
+    }
+}
+
+TEST_F(ParaTest, LinesThatAreNoMessagesAreSkipped) {
+    test::LogCapture log;
+    Recorder rec;
+    auto para =
+        protected_para(context(), "_diag_garbage", json::array(), "garbage", rec.handlers(""));
+    ASSERT_TRUE(wait_closed(*para));
+    EXPECT_EQ(rec.calls, std::vector<std::string>{"resolve"});
+    EXPECT_TRUE(log.contains(
+        "Para: garbage: Skipping a line that is not a message: this is not a message {"));
+    EXPECT_TRUE(log.contains("Para: garbage: Skipping a line that is not a message: [1, 2, 3]"));
+}
+
+TEST_F(ParaTest, CommandToAnEndedChildIsDropped) {
+    for (bool use_threads : {false, true}) {
+        SCOPED_TRACE(mode_name(use_threads));
+        test::LogCapture log;
+        Recorder rec;
+        auto para = protected_para(context(), "_diag_echo", json::array(), "echo", rec.handlers(""),
+                                   use_threads);
+        ASSERT_TRUE(wait_closed(*para));
+        para->request_termination();
+        para->send_message("mod_reuse", {{"action", "use"}});
+        EXPECT_TRUE(log.contains("Para: echo: Dropped the command terminate: the child has ended"));
+        EXPECT_TRUE(log.contains("Para: echo: Dropped the command mod_reuse: the child has ended"));
+        QTest::qWait(200);
+        EXPECT_EQ(rec.calls, std::vector<std::string>{"resolve"});
+    }
+}
+
+TEST_F(ParaTest, PingsOfTheChildAreAnswered) {
+    Recorder rec;
+    auto para = protected_para(context(), "_diag_count_pings", {5.6}, "pings", rec.handlers(""));
+    ASSERT_TRUE(wait_closed(*para));
+    ASSERT_EQ(rec.calls, std::vector<std::string>{"resolve"});
+    EXPECT_EQ(rec.data[0], json({{"sent", 1}, {"answered", 1}}));
+}
+
+TEST_F(ParaTest, RunningTaskOutlivesItsOwnersReference) {
+    bool resolved = false;
+    auto para =
+        protected_para(context(), "_diag_echo", {"x"}, "echo",
+                       ParaHandlers{[&](const json& d) { resolved = d == json{"x"}; }, {}, {}});
+    std::weak_ptr<Para> watch = para;
+    para.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return resolved; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return watch.expired(); }, 1000)) << "released once closed";
+}
+
+TEST_F(ParaTest, ProgramThatCannotStartIsRejected) {
+    test::LogCapture log;
+    Recorder rec;
+    ParaContext missing = context();
+    missing.executable = "/nonexistent/VeltmarkLauncher";
+    auto para = protected_para(missing, "_diag_echo", json::array(), "echo", rec.handlers(""));
+    ASSERT_TRUE(wait_closed(*para));
+    EXPECT_EQ(rec.calls, std::vector<std::string>{"reject"});
+    EXPECT_EQ(rec.data.at(0),
+              json({{"msg", "[echo] Child process terminated unexpectedly with code -1."}}));
+    EXPECT_TRUE(log.contains("Para: echo: Could not start the child process: "));
+}
+
+TEST_F(ParaTest, WaitForAllChildrenWaitsForRunningChildren) {
+    Recorder rec;
+    QElapsedTimer clock;
+    clock.start();
+    auto para =
+        protected_para(context(), "_diag_resolve_then_sleep", {1}, "sleepy", rec.handlers(""));
+    Para::wait_for_all_children();
+    EXPECT_GE(clock.elapsed(), 1000);
+    EXPECT_FALSE(para->child_running());
+    EXPECT_TRUE(rec.calls.empty()) << "waiting calls no handler";
+    ASSERT_TRUE(wait_closed(*para));
+    EXPECT_EQ(rec.calls, std::vector<std::string>{"resolve"});
+}
+
+TEST(UnexpectedEndText, NamesTheActionAndCodeWithAdviceForTheTwoWindowsCodes) {
+    const std::string advice =
+        "\n\n\n"
+        "This is probably a bug in Libtorrent that manifests itself\n"
+        "if there are more than 6 network interfaces enabled on the system.\n"
+        "\n"
+        "To fix the issue, disable or remove unneeded interfaces until\n"
+        "you have 6 or less interfaces enabled.\n"
+        "\n"
+        "Control Panel -> Network status and tasks -> Change adapter settings\n"
+        "Then, right-click and disable unneeded interfaces.\n";
+    struct Case {
+        std::int32_t code;
+        std::string text;
+    };
+    const Case cases[] = {
+        {-1073741819,
+         "[sync] Child process terminated unexpectedly with code -1073741819." + advice},
+        {static_cast<std::int32_t>(0xE06D7363),
+         "[sync] Child process terminated unexpectedly with code -529697949." + advice},
+        {-11, "[sync] Child process terminated unexpectedly with code -11."},
+        {1, "[sync] Child process terminated unexpectedly with code 1."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(unexpected_process_end_text("sync", c.code), c.text);
+    EXPECT_EQ(unexpected_thread_end_text("checkmods"),
+              "[checkmods] Child thread terminated unexpectedly.");
+}
+
+}  // namespace
+}  // namespace veltmark
