@@ -1,0 +1,96 @@
+#include "sync/metadata_download.h"
+
+#include <spdlog/spdlog.h>
+
+#include "utils/download_url.h"
+#include "utils/launcher_configuration.h"
+#include "utils/loose_version.h"
+
+namespace veltmark {
+
+namespace {
+
+std::string text_or(const nlohmann::json& value, const std::string& fallback) {
+    return value.is_string() ? value.get<std::string>() : fallback;
+}
+
+void reject(ConnectionWrapper& connection, const std::string& text) {
+    connection.reject({{"msg", text}});
+}
+
+}  // namespace
+
+MetadataSource metadata_source(const Devmode& overrides, const LauncherConfig& config) {
+    MetadataSource source;
+    source.domain = text_or(overrides.get_launcher_domain(), config.domain);
+    source.url =
+        "http://" + source.domain + text_or(overrides.get_metadata_path(), config.metadata_path);
+    return source;
+}
+
+void fetch_mod_descriptions(ConnectionWrapper& connection, const std::string& login,
+                            const std::string& password, const MetadataSource& source) {
+    connection.progress({{"msg", "Downloading mod descriptions"}}, 0.0);
+
+    DownloadOptions options{.timeout = source.timeout};
+    if (!login.empty() && !password.empty()) options.auth = std::pair{login, password};
+    HttpResponse response;
+    try {
+        response = download_url(source.domain, source.url, options);
+    } catch (const DownloadException& e) {
+        return reject(connection, std::string("Downloading metadata: ") + e.what());
+    }
+
+    if (response.status_code == 404) {
+        return reject(connection,
+                      "Metadata could not be downloaded from the master server.\n"
+                      "Reason: file not found on the server (HTTP 404).\n"
+                      "\n"
+                      "This may be because the mods are updated on the server right now.\n"
+                      "Please try again in a few minutes.\n");
+    }
+    if (response.status_code != 200) {
+        return reject(connection,
+                      "Metadata could not be downloaded from the master server.\n"
+                      "HTTP error code: " +
+                          std::to_string(response.status_code) +
+                          "\n"
+                          "\n"
+                          "Contact the master server owner to fix this issue.\n");
+    }
+
+    // A document that is not an object is as unusable as one that does not parse.
+    nlohmann::json document = nlohmann::json::parse(response.content, nullptr, false);
+    if (document.is_discarded() || !document.is_object()) {
+        spdlog::error("ModManager: Failed to parse mods descriptions json!");
+        return reject(connection,
+                      "\n"
+                      "Failed to parse metadata received from the master server.\n"
+                      "\n"
+                      "Contact the master server owner to fix this issue.\n"
+                      "\n"
+                      "If you're the master server owner, consider checking your\n"
+                      "metadata.json file with a JSON validator.\n");
+    }
+
+    const std::string protocol = text_or(document.value("protocol", nlohmann::json()), "");
+    if (protocol.empty() || loose_version_less(PROTOCOL_VERSION, protocol)) {
+        const std::string text =
+            "This launcher is out of date! You won't be able to download mods until you update "
+            "to the latest version!";
+        spdlog::error(text);
+        return reject(connection, text);
+    }
+
+    connection.resolve({{"msg", "Downloading mods descriptions finished"}, {"data", document}});
+}
+
+void _get_mod_descriptions(ConnectionWrapper& connection, const nlohmann::json& args) {
+    auto arg = [&](size_t i) {
+        return args.is_array() && i < args.size() ? text_or(args[i], "") : std::string();
+    };
+    fetch_mod_descriptions(connection, arg(0), arg(1),
+                           metadata_source(devmode(), launcher_config()));
+}
+
+}  // namespace veltmark

@@ -1,0 +1,36 @@
+#pragma once
+// The "download_description" task: fetches the master server's metadata.json
+// and refuses a document written for a newer protocol than this launcher's.
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "launcher_config/launcher_config.h"
+#include "utils/background/connection_wrapper.h"
+#include "utils/devmode.h"
+
+namespace veltmark {
+
+// The metadata protocol this launcher understands.
+inline constexpr const char* PROTOCOL_VERSION = "1.0";
+
+struct MetadataSource {
+    std::string domain;  // names the host in failure texts
+    std::string url;
+    std::chrono::milliseconds timeout{5000};
+};
+
+// "http://" + domain + metadata path, the overrides launcher_domain and
+// metadata_path taking precedence over the configuration.
+MetadataSource metadata_source(const Devmode& overrides, const LauncherConfig& config);
+
+// Sends one progress message, then one resolve {msg, data: the document} or
+// one reject {msg}. Basic authentication only when login and password are both
+// non-empty.
+void fetch_mod_descriptions(ConnectionWrapper& connection, const std::string& login,
+                            const std::string& password, const MetadataSource& source);
+
+// Task function; args: [login, password]. Uses this process's overrides and configuration.
+void _get_mod_descriptions(ConnectionWrapper& connection, const nlohmann::json& args);
+
+}  // namespace veltmark

@@ -1,0 +1,63 @@
+#pragma once
+// Turning the master server's metadata document into records, and the
+// addresses of the mods' torrent files.
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "launcher_config/launcher_config.h"
+#include "sync/mod.h"
+#include "sync/server.h"
+#include "utils/background/connection_wrapper.h"
+#include "utils/devmode.h"
+
+namespace veltmark {
+
+// Thrown by a parsing function after it has sent its reject; what() is the
+// reject's text. The task that parses ends without sending anything more.
+class MetadataRejected : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// "http://" + domain + torrents path + "/", the overrides launcher_domain and
+// torrents_path taking precedence over the configuration.
+std::string torrent_url_base(const Devmode& overrides, const LauncherConfig& config);
+// The same for this process's overrides and configuration.
+std::string _torrent_url_base();
+
+// base + foldername + "-" + timestamp text + ".torrent"
+std::string mod_torrent_url(const std::string& base, const std::string& foldername,
+                            const std::string& timestamp_text);
+
+// Replaces the map's "torrent-timestamp" by its date-time (ISO 8601 UTC text),
+// sets its "torrent_url" and builds the record. Throws std::invalid_argument
+// for a missing or unusable "foldername" or "torrent-timestamp".
+Mod convert_metadata_to_mod(nlohmann::json& mod_map, const std::string& url_base);
+
+// The parsers change the document's mod maps in place, as convert_metadata_to_mod
+// does; give them a copy. A refusal sends a reject and throws MetadataRejected.
+
+// The launcher record, or nothing when the document has no "launcher".
+std::optional<Mod> parse_launcher_data(ConnectionWrapper& connection, nlohmann::json& document,
+                                       const std::string& launcher_dir,
+                                       const std::string& url_base = _torrent_url_base());
+
+// The mods of the map's "mods" list (none when absent), in order.
+std::vector<Mod> parse_mods_data(ConnectionWrapper& connection, nlohmann::json& map,
+                                 const std::string& mods_dir,
+                                 const std::string& url_base = _torrent_url_base());
+
+// The servers in order, each with its own mods.
+std::vector<Server> parse_servers_data(ConnectionWrapper& connection, nlohmann::json& document,
+                                       const std::string& mods_dir,
+                                       const std::string& url_base = _torrent_url_base());
+
+// The map's "teamspeak" value (an address or a list of them), or null.
+nlohmann::json parse_teamspeak_data(ConnectionWrapper& connection, const nlohmann::json& map);
+// The map's "battleye" switch, or nothing.
+std::optional<bool> parse_battleye_data(ConnectionWrapper& connection, const nlohmann::json& map);
+
+}  // namespace veltmark

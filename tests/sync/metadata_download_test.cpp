@@ -1,0 +1,199 @@
+#include "sync/metadata_download.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "support/http_server.h"
+#include "support/log_capture.h"
+#include "sync/task_messages.h"
+#include "utils/base64.h"
+
+namespace veltmark {
+namespace {
+
+using json = nlohmann::json;
+using namespace std::chrono_literals;
+using test::HttpServer;
+using test::reject_message;
+using test::TaskPipe;
+
+const std::string ACTION = "download_description";
+const json PROGRESS = {{"action", ACTION},
+                       {"status", "progress"},
+                       {"data", {{"msg", "Downloading mod descriptions"}}},
+                       {"percentage", 0.0}};
+const std::string OUT_OF_DATE =
+    "This launcher is out of date! You won't be able to download mods until you update to the "
+    "latest version!";
+const std::string NOT_PARSED =
+    "\nFailed to parse metadata received from the master server.\n\nContact the master server "
+    "owner to fix this issue.\n\nIf you're the master server owner, consider checking your\n"
+    "metadata.json file with a JSON validator.\n";
+
+json resolve_message(const json& document) {
+    return {{"action", ACTION},
+            {"status", "resolve"},
+            {"data", {{"msg", "Downloading mods descriptions finished"}, {"data", document}}}};
+}
+
+json document_with_protocol(const json& protocol) {
+    json doc = {{"servers", {{{"name", "Main"}, {"ip", "h"}, {"port", 2302}}}}};
+    if (!protocol.is_null()) doc["protocol"] = protocol;
+    return doc;
+}
+
+// Runs the task against the address and returns what it sent.
+std::vector<json> run_task(const std::string& domain, const std::string& url,
+                           const std::string& login = "", const std::string& password = "") {
+    TaskPipe pipe(ACTION);
+    fetch_mod_descriptions(pipe.connection, login, password, {domain, url, 300ms});
+    return pipe.messages();
+}
+
+// One route per served document: /doc/<index>.
+struct Served {
+    int status;
+    std::string body;
+};
+
+TEST(MetadataDownload, AddressFollowsTheOverrides) {
+    LauncherConfig config;
+    config.domain = "master.example.org";
+    config.metadata_path = "/ArmA3/VeltmarkLauncher/metadata/metadata.json";
+    MetadataSource plain = metadata_source(Devmode(), config);
+    EXPECT_EQ(plain.domain, "master.example.org");
+    EXPECT_EQ(plain.url, "http://master.example.org/ArmA3/VeltmarkLauncher/metadata/metadata.json");
+    EXPECT_EQ(plain.timeout, 5s);
+
+    MetadataSource local = metadata_source(
+        Devmode({{"launcher_domain", "127.0.0.1:8000"}, {"metadata_path", "/m.json"}}), config);
+    EXPECT_EQ(local.domain, "127.0.0.1:8000");
+    EXPECT_EQ(local.url, "http://127.0.0.1:8000/m.json");
+}
+
+TEST(MetadataDownload, ResolvesOrRejectsByStatusBodyAndProtocol) {
+    const std::vector<std::pair<json, bool>> protocols = {
+        {"1.0", true}, {"0.9", true}, {"1.0.0", false}, {"1.0.1", false}, {"1.1", false},
+        {"2", false},  {"", false},   {nullptr, false}, {1.0, false},
+    };
+    std::vector<Served> served;
+    for (const auto& [protocol, accepted] : protocols)
+        served.push_back({200, document_with_protocol(protocol).dump()});
+    const size_t first_other = served.size();
+    served.push_back({404, "Not Found"});
+    served.push_back({500, "{\"protocol\": \"1.0\"}"});
+    served.push_back({200, "{\"protocol\": \"1.0\", "});
+    served.push_back({200, "[\"protocol\", \"1.0\"]"});
+
+    HttpServer server([&](httplib::Server& s) {
+        s.Get(R"(/doc/(\d+))", [&](const httplib::Request& q, httplib::Response& r) {
+            const Served& doc = served.at(std::stoul(q.matches[1]));
+            r.status = doc.status;
+            r.set_content(doc.body, "application/json");
+        });
+    });
+    auto url = [&](size_t i) { return server.url("/doc/" + std::to_string(i)); };
+
+    for (size_t i = 0; i < protocols.size(); ++i) {
+        test::LogCapture log;
+        const auto& [protocol, accepted] = protocols[i];
+        const json final = accepted ? resolve_message(document_with_protocol(protocol))
+                                    : reject_message(ACTION, OUT_OF_DATE);
+        EXPECT_EQ(run_task(server.host(), url(i)), (std::vector<json>{PROGRESS, final}))
+            << protocol;
+        EXPECT_EQ(log.lines(),
+                  accepted ? std::vector<std::string>{} : std::vector<std::string>{OUT_OF_DATE})
+            << protocol;
+    }
+
+    const std::string others[] = {
+        "Metadata could not be downloaded from the master server.\nReason: file not found on the "
+        "server (HTTP 404).\n\nThis may be because the mods are updated on the server right "
+        "now.\nPlease try again in a few minutes.\n",
+        "Metadata could not be downloaded from the master server.\nHTTP error code: 500\n\n"
+        "Contact the master server owner to fix this issue.\n",
+        NOT_PARSED,
+        NOT_PARSED,
+    };
+    for (size_t i = 0; i < std::size(others); ++i) {
+        test::LogCapture log;
+        EXPECT_EQ(run_task(server.host(), url(first_other + i)),
+                  (std::vector<json>{PROGRESS, reject_message(ACTION, others[i])}))
+            << served[first_other + i].body;
+        EXPECT_EQ(log.lines(), others[i] == NOT_PARSED
+                                   ? std::vector<std::string>{"ModManager: Failed to parse mods "
+                                                              "descriptions json!"}
+                                   : std::vector<std::string>{});
+    }
+}
+
+TEST(MetadataDownload, AuthenticatesOnlyWithLoginAndPassword) {
+    const json document = document_with_protocol("1.0");
+    std::mutex mutex;
+    std::vector<bool> had_header;
+    HttpServer server([&](httplib::Server& s) {
+        s.Get("/metadata.json", [&](const httplib::Request& q, httplib::Response& r) {
+            {
+                std::lock_guard lock(mutex);
+                had_header.push_back(q.has_header("Authorization"));
+            }
+            if (q.get_header_value("Authorization") != "Basic " + base64_encode("player:s3cret")) {
+                r.status = 401;
+                return;
+            }
+            r.set_content(document.dump(), "application/json");
+        });
+    });
+    const std::string url = server.url("/metadata.json");
+    const json refused = reject_message(
+        ACTION,
+        "Metadata could not be downloaded from the master server.\nHTTP error code: 401\n\nContact "
+        "the master server owner to fix this issue.\n");
+
+    EXPECT_EQ(run_task(server.host(), url, "player", "s3cret"),
+              (std::vector<json>{PROGRESS, resolve_message(document)}));
+    EXPECT_EQ(run_task(server.host(), url, "player", "wrong"),
+              (std::vector<json>{PROGRESS, refused}));
+    EXPECT_EQ(run_task(server.host(), url, "player", ""), (std::vector<json>{PROGRESS, refused}));
+    EXPECT_EQ(run_task(server.host(), url, "", "s3cret"), (std::vector<json>{PROGRESS, refused}));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(had_header, (std::vector<bool>{true, true, false, false}));
+}
+
+TEST(MetadataDownload, RejectsTransportFailuresAfterThreeAttempts) {
+    std::atomic<int> stalled = 0;
+    HttpServer server([&](httplib::Server& s) {
+        s.Get("/metadata.json", [&](const httplib::Request&, httplib::Response& r) {
+            ++stalled;
+            server.pause(5s);
+        });
+    });
+    const std::string closed = "127.0.0.1:" + std::to_string(test::closed_port());
+    const struct {
+        std::string domain;
+        std::string url;
+        std::string text;
+    } cases[] = {
+        {server.host(), server.url("/metadata.json"),
+         "The server timed out while downloading data from the server."},
+        {closed, "http://" + closed + "/metadata.json", "Could not connect to the server."},
+        {"master.invalid", "http://master.invalid/metadata.json",
+         "Could not resolve master.invalid. Check your DNS settings."},
+    };
+    for (const auto& c : cases) {
+        test::LogCapture log;
+        EXPECT_EQ(run_task(c.domain, c.url),
+                  (std::vector<json>{PROGRESS,
+                                     reject_message(ACTION, "Downloading metadata: " + c.text)}));
+        EXPECT_EQ(
+            log.lines(),
+            std::vector<std::string>(
+                2, "download_url: retrying the download after receiving an exception: " + c.text));
+    }
+    EXPECT_EQ(stalled.load(), 3);
+}
+
+}  // namespace
+}  // namespace veltmark

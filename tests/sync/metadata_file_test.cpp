@@ -1,0 +1,146 @@
+#include "sync/metadata_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+
+namespace veltmark {
+namespace {
+
+using json = nlohmann::json;
+using test::read_file;
+using test::TempDir;
+using test::write_file;
+
+TEST(MetadataFile, LivesUnderTheLauncherDirectory) {
+    TempDir local;
+    const char* previous = std::getenv("LOCALAPPDATA");
+    const std::string saved = previous ? previous : "";
+    setenv("LOCALAPPDATA", local.str().c_str(), 1);
+    MetadataFile file("@ExampleMod");
+    if (previous)
+        setenv("LOCALAPPDATA", saved.c_str(), 1);
+    else
+        unsetenv("LOCALAPPDATA");
+    EXPECT_EQ(
+        file.get_file_name(),
+        (local / "Veltmark Launcher" / "mods_metadata" / "@ExampleMod.launcher_meta").string());
+}
+
+TEST(MetadataFile, RefusesFolderNamesThatLeaveItsDirectory) {
+    TempDir dir;
+    for (const char* name : {"", "..", "../x", "a\\b", "C:"})
+        EXPECT_THROW(MetadataFile(name, dir.str()), std::invalid_argument) << name;
+}
+
+TEST(MetadataFile, NeverSynchronisedModReadsLenientlyAsEmpty) {
+    TempDir dir;
+    MetadataFile file("@ExampleMod", (dir / "mods_metadata").string());
+    file.read_data(true);
+    EXPECT_TRUE(file.data().empty());
+    EXPECT_EQ(file.get_torrent_url(), "");
+    EXPECT_EQ(file.get_torrent_content(), std::nullopt);
+    EXPECT_EQ(file.get_torrent_resume_data(), std::nullopt);
+    EXPECT_FALSE(file.get_dirty());
+    EXPECT_FALSE(file.get_force_creator_complete());
+    // The getters stored what they answered, so a write names every key.
+    file.write_data();
+    EXPECT_EQ(json::parse(read_file(file.get_file_name())),
+              (json{{"torrent_url", ""},
+                    {"torrent_content", nullptr},
+                    {"torrent_resume_data", nullptr},
+                    {"dirty", false},
+                    {"force_creator_complete", false}}));
+}
+
+TEST(MetadataFile, StrictReadReportsEveryUnusableFile) {
+    TempDir dir;
+    const std::pair<const char*, const char*> cases[] = {
+        {"@missing", nullptr}, {"@truncated", "{\n  \"dirty\": fal"},         {"@empty", ""},
+        {"@list", "[1, 2]"},   {"@latin1", "{\"torrent_url\": \"caf\xe9\"}"},
+    };
+    for (const auto& [name, content] : cases) {
+        if (content) write_file(dir / (std::string(name) + ".launcher_meta"), content);
+        MetadataFile file(name, dir.str());
+        EXPECT_THROW(file.read_data(), MetadataFileError) << name;
+        file.read_data(true);
+        EXPECT_TRUE(file.data().empty()) << name;
+    }
+}
+
+TEST(MetadataFile, WritesAndReadsBackEveryKey) {
+    TempDir dir;
+    const std::string torrent(
+        "d8:announce3:url4:infod4:name1:\xe9\x00\xff"
+        "ee",
+        36);
+    {
+        MetadataFile file("@ExampleMod", (dir / "nested" / "mods_metadata").string());
+        file.set_torrent_url("http://master/t/@ExampleMod-2016-05-01_1462060800.torrent");
+        file.set_torrent_content(torrent);
+        file.set_torrent_resume_data("");
+        file.set_dirty(true);
+        file.set_force_creator_complete(true);
+        file.write_data();
+    }
+    MetadataFile file("@ExampleMod", (dir / "nested" / "mods_metadata").string());
+    file.read_data();
+    EXPECT_EQ(file.get_torrent_url(), "http://master/t/@ExampleMod-2016-05-01_1462060800.torrent");
+    EXPECT_EQ(file.get_torrent_content(), torrent);
+    EXPECT_EQ(file.get_torrent_resume_data(), "");  // empty: no resume data
+    EXPECT_TRUE(file.get_dirty());
+    EXPECT_TRUE(file.get_force_creator_complete());
+}
+
+TEST(MetadataFile, FormatIsIndentedAsciiJson) {
+    TempDir dir;
+    MetadataFile file("@Мод", dir.str());
+    file.set_torrent_url("http://master/t/@Мод-1_1.torrent");
+    file.set_dirty(false);
+    file.write_data();
+    EXPECT_EQ(read_file(file.get_file_name()),
+              "{\n  \"dirty\": false,\n  \"torrent_url\": "
+              "\"http://master/t/@\\u041c\\u043e\\u0434-1_1.torrent\"\n}");
+    // Rewritten in place: a shorter content leaves nothing of the longer one.
+    file.read_data();
+    file.set_torrent_url("u");
+    file.write_data();
+    EXPECT_EQ(json::parse(read_file(file.get_file_name())),
+              (json{{"dirty", false}, {"torrent_url", "u"}}));
+}
+
+TEST(MetadataFile, InvalidBase64ReadsAsNull) {
+    TempDir dir;
+    write_file(dir / "@m.launcher_meta",
+               R"({"torrent_content": "not base64!", "torrent_resume_data": "ZDE6YWkxZWU="})");
+    MetadataFile file("@m", dir.str());
+    file.read_data();
+    EXPECT_EQ(file.get_torrent_content(), std::nullopt);
+    EXPECT_EQ(file.get_torrent_resume_data(), "d1:ai1ee");
+    EXPECT_EQ(file.get_base64_key("other"), std::nullopt);
+    EXPECT_EQ(file.data().at("other"), nullptr);
+}
+
+TEST(MetadataFile, SetDirtyLogsTheFileAndTheValue) {
+    TempDir dir;
+    MetadataFile file("@m", dir.str());
+    test::LogCapture log;
+    file.set_dirty(true);
+    file.set_dirty(false);
+    EXPECT_EQ(log.lines(),
+              (std::vector<std::string>{"set_dirty: Mod " + file.get_file_name() + ": True",
+                                        "set_dirty: Mod " + file.get_file_name() + ": False"}));
+}
+
+TEST(MetadataFile, WriteFailureReachesTheCaller) {
+    TempDir dir;
+    write_file(dir / "blocker", "a file where the directory should be");
+    MetadataFile file("@m", (dir / "blocker" / "mods_metadata").string());
+    EXPECT_ANY_THROW(file.write_data());
+}
+
+}  // namespace
+}  // namespace veltmark

@@ -1,0 +1,71 @@
+#include "sync/torrent_timestamp.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace veltmark {
+namespace {
+
+using namespace std::chrono;
+
+TEST(TorrentTimestamp, ParsesTheSecondsAfterTheFirstUnderscore) {
+    const struct {
+        const char* text;
+        const char* utc;
+    } cases[] = {
+        {"2016-05-01_1462060800", "2016-05-01 00:00:00"},
+        {"1999-12-31_1462060800", "2016-05-01 00:00:00"},  // the date part is never read
+        {"2016-05-01_1462060800_extra", "2016-05-01 00:00:00"},
+        {"2016-05-01_1462060800.25", "2016-05-01 00:00:00.250000"},
+        {"x_0", "1970-01-01 00:00:00"},
+        {"x_-1.5", "1969-12-31 23:59:58.500000"},
+        {"x_.5", "1970-01-01 00:00:00.500000"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(format_utc_text(parse_timestamp(c.text)), c.utc) << c.text;
+}
+
+TEST(TorrentTimestamp, RefusesTextsWithoutSeconds) {
+    for (const char* text : {"1462060800", "2016-05-01_", "2016-05-01_abc", "2016_1.2.3",
+                             "2016__1462060800", "2016_1e9"})
+        EXPECT_THROW(parse_timestamp(text), std::invalid_argument) << text;
+    EXPECT_THROW(parse_timestamp("2016_999999999999"), std::out_of_range);
+}
+
+TEST(TorrentTimestamp, CreatesTheLocalDateAndTheWholeSeconds) {
+    const char* previous = std::getenv("TZ");
+    const std::string saved = previous ? previous : "";
+    // 2016-04-30 23:00:00 UTC is already 1 May ten hours east of Greenwich.
+    const std::pair<const char*, const char*> cases[] = {
+        {"UTC0", "2016-04-30_1462057200"},
+        {"EAST-10", "2016-05-01_1462057200"},
+    };
+    for (const auto& [zone, expected] : cases) {
+        setenv("TZ", zone, 1);
+        tzset();
+        EXPECT_EQ(create_timestamp(1462057200.9), expected) << zone;
+    }
+    if (previous)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
+TEST(TorrentTimestamp, IsoTextRoundTrips) {
+    for (const char* text :
+         {"2016-05-01T00:00:00Z", "1969-12-31T23:59:58.500000Z", "9999-12-31T23:59:59.999999Z"}) {
+        auto time = parse_utc_iso(text);
+        ASSERT_TRUE(time) << text;
+        EXPECT_EQ(format_utc_iso(*time), text);
+    }
+    EXPECT_EQ(parse_utc_iso("2016-05-01T00:00:00Z"), UtcTime{sys_days{2016y / May / 1}});
+    for (const char* text : {"2016-05-01_1462060800", "2016-05-01 00:00:00", "2016-02-30T00:00:00Z",
+                             "2016-05-01T24:00:00Z", "2016-05-01T00:00:00", ""})
+        EXPECT_EQ(parse_utc_iso(text), std::nullopt) << text;
+}
+
+}  // namespace
+}  // namespace veltmark
