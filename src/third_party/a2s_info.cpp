@@ -1,6 +1,5 @@
 #include "third_party/a2s_info.h"
 
-#include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/udp.hpp>
 #include <fmt/format.h>
@@ -8,13 +7,15 @@
 #include <array>
 #include <optional>
 
+#include "third_party/io_deadline.h"
+
 namespace veltmark {
 
 namespace {
 
 namespace asio = boost::asio;
 using udp = asio::ip::udp;
-using Clock = std::chrono::steady_clock;
+using Clock = IoClock;
 
 constexpr std::string_view SIMPLE_HEADER{"\xFF\xFF\xFF\xFF", 4};
 constexpr std::string_view SPLIT_HEADER{"\xFE\xFF\xFF\xFF", 4};
@@ -51,19 +52,6 @@ private:
     std::string_view data_;
     size_t pos_ = 0;
 };
-
-// Runs the context until the pending operation has called back or the deadline
-// has passed; on the deadline the operation is cancelled. False on time-out.
-template <class Done, class Cancel>
-bool run_until(asio::io_context& io, Clock::time_point deadline, const Done& done, const Cancel& cancel) {
-    io.restart();
-    io.run_until(deadline);
-    if (done()) return true;
-    cancel();
-    io.restart();
-    io.run();
-    return false;
-}
 
 udp::endpoint resolve(asio::io_context& io, const std::string& host, std::uint16_t port,
                       Clock::time_point deadline) {
