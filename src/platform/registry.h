@@ -17,7 +17,8 @@ enum class RegistryView { native, force_32, force_64 };
 
 // A value as the registry stores it: text (an expandable string is not
 // expanded), a number, a list of texts, or raw bytes.
-using RegistryValue = std::variant<std::string, std::uint64_t, std::vector<std::string>, std::vector<std::uint8_t>>;
+using RegistryValue =
+    std::variant<std::string, std::uint64_t, std::vector<std::string>, std::vector<std::uint8_t>>;
 
 struct RegistryRead {
     enum class Status { ok, os_error, not_implemented };
@@ -28,7 +29,7 @@ struct RegistryRead {
 };
 
 // An empty value name reads the key's default value. Key and names are UTF-8.
-RegistryRead read_registry_value(RegistryHive root, const std::string& key, const std::string& value_name,
-                                 RegistryView view);
+RegistryRead read_registry_value(RegistryHive root, const std::string& key,
+                                 const std::string& value_name, RegistryView view);
 
 }  // namespace veltmark::platform

@@ -1,10 +1,10 @@
 #include "third_party/a2s_info.h"
 
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/udp.hpp>
 #include <fmt/format.h>
 
 #include <array>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/udp.hpp>
 #include <optional>
 
 #include "third_party/io_deadline.h"
@@ -24,7 +24,7 @@ constexpr char CHALLENGE_REPLY = 0x41;
 
 // Reads the fields of a reply, failing on any read past its end.
 class Reader {
-public:
+  public:
     explicit Reader(std::string_view data) : data_(data) {}
 
     std::uint8_t byte() {
@@ -39,13 +39,14 @@ public:
     }
     std::string string() {
         const size_t end = data_.find('\0', pos_);
-        if (end == std::string_view::npos) throw ServerQueryError("Malformed reply: unterminated string");
+        if (end == std::string_view::npos)
+            throw ServerQueryError("Malformed reply: unterminated string");
         std::string out(data_.substr(pos_, end - pos_));
         pos_ = end + 1;
         return out;
     }
 
-private:
+  private:
     void need(size_t n) const {
         if (data_.size() - pos_ < n) throw ServerQueryError("Malformed reply: too short");
     }
@@ -66,9 +67,11 @@ udp::endpoint resolve(asio::io_context& io, const std::string& host, std::uint16
                                result = e;
                                endpoints = std::move(r);
                            });
-    if (!run_until(io, deadline, [&] { return result.has_value(); }, [&] { resolver.cancel(); }))
+    if (!run_until(
+            io, deadline, [&] { return result.has_value(); }, [&] { resolver.cancel(); }))
         throw ServerQueryError("timed out");
-    if (*result) throw ServerQueryError(fmt::format("Cannot resolve {}: {}", host, result->message()));
+    if (*result)
+        throw ServerQueryError(fmt::format("Cannot resolve {}: {}", host, result->message()));
     if (endpoints.empty()) throw ServerQueryError(fmt::format("Cannot resolve {}", host));
     return *endpoints.begin();
 }
@@ -87,12 +90,14 @@ std::string a2s_info_request(std::string_view challenge) {
 std::variant<A2SInfo, A2SChallenge> parse_a2s_reply(std::string_view datagram) {
     Reader in(datagram);
     const auto header = in.bytes(4);
-    if (header == SPLIT_HEADER) throw ServerQueryError("Malformed reply: split replies are not supported");
+    if (header == SPLIT_HEADER)
+        throw ServerQueryError("Malformed reply: split replies are not supported");
     if (header != SIMPLE_HEADER) throw ServerQueryError("Malformed reply: bad header");
     const char type = static_cast<char>(in.byte());
     if (type == CHALLENGE_REPLY) return A2SChallenge{std::string(in.bytes(4))};
     if (type != INFO_REPLY)
-        throw ServerQueryError(fmt::format("Malformed reply: unexpected type 0x{:02X}", static_cast<unsigned char>(type)));
+        throw ServerQueryError(fmt::format("Malformed reply: unexpected type 0x{:02X}",
+                                           static_cast<unsigned char>(type)));
     A2SInfo info;
     in.byte();  // protocol version
     info.name = in.string();
@@ -105,7 +110,8 @@ std::variant<A2SInfo, A2SChallenge> parse_a2s_reply(std::string_view datagram) {
     return info;
 }
 
-A2SInfo query_a2s_info(const std::string& host, std::uint16_t port, std::chrono::milliseconds timeout) {
+A2SInfo query_a2s_info(const std::string& host, std::uint16_t port,
+                       std::chrono::milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;
     asio::io_context io;
     const udp::endpoint server = resolve(io, host, port, deadline);
@@ -120,15 +126,19 @@ A2SInfo query_a2s_info(const std::string& host, std::uint16_t port, std::chrono:
     while (true) {
         boost::system::error_code ec;
         socket.send(asio::buffer(request), 0, ec);
-        if (ec) throw ServerQueryError(fmt::format("Cannot send to {}:{}: {}", host, port, ec.message()));
+        if (ec)
+            throw ServerQueryError(
+                fmt::format("Cannot send to {}:{}: {}", host, port, ec.message()));
 
         std::optional<boost::system::error_code> result;
         size_t received = 0;
-        socket.async_receive(asio::buffer(buffer), [&](const boost::system::error_code& e, size_t n) {
-            result = e;
-            received = n;
-        });
-        if (!run_until(io, deadline, [&] { return result.has_value(); }, [&] { socket.cancel(); }))
+        socket.async_receive(asio::buffer(buffer),
+                             [&](const boost::system::error_code& e, size_t n) {
+                                 result = e;
+                                 received = n;
+                             });
+        if (!run_until(
+                io, deadline, [&] { return result.has_value(); }, [&] { socket.cancel(); }))
             throw ServerQueryError("timed out");
         if (*result) throw ServerQueryError(result->message());
 

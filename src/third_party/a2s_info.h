@@ -15,7 +15,7 @@ namespace veltmark {
 // A query that gave no answer: time-out, refusal, unknown host or a reply that
 // is not an A2S_INFO reply.
 class ServerQueryError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -39,6 +39,7 @@ std::variant<A2SInfo, A2SChallenge> parse_a2s_reply(std::string_view datagram);
 
 // Asks the server at host:port. The whole exchange, challenge included, ends
 // within timeout or fails with ServerQueryError.
-A2SInfo query_a2s_info(const std::string& host, std::uint16_t port, std::chrono::milliseconds timeout);
+A2SInfo query_a2s_info(const std::string& host, std::uint16_t port,
+                       std::chrono::milliseconds timeout);
 
 }  // namespace veltmark

@@ -1,11 +1,11 @@
 #include "third_party/client_query.h"
 
-#include <boost/asio/connect.hpp>
-#include <boost/asio/write.hpp>
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
 #include <array>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/write.hpp>
 #include <cctype>
 #include <charconv>
 
@@ -51,7 +51,9 @@ std::vector<std::string> split_whitespace(std::string_view text) {
     return out;
 }
 
-bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool starts_with(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
 
 std::optional<int> to_int(std::string_view text) {
     int value = 0;
@@ -74,7 +76,8 @@ std::string printable_list(const std::vector<std::string>& items) {
 
 std::string stack_trace_text(const ClientQueryException& e) {
     std::string text;
-    for (const auto& line : format_exc_info("ClientQueryException", e.what(), last_thrown_stack())) text += line;
+    for (const auto& line : format_exc_info("ClientQueryException", e.what(), last_thrown_stack()))
+        text += line;
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
     return text;
 }
@@ -82,14 +85,17 @@ std::string stack_trace_text(const ClientQueryException& e) {
 }  // namespace
 
 ClientQueryException::ClientQueryException(std::string msg, int error_number, std::string command)
-    : std::runtime_error(fmt::format("Teamspeak command: '{}' returned error {}: {}", command, error_number, msg)),
+    : std::runtime_error(
+          fmt::format("Teamspeak command: '{}' returned error {}: {}", command, error_number, msg)),
       msg_(std::move(msg)),
       error_number_(error_number),
       command_(std::move(command)) {}
 
 ClientQuery::ClientQuery(ClientQueryTimeouts timeouts) : timeouts_(timeouts) {}
 
-ClientQuery::~ClientQuery() { close(); }
+ClientQuery::~ClientQuery() {
+    close();
+}
 
 void ClientQuery::cancel() {
     boost::system::error_code ignored;
@@ -117,17 +123,21 @@ bool ClientQuery::connect(const std::string& host, std::uint16_t port) {
                                result = e;
                                endpoints = std::move(r);
                            });
-    bool in_time = run_until(io_, deadline, [&] { return result.has_value(); }, [&] { resolver.cancel(); });
+    bool in_time = run_until(
+        io_, deadline, [&] { return result.has_value(); }, [&] { resolver.cancel(); });
 
     tcp::socket socket(io_);
     if (in_time && !*result) {
         result.reset();
-        asio::async_connect(socket, endpoints,
-                            [&](const boost::system::error_code& e, const tcp::endpoint&) { result = e; });
-        in_time = run_until(io_, deadline, [&] { return result.has_value(); }, [&] {
-            boost::system::error_code ignored;
-            socket.close(ignored);
-        });
+        asio::async_connect(
+            socket, endpoints,
+            [&](const boost::system::error_code& e, const tcp::endpoint&) { result = e; });
+        in_time = run_until(
+            io_, deadline, [&] { return result.has_value(); },
+            [&] {
+                boost::system::error_code ignored;
+                socket.close(ignored);
+            });
     }
     if (!in_time) {
         spdlog::error("ClientQuery: Connection refused! (timeout)");
@@ -151,8 +161,8 @@ void ClientQuery::send(const std::string& data) {
     std::optional<boost::system::error_code> result;
     asio::async_write(*socket_, asio::buffer(data),
                       [&](const boost::system::error_code& e, size_t) { result = e; });
-    const bool in_time =
-        run_until(io_, IoClock::now() + timeouts_.io, [&] { return result.has_value(); }, [&] { cancel(); });
+    const bool in_time = run_until(
+        io_, IoClock::now() + timeouts_.io, [&] { return result.has_value(); }, [&] { cancel(); });
     if (!in_time) {
         spdlog::error("ClientQuery: send: got a timeout. Closing the socket.");
         close();
@@ -177,12 +187,14 @@ std::optional<std::vector<std::string>> ClientQuery::receive(bool greeting) {
         }
         std::optional<boost::system::error_code> result;
         size_t count = 0;
-        socket_->async_read_some(asio::buffer(buffer), [&](const boost::system::error_code& e, size_t n) {
-            result = e;
-            count = n;
-        });
-        const bool in_time =
-            run_until(io_, IoClock::now() + timeouts_.io, [&] { return result.has_value(); }, [&] { cancel(); });
+        socket_->async_read_some(asio::buffer(buffer),
+                                 [&](const boost::system::error_code& e, size_t n) {
+                                     result = e;
+                                     count = n;
+                                 });
+        const bool in_time = run_until(
+            io_, IoClock::now() + timeouts_.io, [&] { return result.has_value(); },
+            [&] { cancel(); });
         if (!in_time) {
             spdlog::error("ClientQuery: recv: got a timeout. Closing the socket.");
             close();
@@ -205,7 +217,8 @@ std::optional<std::vector<std::string>> ClientQuery::receive(bool greeting) {
         pieces.pop_back();  // the unfinished rest
         const auto& lines = pieces;
         if (greeting) {
-            if (!lines.empty() && lines.front() == "TS3 Client" && starts_with(lines.back(), "selected schandlerid="))
+            if (!lines.empty() && lines.front() == "TS3 Client" &&
+                starts_with(lines.back(), "selected schandlerid="))
                 return lines;
         } else {
             for (const auto& line : lines)
@@ -214,7 +227,8 @@ std::optional<std::vector<std::string>> ClientQuery::receive(bool greeting) {
     }
 }
 
-std::optional<std::string> ClientQuery::get_value(const std::vector<std::string>& tokens, const std::string& key) {
+std::optional<std::string> ClientQuery::get_value(const std::vector<std::string>& tokens,
+                                                  const std::string& key) {
     for (const auto& token : tokens) {
         auto parts = split(token, "=");
         if (parts.size() == 2 && parts[0] == key) return parts[1];
@@ -222,7 +236,8 @@ std::optional<std::string> ClientQuery::get_value(const std::vector<std::string>
     return std::nullopt;
 }
 
-std::vector<std::string> ClientQuery::get_values(const std::vector<std::string>& tokens, const std::string& key) {
+std::vector<std::string> ClientQuery::get_values(const std::vector<std::string>& tokens,
+                                                 const std::string& key) {
     std::vector<std::string> out;
     for (const auto& token : tokens) {
         auto parts = split(token, "=");
@@ -236,7 +251,8 @@ std::optional<ClientQuery::Status> ClientQuery::parse_error(const std::vector<st
     for (const auto& line : lines)
         if (starts_with(line, "error ")) status_line = &line;
     if (!status_line)
-        throw ClientQueryException("No error code in response from Teamspeak", ERROR_NO_STATUS, "<unknown>");
+        throw ClientQueryException("No error code in response from Teamspeak", ERROR_NO_STATUS,
+                                   "<unknown>");
 
     auto tokens = split_whitespace(*status_line);
     tokens.erase(tokens.begin());
@@ -247,12 +263,17 @@ std::optional<ClientQuery::Status> ClientQuery::parse_error(const std::vector<st
     return Status{number.value_or(ERROR_NO_STATUS), replace_all(msg, "\\s", " ")};
 }
 
-std::vector<std::string> ClientQuery::run_command(const std::string& command) { return run_command(command, command); }
+std::vector<std::string> ClientQuery::run_command(const std::string& command) {
+    return run_command(command, command);
+}
 
-std::vector<std::string> ClientQuery::run_command(const std::string& command, const std::string& shown_as) {
+std::vector<std::string> ClientQuery::run_command(const std::string& command,
+                                                  const std::string& shown_as) {
     send(command + "\n");
     auto lines = receive(false);
-    if (!lines) throw ClientQueryException("Connection closed by Teamspeak client!", ERROR_NO_REPLY, shown_as);
+    if (!lines)
+        throw ClientQueryException("Connection closed by Teamspeak client!", ERROR_NO_REPLY,
+                                   shown_as);
     if (auto status = parse_error(*lines)) {
         spdlog::error("ClientQuery: id: {}, message: {}", status->error_number, status->msg);
         throw ClientQueryException(status->msg, status->error_number, shown_as);
@@ -275,7 +296,8 @@ bool ClientQuery::auth_call_present() {
     }
 }
 
-bool ClientQuery::init(const std::optional<std::string>& api_key, const std::string& host, std::uint16_t port) {
+bool ClientQuery::init(const std::optional<std::string>& api_key, const std::string& host,
+                       std::uint16_t port) {
     if (!connect(host, port)) return false;
     receive(true);
     if (auth_call_present()) {
@@ -303,8 +325,9 @@ std::vector<std::string> ClientQuery::get_servers_connected() {
     for (const auto& entry : split(lines.front(), "|")) {
         for (const auto& id : get_values(split(entry, " "), "schandlerid")) {
             auto number = to_int(id);
-            if (!number) throw ClientQueryException("Bad server handler: " + id, ERROR_NO_STATUS,
-                                                    "serverconnectionhandlerlist");
+            if (!number)
+                throw ClientQueryException("Bad server handler: " + id, ERROR_NO_STATUS,
+                                           "serverconnectionhandlerlist");
             handlers.push_back(*number);
         }
     }
@@ -321,8 +344,9 @@ std::vector<std::string> ClientQuery::get_servers_connected() {
     return addresses;
 }
 
-std::vector<std::string> get_TS_servers_connected(const std::optional<std::string>& api_key, const std::string& host,
-                                                  std::uint16_t port, ClientQueryTimeouts timeouts) {
+std::vector<std::string> get_TS_servers_connected(const std::optional<std::string>& api_key,
+                                                  const std::string& host, std::uint16_t port,
+                                                  ClientQueryTimeouts timeouts) {
     ClientQuery query(timeouts);
     try {
         if (!query.init(api_key, host, port)) return {};

@@ -2,6 +2,8 @@
 // A client of the TeamSpeak 3 client's ClientQuery interface: a line protocol
 // over a local TCP connection. Used to learn which servers the running
 // TeamSpeak client is connected to.
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -9,22 +11,19 @@
 #include <string>
 #include <vector>
 
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-
 namespace veltmark {
 
 // A command that failed: the client's error number and message, or one of
 // ours (-1: no status line or no number in it, -2: no reply at all).
 class ClientQueryException : public std::runtime_error {
-public:
+  public:
     ClientQueryException(std::string msg, int error_number, std::string command);
 
     int error_number() const { return error_number_; }
     const std::string& command() const { return command_; }
     const std::string& msg() const { return msg_; }
 
-private:
+  private:
     std::string msg_;
     int error_number_;
     std::string command_;
@@ -32,7 +31,7 @@ private:
 
 // The connection broke while sending or receiving.
 class ClientQueryConnectionError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -43,7 +42,7 @@ struct ClientQueryTimeouts {
 };
 
 class ClientQuery {
-public:
+  public:
     static constexpr const char* DEFAULT_HOST = "127.0.0.1";
     static constexpr std::uint16_t DEFAULT_PORT = 25639;
     static constexpr int ERROR_NO_AUTH_COMMAND = 1538;
@@ -75,8 +74,10 @@ public:
     void close();
 
     // The value of the first "key=value" token with that key, or of all of them.
-    static std::optional<std::string> get_value(const std::vector<std::string>& tokens, const std::string& key);
-    static std::vector<std::string> get_values(const std::vector<std::string>& tokens, const std::string& key);
+    static std::optional<std::string> get_value(const std::vector<std::string>& tokens,
+                                                const std::string& key);
+    static std::vector<std::string> get_values(const std::vector<std::string>& tokens,
+                                               const std::string& key);
 
     struct Status {
         int error_number;
@@ -85,7 +86,7 @@ public:
     // Nothing when the reply's status line says success; fails when there is no status line.
     static std::optional<Status> parse_error(const std::vector<std::string>& lines);
 
-private:
+  private:
     std::vector<std::string> run_command(const std::string& command, const std::string& shown_as);
     void send(const std::string& data);
     void cancel();
@@ -100,9 +101,8 @@ private:
 
 // The addresses of the servers the running TeamSpeak client is connected to,
 // or an empty list on any failure. Blocks the calling thread.
-std::vector<std::string> get_TS_servers_connected(const std::optional<std::string>& api_key,
-                                                  const std::string& host = ClientQuery::DEFAULT_HOST,
-                                                  std::uint16_t port = ClientQuery::DEFAULT_PORT,
-                                                  ClientQueryTimeouts timeouts = {});
+std::vector<std::string> get_TS_servers_connected(
+    const std::optional<std::string>& api_key, const std::string& host = ClientQuery::DEFAULT_HOST,
+    std::uint16_t port = ClientQuery::DEFAULT_PORT, ClientQueryTimeouts timeouts = {});
 
 }  // namespace veltmark

@@ -8,15 +8,16 @@ using platform::RegistryRead;
 using platform::RegistryView;
 
 class SystemRegistry : public RegistryBackend {
-public:
-    RegistryRead read(platform::RegistryHive root, const std::string& key, const std::string& value_name,
-                      RegistryView view) const override {
+  public:
+    RegistryRead read(platform::RegistryHive root, const std::string& key,
+                      const std::string& value_name, RegistryView view) const override {
         return platform::read_registry_value(root, key, value_name, view);
     }
 };
 
-Registry::Value read_in_view(const RegistryBackend& backend, Registry::Hive root, const std::string& key,
-                             const std::string& value_name, RegistryView view) {
+Registry::Value read_in_view(const RegistryBackend& backend, Registry::Hive root,
+                             const std::string& key, const std::string& value_name,
+                             RegistryView view) {
     RegistryRead r = backend.read(root, key, value_name, view);
     switch (r.status) {
         case RegistryRead::Status::ok:
@@ -29,7 +30,9 @@ Registry::Value read_in_view(const RegistryBackend& backend, Registry::Hive root
     throw RegistryNotImplemented("Registry: cannot read " + key + ": " + r.error_message);
 }
 
-bool not_found(const Registry::Error& e) { return e.error_number() == Registry::ERROR_FILE_NOT_FOUND; }
+bool not_found(const Registry::Error& e) {
+    return e.error_number() == Registry::ERROR_FILE_NOT_FOUND;
+}
 
 Registry::Value read_two_hives(Registry::Hive first, Registry::Hive second, const std::string& key,
                                const std::string& value_name, bool check_both_architectures,
@@ -50,11 +53,14 @@ const RegistryBackend& system_registry() {
 }
 
 Registry::Error::Error(int error_number, const std::string& message)
-    : std::runtime_error("[Error " + std::to_string(error_number) + "] " + message), error_number_(error_number) {}
+    : std::runtime_error("[Error " + std::to_string(error_number) + "] " + message),
+      error_number_(error_number) {}
 
-Registry::Value Registry::ReadValue(Hive root, const std::string& key, const std::string& value_name,
-                                    bool check_both_architectures, const RegistryBackend& backend) {
-    if (!check_both_architectures) return read_in_view(backend, root, key, value_name, RegistryView::native);
+Registry::Value Registry::ReadValue(Hive root, const std::string& key,
+                                    const std::string& value_name, bool check_both_architectures,
+                                    const RegistryBackend& backend) {
+    if (!check_both_architectures)
+        return read_in_view(backend, root, key, value_name, RegistryView::native);
     try {
         return read_in_view(backend, root, key, value_name, RegistryView::force_64);
     } catch (const Error& e) {
@@ -64,25 +70,32 @@ Registry::Value Registry::ReadValue(Hive root, const std::string& key, const std
 }
 
 Registry::Value Registry::ReadValueMachine(const std::string& key, const std::string& value_name,
-                                           bool check_both_architectures, const RegistryBackend& backend) {
+                                           bool check_both_architectures,
+                                           const RegistryBackend& backend) {
     return ReadValue(Hive::local_machine, key, value_name, check_both_architectures, backend);
 }
 
-Registry::Value Registry::ReadValueCurrentUser(const std::string& key, const std::string& value_name,
-                                               bool check_both_architectures, const RegistryBackend& backend) {
+Registry::Value Registry::ReadValueCurrentUser(const std::string& key,
+                                               const std::string& value_name,
+                                               bool check_both_architectures,
+                                               const RegistryBackend& backend) {
     return ReadValue(Hive::current_user, key, value_name, check_both_architectures, backend);
 }
 
-Registry::Value Registry::ReadValueUserAndMachine(const std::string& key, const std::string& value_name,
-                                                  bool check_both_architectures, const RegistryBackend& backend) {
-    return read_two_hives(Hive::current_user, Hive::local_machine, key, value_name, check_both_architectures,
-                          backend);
+Registry::Value Registry::ReadValueUserAndMachine(const std::string& key,
+                                                  const std::string& value_name,
+                                                  bool check_both_architectures,
+                                                  const RegistryBackend& backend) {
+    return read_two_hives(Hive::current_user, Hive::local_machine, key, value_name,
+                          check_both_architectures, backend);
 }
 
-Registry::Value Registry::ReadValueMachineAndUser(const std::string& key, const std::string& value_name,
-                                                  bool check_both_architectures, const RegistryBackend& backend) {
-    return read_two_hives(Hive::local_machine, Hive::current_user, key, value_name, check_both_architectures,
-                          backend);
+Registry::Value Registry::ReadValueMachineAndUser(const std::string& key,
+                                                  const std::string& value_name,
+                                                  bool check_both_architectures,
+                                                  const RegistryBackend& backend) {
+    return read_two_hives(Hive::local_machine, Hive::current_user, key, value_name,
+                          check_both_architectures, backend);
 }
 
 }  // namespace veltmark

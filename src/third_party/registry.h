@@ -11,22 +11,23 @@ namespace veltmark {
 
 // Where the reads go: the system's registry, or an in-memory one in tests.
 class RegistryBackend {
-public:
+  public:
     virtual ~RegistryBackend() = default;
     virtual platform::RegistryRead read(platform::RegistryHive root, const std::string& key,
-                                        const std::string& value_name, platform::RegistryView view) const = 0;
+                                        const std::string& value_name,
+                                        platform::RegistryView view) const = 0;
 };
 
 const RegistryBackend& system_registry();
 
 // This system has no registry. Deliberately not a Registry::Error.
 class RegistryNotImplemented : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class Registry {
-public:
+  public:
     using Hive = platform::RegistryHive;
     using Value = platform::RegistryValue;
 
@@ -34,11 +35,11 @@ public:
 
     // A failed read: the system's error number and its text.
     class Error : public std::runtime_error {
-    public:
+      public:
         Error(int error_number, const std::string& message);
         int error_number() const { return error_number_; }
 
-    private:
+      private:
         int error_number_;
     };
 

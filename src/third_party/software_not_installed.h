@@ -7,7 +7,7 @@
 namespace veltmark {
 
 class SoftwareNotInstalled : public std::runtime_error {
-public:
+  public:
     explicit SoftwareNotInstalled(const std::string& message = "") : std::runtime_error(message) {}
 };
 

@@ -14,8 +14,12 @@ namespace veltmark {
 
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // The file stores every backslash of a Windows path twice.
 std::string undouble_backslashes(const std::string& text) {
@@ -39,7 +43,8 @@ std::string get_steam_exe_path(const std::optional<std::string>& executable_over
     if (executable_override) return *executable_override;
     Registry::Value value;
     try {
-        value = Registry::ReadValueUserAndMachine(STEAM_REGISTRY_KEY, STEAM_REGISTRY_VALUE, true, registry);
+        value = Registry::ReadValueUserAndMachine(STEAM_REGISTRY_KEY, STEAM_REGISTRY_VALUE, true,
+                                                  registry);
     } catch (const Registry::Error&) {
         throw SteamNotInstalled();
     } catch (const RegistryNotImplemented&) {
@@ -96,7 +101,8 @@ std::vector<std::string> find_steam_libraries(const std::optional<std::string>& 
             spdlog::info("Steam: Adding library: {}", library);
             libraries.push_back(std::move(library));
         } catch (const UnicodeError& e) {
-            spdlog::warn("Steam: Error while decoding the line: {}:{}", quote_escaped(line), e.what());
+            spdlog::warn("Steam: Error while decoding the line: {}:{}", quote_escaped(line),
+                         e.what());
         }
     }
     return libraries;

@@ -10,7 +10,7 @@
 namespace veltmark {
 
 class SteamNotInstalled : public SoftwareNotInstalled {
-public:
+  public:
     using SoftwareNotInstalled::SoftwareNotInstalled;
 };
 

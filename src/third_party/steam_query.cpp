@@ -1,10 +1,10 @@
 #include "third_party/steam_query.h"
 
-#include <boost/asio/post.hpp>
-#include <boost/asio/thread_pool.hpp>
 #include <spdlog/spdlog.h>
 
 #include <atomic>
+#include <boost/asio/post.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <charconv>
 #include <condition_variable>
 #include <deque>
@@ -24,7 +24,7 @@ using Result = std::pair<std::size_t, std::string>;
 
 // Results handed from the workers to the task's thread, in the order they finish.
 class ResultQueue {
-public:
+  public:
     void push(Result r) {
         {
             std::lock_guard lock(mutex_);
@@ -40,7 +40,7 @@ public:
         return r;
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable ready_;
     std::deque<Result> results_;
@@ -52,7 +52,9 @@ void random_sleep(std::chrono::milliseconds max) {
     std::this_thread::sleep_for(std::chrono::milliseconds(pick(rng)));
 }
 
-std::string text_of(const nlohmann::json& value) { return value.is_string() ? value.get<std::string>() : value.dump(); }
+std::string text_of(const nlohmann::json& value) {
+    return value.is_string() ? value.get<std::string>() : value.dump();
+}
 
 std::string describe_servers(const nlohmann::json& servers) {
     std::string out = "[";
@@ -62,7 +64,8 @@ std::string describe_servers(const nlohmann::json& servers) {
             out += s.dump();
             continue;
         }
-        out += text_of(s.value("name", nlohmann::json())) + " (" + text_of(s.value("ip", nlohmann::json())) + ":" +
+        out += text_of(s.value("name", nlohmann::json())) + " (" +
+               text_of(s.value("ip", nlohmann::json())) + ":" +
                text_of(s.value("port", nlohmann::json())) + ")";
     }
     return out + "]";
@@ -85,7 +88,8 @@ std::uint16_t query_port(const nlohmann::json& port) {
             if (ec != std::errc() || ptr != end) game_port = -1;
         }
     }
-    if (game_port < 0 || game_port >= 65535) throw ServerQueryError("Invalid game port: " + port.dump());
+    if (game_port < 0 || game_port >= 65535)
+        throw ServerQueryError("Invalid game port: " + port.dump());
     return static_cast<std::uint16_t>(game_port + 1);
 }
 
@@ -132,8 +136,10 @@ void query_servers(ConnectionWrapper& connection, const nlohmann::json& args) {
     run_query_servers(connection, args.at(0), QueryTimings{});
 }
 
-void run_query_servers(ConnectionWrapper& connection, const nlohmann::json& servers, const QueryTimings& timings) {
-    if (!servers.is_array()) throw std::invalid_argument("query_servers: the servers must be a list");
+void run_query_servers(ConnectionWrapper& connection, const nlohmann::json& servers,
+                       const QueryTimings& timings) {
+    if (!servers.is_array())
+        throw std::invalid_argument("query_servers: the servers must be a list");
     bool force_termination = false;
     spdlog::info("query_servers: Querying servers: {}", describe_servers(servers));
     std::vector<std::string> answers(servers.size(), RESPONSE_UNKNOWN);
@@ -148,7 +154,8 @@ void run_query_servers(ConnectionWrapper& connection, const nlohmann::json& serv
         std::vector<std::size_t> selected;
         for (std::size_t i = 0; i < answers.size(); ++i)
             if (answers[i] == RESPONSE_UNKNOWN) selected.push_back(i);
-        if (attempt > 0 && !selected.empty()) std::this_thread::sleep_for(timings.max_sleep_timeout);
+        if (attempt > 0 && !selected.empty())
+            std::this_thread::sleep_for(timings.max_sleep_timeout);
 
         for (std::size_t i : selected) {
             boost::asio::post(pool, [&, i, server = servers[i]] {

@@ -2,11 +2,10 @@
 // The "query_servers" background task: asks every game server for its player
 // counts with A2S_INFO, a bounded number at a time, asks the silent ones again,
 // and streams the answers ("12/64", "?/?" while unknown) to the UI.
-#include <nlohmann/json.hpp>
-
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,7 +18,8 @@ inline constexpr const char* RESPONSE_UNKNOWN = "?/?";
 inline constexpr const char* RESPONSE_DOWN = "-/-";
 inline constexpr int CONNECTIONS_ATTEMPTS = 3;
 inline constexpr std::chrono::milliseconds CONNECTION_TIMEOUT{2000};
-// Upper bound of the random delay before each query, and the pause before every attempt after the first.
+// Upper bound of the random delay before each query, and the pause before every attempt after the
+// first.
 inline constexpr std::chrono::milliseconds MAX_SLEEP_TIMEOUT{500};
 inline constexpr int POOL_PROCESSES = 10;
 
@@ -47,6 +47,7 @@ nlohmann::json format_response_final(const std::vector<std::string>& answers);
 void query_servers(ConnectionWrapper& connection, const nlohmann::json& args);
 
 // The task's work on a list of servers, with the given time limits.
-void run_query_servers(ConnectionWrapper& connection, const nlohmann::json& servers, const QueryTimings& timings);
+void run_query_servers(ConnectionWrapper& connection, const nlohmann::json& servers,
+                       const QueryTimings& timings);
 
 }  // namespace veltmark::steam_query

@@ -13,10 +13,13 @@ namespace {
 using test::FakeA2SServer;
 using namespace std::chrono_literals;
 
-std::string bytes(std::string_view s) { return std::string(s); }
+std::string bytes(std::string_view s) {
+    return std::string(s);
+}
 
 TEST(A2SReply, ParsesTheInfoReplyAndTheChallenge) {
-    auto info = std::get<A2SInfo>(parse_a2s_reply(FakeA2SServer::info_reply("Veltmark #1", 12, 64)));
+    auto info =
+        std::get<A2SInfo>(parse_a2s_reply(FakeA2SServer::info_reply("Veltmark #1", 12, 64)));
     EXPECT_EQ(info.name, "Veltmark #1");
     EXPECT_EQ(info.map, "Altis");
     EXPECT_EQ(info.players, 12);
@@ -26,7 +29,9 @@ TEST(A2SReply, ParsesTheInfoReplyAndTheChallenge) {
     EXPECT_EQ(full.players, 200);
     EXPECT_EQ(full.max_players, 255);
 
-    auto challenge = std::get<A2SChallenge>(parse_a2s_reply(bytes("\xFF\xFF\xFF\xFF" "A\x01\x02\x03\x04")));
+    auto challenge =
+        std::get<A2SChallenge>(parse_a2s_reply(bytes("\xFF\xFF\xFF\xFF"
+                                                     "A\x01\x02\x03\x04")));
     EXPECT_EQ(challenge.number, "\x01\x02\x03\x04");
 }
 
@@ -38,11 +43,20 @@ TEST(A2SReply, RefusesEveryMalformedReply) {
         {"empty", ""},
         {"short header", bytes("\xFF\xFF\xFF")},
         {"header only", bytes("\xFF\xFF\xFF\xFF")},
-        {"bad header", bytes("\xFF\xFF\xFF\x00" "I") + info.substr(5)},
-        {"split reply", bytes("\xFE\xFF\xFF\xFF" "I") + info.substr(5)},
-        {"unknown type", bytes("\xFF\xFF\xFF\xFF" "m") + info.substr(5)},
-        {"short challenge", bytes("\xFF\xFF\xFF\xFF" "A\x01\x02\x03")},
-        {"unterminated name", bytes("\xFF\xFF\xFF\xFF" "I\x11" "Name without end")},
+        {"bad header", bytes("\xFF\xFF\xFF\x00"
+                             "I") +
+                           info.substr(5)},
+        {"split reply", bytes("\xFE\xFF\xFF\xFF"
+                              "I") +
+                            info.substr(5)},
+        {"unknown type", bytes("\xFF\xFF\xFF\xFF"
+                               "m") +
+                             info.substr(5)},
+        {"short challenge", bytes("\xFF\xFF\xFF\xFF"
+                                  "A\x01\x02\x03")},
+        {"unterminated name", bytes("\xFF\xFF\xFF\xFF"
+                                    "I\x11"
+                                    "Name without end")},
         {"no counts", info.substr(0, counts)},
         {"no maximum", info.substr(0, counts + 1)},
     };
@@ -75,7 +89,9 @@ TEST(A2SQuery, AnswersAChallengeByAskingAgainWithIt) {
 
 TEST(A2SQuery, ASilentServerOrOneThatOnlyEverSendsChallengesFailsAtTheTimeOut) {
     FakeA2SServer silent(FakeA2SServer::silent());
-    FakeA2SServer endless(FakeA2SServer::garbled(bytes("\xFF\xFF\xFF\xFF" "A\x01\x02\x03\x04")));
+    FakeA2SServer endless(
+        FakeA2SServer::garbled(bytes("\xFF\xFF\xFF\xFF"
+                                     "A\x01\x02\x03\x04")));
     for (auto* server : {&silent, &endless}) {
         const auto start = std::chrono::steady_clock::now();
         try {

@@ -2,13 +2,12 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
 
 #include "support/log_capture.h"
 #include "third_party/fake_clientquery_server.h"
@@ -40,7 +39,8 @@ struct TeamspeakClient {
     std::string reply(const std::string& command) {
         if (command == "help auth") {
             if (!knows_auth) return "error id=1538 msg=invalid\\sparameter\n\r";
-            return "Usage: auth apikey={apikey}\n\r\n\rAuthenticates with the given api key.\n\r" + ok();
+            return "Usage: auth apikey={apikey}\n\r\n\rAuthenticates with the given api key.\n\r" +
+                   ok();
         }
         if (command.rfind("auth apikey=", 0) == 0) {
             if (command.substr(12) != API_KEY) return "error id=3329 msg=invalid\\sapikey\n\r";
@@ -50,7 +50,8 @@ struct TeamspeakClient {
         if (knows_auth && !authenticated) return "error id=1796 msg=currently\\snot\\spossible\n\r";
         if (command == "serverconnectionhandlerlist") {
             std::string list;
-            for (size_t i = 1; i <= tabs.size(); ++i) list += (i > 1 ? "|" : "") + ("schandlerid=" + std::to_string(i));
+            for (size_t i = 1; i <= tabs.size(); ++i)
+                list += (i > 1 ? "|" : "") + ("schandlerid=" + std::to_string(i));
             return list + "\n\r" + ok();
         }
         if (command.rfind("use ", 0) == 0) {
@@ -70,7 +71,8 @@ struct TeamspeakClient {
             const std::string whole = reply(command);
             if (piece_size == 0) return Pieces{whole};
             Pieces pieces;
-            for (size_t at = 0; at < whole.size(); at += piece_size) pieces.push_back(whole.substr(at, piece_size));
+            for (size_t at = 0; at < whole.size(); at += piece_size)
+                pieces.push_back(whole.substr(at, piece_size));
             return pieces;
         };
     }
@@ -117,7 +119,8 @@ TEST(ClientQueryStatus, ParsesTheLastStatusLine) {
             EXPECT_EQ(status->msg, c.msg);
         }
     }
-    for (const auto& lines : {std::vector<std::string>{}, std::vector<std::string>{"schandlerid=1", "errorid=0"}}) {
+    for (const auto& lines :
+         {std::vector<std::string>{}, std::vector<std::string>{"schandlerid=1", "errorid=0"}}) {
         try {
             ClientQuery::parse_error(lines);
             FAIL() << "no error";
@@ -125,15 +128,18 @@ TEST(ClientQueryStatus, ParsesTheLastStatusLine) {
             EXPECT_EQ(e.error_number(), -1);
             EXPECT_EQ(e.command(), "<unknown>");
             EXPECT_STREQ(e.what(),
-                         "Teamspeak command: '<unknown>' returned error -1: No error code in response from Teamspeak");
+                         "Teamspeak command: '<unknown>' returned error -1: No error code in "
+                         "response from Teamspeak");
         }
     }
 }
 
 TEST(ClientQueryTokens, AKeyMatchesOnlyATokenOfExactlyOneKeyAndOneValue) {
-    const std::vector<std::string> tokens = {"ip=a=b", "ip=ts.example", "port=9987", "ip=second", "ip", "password="};
+    const std::vector<std::string> tokens = {"ip=a=b", "ip=ts.example", "port=9987", "ip=second",
+                                             "ip",     "password="};
     EXPECT_EQ(ClientQuery::get_value(tokens, "ip"), "ts.example");
-    EXPECT_EQ(ClientQuery::get_values(tokens, "ip"), (std::vector<std::string>{"ts.example", "second"}));
+    EXPECT_EQ(ClientQuery::get_values(tokens, "ip"),
+              (std::vector<std::string>{"ts.example", "second"}));
     EXPECT_EQ(ClientQuery::get_value(tokens, "password"), "");
     EXPECT_EQ(ClientQuery::get_value(tokens, "name"), std::nullopt);
 }
@@ -147,22 +153,26 @@ TEST(ClientQueryCommand, WithoutAConnectionACommandFailsWithNoReply) {
         EXPECT_EQ(e.error_number(), -2);
         EXPECT_EQ(e.msg(), "Connection closed by Teamspeak client!");
         EXPECT_STREQ(e.what(),
-                     "Teamspeak command: 'serverconnectinfo' returned error -2: Connection closed by Teamspeak client!");
+                     "Teamspeak command: 'serverconnectinfo' returned error -2: Connection closed "
+                     "by Teamspeak client!");
     }
 }
 
 TEST(ClientQueryExchange, ListsTheConnectedTabsAndSkipsTabsThatAreNotConnected) {
     for (size_t piece_size : {size_t{0}, size_t{7}}) {
         SCOPED_TRACE(piece_size ? "replies in pieces" : "whole replies");
-        TeamspeakClient client{.tabs = {"ts.veltmark.example", std::nullopt, "10.0.0.5"}, .piece_size = piece_size};
+        TeamspeakClient client{.tabs = {"ts.veltmark.example", std::nullopt, "10.0.0.5"},
+                               .piece_size = piece_size};
         FakeClientQueryServer server(options_for(client));
         test::LogCapture log;
-        const auto servers = get_TS_servers_connected(API_KEY, "127.0.0.1", server.port(), {500ms, 2s, 2s});
+        const auto servers =
+            get_TS_servers_connected(API_KEY, "127.0.0.1", server.port(), {500ms, 2s, 2s});
 
         EXPECT_THAT(servers, ElementsAre("ts.veltmark.example", "10.0.0.5"));
         EXPECT_THAT(server.commands(),
-                    ElementsAre("help auth", "auth apikey=" + API_KEY, "serverconnectionhandlerlist", "use 1",
-                                "serverconnectinfo", "use 2", "serverconnectinfo", "use 3", "serverconnectinfo"));
+                    ElementsAre("help auth", "auth apikey=" + API_KEY,
+                                "serverconnectionhandlerlist", "use 1", "serverconnectinfo",
+                                "use 2", "serverconnectinfo", "use 3", "serverconnectinfo"));
         const auto lines = log.lines();
         EXPECT_EQ(lines.front(), "ClientQuery: Trying to connect to: 127.0.0.1");
         EXPECT_TRUE(log.contains("ClientQuery: Connected successfully!"));
@@ -196,7 +206,8 @@ TEST(ClientQueryExchange, AClientWithoutTheAuthCommandIsNotAuthenticated) {
     const auto servers = get_TS_servers_connected(std::nullopt, "127.0.0.1", server.port(), FAST);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_THAT(servers, ElementsAre("ts.veltmark.example"));
-    EXPECT_THAT(server.commands(), ElementsAre("help auth", "serverconnectionhandlerlist", "use 1", "serverconnectinfo"));
+    EXPECT_THAT(server.commands(), ElementsAre("help auth", "serverconnectionhandlerlist", "use 1",
+                                               "serverconnectinfo"));
 }
 
 TEST(ClientQueryExchange, AMissingKeyIsToldInTheMessageBoxAndTheListIsEmpty) {
@@ -212,8 +223,9 @@ TEST(ClientQueryExchange, AMissingKeyIsToldInTheMessageBoxAndTheListIsEmpty) {
               "'\\nTeamspeak clientquery requires api_key but it it could not  be found on disk!\\n"
               "The Teamspeak server detection will not work correctly!\\n'\n");
     EXPECT_THAT(server.commands(), ElementsAre("help auth", "serverconnectionhandlerlist"));
-    EXPECT_TRUE(log.contains(
-        "ClientQuery: Teamspeak command: 'serverconnectionhandlerlist' returned error 1796: currently not possible"));
+    EXPECT_TRUE(
+        log.contains("ClientQuery: Teamspeak command: 'serverconnectionhandlerlist' returned error "
+                     "1796: currently not possible"));
 }
 
 TEST(ClientQueryExchange, AWrongKeyFailsWithoutTheKeyInAnyLogLine) {
@@ -225,11 +237,14 @@ TEST(ClientQueryExchange, AWrongKeyFailsWithoutTheKeyInAnyLogLine) {
     EXPECT_THAT(server.commands(), ElementsAre("help auth", "auth apikey=" + wrong_key));
 
     const auto lines = log.lines();
-    const auto failure = std::find(lines.begin(), lines.end(),
-                                   "ClientQuery: Teamspeak command: 'auth apikey=' returned error 3329: invalid apikey");
+    const auto failure = std::find(
+        lines.begin(), lines.end(),
+        "ClientQuery: Teamspeak command: 'auth apikey=' returned error 3329: invalid apikey");
     ASSERT_NE(failure, lines.end()) << log.text();
     ASSERT_NE(failure + 1, lines.end());
-    EXPECT_THAT(*(failure + 1), HasSubstr("ClientQueryException: Teamspeak command: 'auth apikey=' returned error"));
+    EXPECT_THAT(
+        *(failure + 1),
+        HasSubstr("ClientQueryException: Teamspeak command: 'auth apikey=' returned error"));
     EXPECT_THAT(*(failure + 1), HasSubstr("authenticate"));
     EXPECT_FALSE(log.contains(wrong_key));
 }
@@ -244,8 +259,9 @@ TEST(ClientQueryExchange, SilenceAfterTheGreetingFailsTheNextCommandAfterTheRead
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
     EXPECT_THAT(server.commands(), ElementsAre("help auth"));
     EXPECT_TRUE(log.contains("ClientQuery: recv: got a timeout. Closing the socket."));
-    EXPECT_TRUE(log.contains(
-        "ClientQuery: Teamspeak command: 'help auth' returned error -2: Connection closed by Teamspeak client!"));
+    EXPECT_TRUE(
+        log.contains("ClientQuery: Teamspeak command: 'help auth' returned error -2: Connection "
+                     "closed by Teamspeak client!"));
 }
 
 TEST(ClientQueryExchange, AReplyLongerThanTheWholeLimitIsDropped) {
@@ -267,19 +283,23 @@ TEST(ClientQueryExchange, AClientThatClosesTheConnectionGivesAnEmptyList) {
     FakeClientQueryServer server(options);
     test::LogCapture log;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(get_TS_servers_connected(API_KEY, "127.0.0.1", server.port(), {500ms, 2s, 2s}).empty());
+    EXPECT_TRUE(
+        get_TS_servers_connected(API_KEY, "127.0.0.1", server.port(), {500ms, 2s, 2s}).empty());
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
     EXPECT_THAT(server.commands(), ElementsAre("help auth"));
-    EXPECT_TRUE(log.contains("ClientQuery: recv: the connection was closed. Closing the socket.")) << log.text();
-    EXPECT_TRUE(log.contains("ClientQuery: Teamspeak command: 'help auth' returned error -2: Connection closed by "
-                             "Teamspeak client!"))
+    EXPECT_TRUE(log.contains("ClientQuery: recv: the connection was closed. Closing the socket."))
+        << log.text();
+    EXPECT_TRUE(log.contains(
+        "ClientQuery: Teamspeak command: 'help auth' returned error -2: Connection closed by "
+        "Teamspeak client!"))
         << log.text();
 }
 
 TEST(ClientQueryConnect, AClosedPortIsRefusedAtOnce) {
     test::LogCapture log;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(get_TS_servers_connected(API_KEY, "127.0.0.1", closed_port(), {5s, 2s, 2s}).empty());
+    EXPECT_TRUE(
+        get_TS_servers_connected(API_KEY, "127.0.0.1", closed_port(), {5s, 2s, 2s}).empty());
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
     EXPECT_TRUE(log.contains("ClientQuery: Connection refused!"));
     EXPECT_FALSE(log.contains("(timeout)"));

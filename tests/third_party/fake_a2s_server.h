@@ -3,13 +3,12 @@
 // query protocol: it answers A2S_INFO requests with a fixed player count, or
 // demands a challenge first, or stays silent for a number of requests (or for
 // ever), or answers with given bytes. It counts the requests it receives.
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/udp.hpp>
-#include <boost/asio/steady_timer.hpp>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/udp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -21,7 +20,7 @@ namespace veltmark::test {
 
 // Counts the requests being answered at the same moment, over several servers.
 class ConcurrencyProbe {
-public:
+  public:
     void enter() {
         std::lock_guard lock(mutex_);
         max_ = std::max(max_, ++current_);
@@ -35,14 +34,14 @@ public:
         return max_;
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     int current_ = 0;
     int max_ = 0;
 };
 
 class FakeA2SServer {
-public:
+  public:
     enum class Behaviour { answer, challenge_first, silent, garbage };
 
     struct Options {
@@ -50,9 +49,9 @@ public:
         int players = 0;
         int max_players = 64;
         std::string name = "Fake server";
-        int ignore_first = 0;                   // requests left unanswered before the first answer
-        std::string garbage;                    // the reply of Behaviour::garbage
-        std::chrono::milliseconds delay{0};     // before each answer
+        int ignore_first = 0;                // requests left unanswered before the first answer
+        std::string garbage;                 // the reply of Behaviour::garbage
+        std::chrono::milliseconds delay{0};  // before each answer
         std::shared_ptr<ConcurrencyProbe> probe;
     };
 
@@ -83,7 +82,8 @@ public:
 
     explicit FakeA2SServer(Options options)
         : options_(std::move(options)),
-          socket_(io_, boost::asio::ip::udp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0)) {
+          socket_(io_,
+                  boost::asio::ip::udp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0)) {
         receive();
         thread_ = std::thread([this] { io_.run(); });
     }
@@ -102,14 +102,17 @@ public:
 
     // The A2S_INFO reply for the given counts.
     static std::string info_reply(const std::string& name, int players, int max_players) {
-        std::string r("\xFF\xFF\xFF\xFF" "I", 5);
+        std::string r(
+            "\xFF\xFF\xFF\xFF"
+            "I",
+            5);
         r += '\x11';  // protocol
         r += name + '\0' + "Altis" + '\0' + "Arma3" + '\0' + "Arma 3" + '\0';
         r += std::string("\x00\x00", 2);  // application id
         r += static_cast<char>(players);
         r += static_cast<char>(max_players);
-        r += '\0';  // bots
-        r += "dw";  // dedicated, Windows
+        r += '\0';                        // bots
+        r += "dw";                        // dedicated, Windows
         r += std::string("\x00\x00", 2);  // public, no VAC
         r += "2.14.150957";
         r += '\0';
@@ -117,15 +120,16 @@ public:
         return r;
     }
 
-private:
+  private:
     static constexpr std::string_view REQUEST{"\xFF\xFF\xFF\xFFTSource Engine Query\0", 25};
 
     void receive() {
-        socket_.async_receive_from(boost::asio::buffer(buffer_), sender_, [this](auto ec, size_t n) {
-            if (ec) return;
-            handle(std::string(buffer_.data(), n), sender_);
-            receive();
-        });
+        socket_.async_receive_from(boost::asio::buffer(buffer_), sender_,
+                                   [this](auto ec, size_t n) {
+                                       if (ec) return;
+                                       handle(std::string(buffer_.data(), n), sender_);
+                                       receive();
+                                   });
     }
 
     void handle(const std::string& request, boost::asio::ip::udp::endpoint from) {
@@ -142,7 +146,11 @@ private:
                 return reply(options_.garbage, from);
             case Behaviour::challenge_first:
                 if (!with_challenge || req.substr(REQUEST.size()) != CHALLENGE)
-                    return reply(std::string("\xFF\xFF\xFF\xFF" "A", 5) + std::string(CHALLENGE), from);
+                    return reply(std::string("\xFF\xFF\xFF\xFF"
+                                             "A",
+                                             5) +
+                                     std::string(CHALLENGE),
+                                 from);
                 break;
             default:
                 break;

@@ -11,7 +11,6 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
-
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -23,15 +22,17 @@
 namespace veltmark::test {
 
 class FakeClientQueryServer {
-public:
+  public:
     using Pieces = std::vector<std::string>;
     // The reply to one command; nothing leaves the command unanswered.
     using Handler = std::function<std::optional<Pieces>(const std::string& command)>;
 
     static Pieces greeting_in_two_pieces() {
-        return {"TS3 Client\n\rWelcome to the TeamSpeak 3 ClientQuery interface, type \"help\" for a list of "
-                "commands and \"help <command>\" for information on a specific command.\n\r",
-                "selected schandlerid=1\n\r"};
+        return {
+            "TS3 Client\n\rWelcome to the TeamSpeak 3 ClientQuery interface, type \"help\" for a "
+            "list of "
+            "commands and \"help <command>\" for information on a specific command.\n\r",
+            "selected schandlerid=1\n\r"};
     }
 
     struct Options {
@@ -43,7 +44,8 @@ public:
 
     explicit FakeClientQueryServer(Options options)
         : options_(std::move(options)),
-          acceptor_(io_, boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0)) {
+          acceptor_(io_,
+                    boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0)) {
         boost::asio::co_spawn(io_, accept_loop(), boost::asio::detached);
         thread_ = std::thread([this] { io_.run(); });
     }
@@ -60,7 +62,7 @@ public:
         return commands_;
     }
 
-private:
+  private:
     using tcp = boost::asio::ip::tcp;
     template <class T>
     using awaitable = boost::asio::awaitable<T>;
@@ -82,7 +84,8 @@ private:
                 timer.expires_after(options_.piece_delay);
                 co_await timer.async_wait(boost::asio::use_awaitable);
             }
-            co_await boost::asio::async_write(socket, boost::asio::buffer(pieces[i]), boost::asio::use_awaitable);
+            co_await boost::asio::async_write(socket, boost::asio::buffer(pieces[i]),
+                                              boost::asio::use_awaitable);
         }
     }
 
@@ -91,8 +94,8 @@ private:
             co_await send_pieces(socket, options_.greeting);
             std::string buffer;
             while (true) {
-                const size_t n = co_await boost::asio::async_read_until(socket, boost::asio::dynamic_buffer(buffer),
-                                                                        '\n', boost::asio::use_awaitable);
+                const size_t n = co_await boost::asio::async_read_until(
+                    socket, boost::asio::dynamic_buffer(buffer), '\n', boost::asio::use_awaitable);
                 const std::string command = buffer.substr(0, n - 1);
                 buffer.erase(0, n);
                 {

@@ -15,7 +15,7 @@
 namespace veltmark::test {
 
 class InMemoryRegistry : public RegistryBackend {
-public:
+  public:
     using Hive = platform::RegistryHive;
     using View = platform::RegistryView;
 
@@ -67,9 +67,10 @@ public:
         return reads_;
     }
 
-private:
+  private:
     static std::string lower(std::string s) {
-        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::transform(s.begin(), s.end(), s.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
         return s;
     }
 

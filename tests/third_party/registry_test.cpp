@@ -28,12 +28,16 @@ struct Reader {
 std::vector<Reader> readers() {
     return {
         {"ReadValue(users)",
-         [](auto& k, auto& v, bool both, auto& b) { return Registry::ReadValue(Hive::users, k, v, both, b); },
+         [](auto& k, auto& v, bool both, auto& b) {
+             return Registry::ReadValue(Hive::users, k, v, both, b);
+         },
          Hive::users, std::nullopt},
         {"ReadValueMachine", &Registry::ReadValueMachine, Hive::local_machine, std::nullopt},
         {"ReadValueCurrentUser", &Registry::ReadValueCurrentUser, Hive::current_user, std::nullopt},
-        {"ReadValueUserAndMachine", &Registry::ReadValueUserAndMachine, Hive::current_user, Hive::local_machine},
-        {"ReadValueMachineAndUser", &Registry::ReadValueMachineAndUser, Hive::local_machine, Hive::current_user},
+        {"ReadValueUserAndMachine", &Registry::ReadValueUserAndMachine, Hive::current_user,
+         Hive::local_machine},
+        {"ReadValueMachineAndUser", &Registry::ReadValueMachineAndUser, Hive::local_machine,
+         Hive::current_user},
     };
 }
 
@@ -86,7 +90,8 @@ TEST(Registry, UserAndMachineFindsTheMachine32BitViewAfterThreeMisses) {
     InMemoryRegistry registry;
     registry.set(Hive::local_machine, View::force_32, "Software\\Valve\\Steam", "SteamExe",
                  std::string("c:/program files (x86)/steam/steam.exe"));
-    auto value = Registry::ReadValueUserAndMachine("Software\\Valve\\Steam", "SteamExe", true, registry);
+    auto value =
+        Registry::ReadValueUserAndMachine("Software\\Valve\\Steam", "SteamExe", true, registry);
     EXPECT_EQ(std::get<std::string>(value), "c:/program files (x86)/steam/steam.exe");
     EXPECT_EQ(registry.reads(), (std::vector<Read>{{Hive::current_user, View::force_64},
                                                    {Hive::current_user, View::force_32},
@@ -101,7 +106,8 @@ TEST(Registry, AnErrorOtherThanNotFoundStopsTheSearchAtOnce) {
     };
     for (const auto& c : std::vector<Case>{
              {View::force_64, {{Hive::current_user, View::force_64}}},
-             {View::force_32, {{Hive::current_user, View::force_64}, {Hive::current_user, View::force_32}}},
+             {View::force_32,
+              {{Hive::current_user, View::force_64}, {Hive::current_user, View::force_32}}},
          }) {
         InMemoryRegistry registry;
         registry.fail(Hive::current_user, c.denied_view, "Software\\Valve\\Steam",
@@ -121,24 +127,28 @@ TEST(Registry, AnErrorOtherThanNotFoundStopsTheSearchAtOnce) {
 
 TEST(Registry, ValuesComeBackAsStoredAndTheEmptyNameIsTheDefaultValue) {
     InMemoryRegistry registry;
-    registry.set(Hive::local_machine, View::native, "SOFTWARE\\TeamSpeak 3 Client", "", std::string("C:\\TS3"));
-    registry.set(Hive::local_machine, View::native, "SOFTWARE\\TeamSpeak 3 Client", "ConfigLocation",
-                 std::uint64_t{1});
+    registry.set(Hive::local_machine, View::native, "SOFTWARE\\TeamSpeak 3 Client", "",
+                 std::string("C:\\TS3"));
+    registry.set(Hive::local_machine, View::native, "SOFTWARE\\TeamSpeak 3 Client",
+                 "ConfigLocation", std::uint64_t{1});
     registry.set(Hive::local_machine, View::native, "SOFTWARE\\TeamSpeak 3 Client", "Path",
                  std::string("%APPDATA%\\TS3Client"));
-    EXPECT_EQ(std::get<std::string>(Registry::ReadValueMachine("SOFTWARE\\TeamSpeak 3 Client", "", false, registry)),
+    EXPECT_EQ(std::get<std::string>(
+                  Registry::ReadValueMachine("SOFTWARE\\TeamSpeak 3 Client", "", false, registry)),
               "C:\\TS3");
-    auto number = Registry::ReadValueMachine("SOFTWARE\\TeamSpeak 3 Client", "ConfigLocation", false, registry);
+    auto number = Registry::ReadValueMachine("SOFTWARE\\TeamSpeak 3 Client", "ConfigLocation",
+                                             false, registry);
     ASSERT_TRUE(std::holds_alternative<std::uint64_t>(number));
     EXPECT_EQ(std::get<std::uint64_t>(number), 1u);
-    EXPECT_EQ(std::get<std::string>(Registry::ReadValueMachine("SOFTWARE\\TeamSpeak 3 Client", "Path", false,
-                                                               registry)),
+    EXPECT_EQ(std::get<std::string>(Registry::ReadValueMachine("SOFTWARE\\TeamSpeak 3 Client",
+                                                               "Path", false, registry)),
               "%APPDATA%\\TS3Client");
 }
 
 TEST(Registry, WithoutARegistryEveryOperationFailsWithNotImplementedNotWithRegistryError) {
     static_assert(!std::is_base_of_v<Registry::Error, RegistryNotImplemented>);
-    EXPECT_THROW(Registry::ReadValueUserAndMachine("Software\\Valve\\Steam", "SteamExe"), RegistryNotImplemented);
+    EXPECT_THROW(Registry::ReadValueUserAndMachine("Software\\Valve\\Steam", "SteamExe"),
+                 RegistryNotImplemented);
     for (const auto& r : readers()) {
         for (bool both : {false, true}) {
             SCOPED_TRACE(r.name);
@@ -148,7 +158,8 @@ TEST(Registry, WithoutARegistryEveryOperationFailsWithNotImplementedNotWithRegis
             } catch (const Registry::Error&) {
                 FAIL() << "a missing registry must not look like a missing value";
             } catch (const RegistryNotImplemented& e) {
-                EXPECT_NE(std::string(e.what()).find("Software\\Valve\\Steam"), std::string::npos) << e.what();
+                EXPECT_NE(std::string(e.what()).find("Software\\Valve\\Steam"), std::string::npos)
+                    << e.what();
             }
         }
     }

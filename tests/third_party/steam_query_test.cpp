@@ -12,16 +12,16 @@
 namespace veltmark::steam_query {
 namespace {
 
-using test::FakeA2SServer;
 using nlohmann::json;
+using test::FakeA2SServer;
 using namespace std::chrono_literals;
 
 const QueryTimings FAST{std::chrono::milliseconds(300), std::chrono::milliseconds(20)};
 
 json server_json(const std::string& name, const FakeA2SServer& fake) {
-    return {{"name", name}, {"ip", "127.0.0.1"}, {"port", fake.game_port()}, {"password", "secret"},
-            {"teamspeak", nullptr}, {"battleye", true}, {"mods", json::array()}, {"selected", false},
-            {"background", nullptr}};
+    return {{"name", name},          {"ip", "127.0.0.1"},    {"port", fake.game_port()},
+            {"password", "secret"},  {"teamspeak", nullptr}, {"battleye", true},
+            {"mods", json::array()}, {"selected", false},    {"background", nullptr}};
 }
 
 // The task side of a queue pipe, with the UI end kept for reading and commands.
@@ -61,8 +61,8 @@ TEST(QueryPort, IsTheGamePortPlusOneFromANumberOrItsText) {
     EXPECT_EQ(query_port(" 2302 "), 2303);
     EXPECT_EQ(query_port(0), 1);
     EXPECT_EQ(query_port(65534), 65535);
-    for (const json& bad : {json(-1), json(65535), json("abc"), json(""), json("23a"), json("-5"), json(2302.5),
-                            json(nullptr), json::array()}) {
+    for (const json& bad : {json(-1), json(65535), json("abc"), json(""), json("23a"), json("-5"),
+                            json(2302.5), json(nullptr), json::array()}) {
         EXPECT_THROW(query_port(bad), ServerQueryError) << bad.dump();
     }
 }
@@ -71,17 +71,21 @@ TEST(QueryServer, AnswersCountsOrUnknownAndLogsEachFailureTwice) {
     FakeA2SServer empty(FakeA2SServer::answering(0, 64));
     FakeA2SServer silent(FakeA2SServer::silent());
     test::LogCapture log;
-    EXPECT_EQ(query_server(4, server_json("Alpha", empty), FAST), std::make_pair(std::size_t{4}, std::string("0/64")));
-    EXPECT_TRUE(log.contains("query_server: [4] Querying server Alpha at 127.0.0.1:" + std::to_string(empty.port())));
+    EXPECT_EQ(query_server(4, server_json("Alpha", empty), FAST),
+              std::make_pair(std::size_t{4}, std::string("0/64")));
+    EXPECT_TRUE(log.contains("query_server: [4] Querying server Alpha at 127.0.0.1:" +
+                             std::to_string(empty.port())));
 
     EXPECT_EQ(query_server(1, server_json("Bravo", silent), FAST).second, RESPONSE_UNKNOWN);
     EXPECT_TRUE(log.contains("query_server: [1] Exception encountered: timed out"));
-    EXPECT_TRUE(log.contains("query_server: [1] Exception details: veltmark::ServerQueryError('timed out')"));
+    EXPECT_TRUE(log.contains(
+        "query_server: [1] Exception details: veltmark::ServerQueryError('timed out')"));
 
     json bad_port = server_json("Charlie", empty);
     bad_port["port"] = "twenty";
     EXPECT_EQ(query_server(2, bad_port, FAST).second, RESPONSE_UNKNOWN);
-    EXPECT_TRUE(log.contains("query_server: [2] Exception encountered: Invalid game port: \"twenty\""));
+    EXPECT_TRUE(
+        log.contains("query_server: [2] Exception encountered: Invalid game port: \"twenty\""));
     EXPECT_FALSE(log.contains("secret"));
 }
 
@@ -92,7 +96,9 @@ TEST(QueryServers, AsksUntilAnsweredAtMostThreeTimesAndReportsAfterEveryAnswer) 
     late_options.ignore_first = 1;
     FakeA2SServer late(late_options);
     FakeA2SServer silent(FakeA2SServer::silent());
-    FakeA2SServer garbage(FakeA2SServer::garbled("\xFF\xFF\xFF\xFF" "I\x11"));
+    FakeA2SServer garbage(
+        FakeA2SServer::garbled("\xFF\xFF\xFF\xFF"
+                               "I\x11"));
     json bad_port = server_json("Foxtrot", full);
     bad_port["port"] = "none";
     const json servers = {server_json("Alpha", full),   server_json("Bravo", challenging),
@@ -104,7 +110,8 @@ TEST(QueryServers, AsksUntilAnsweredAtMostThreeTimesAndReportsAfterEveryAnswer) 
     run_query_servers(*channel.connection, servers, FAST);
     const auto messages = channel.drain();
 
-    // One first report, then one per answer: 6 in the first attempt, 4 in the second, 3 in the third.
+    // One first report, then one per answer: 6 in the first attempt, 4 in the second, 3 in the
+    // third.
     const auto progress = progress_answers(messages);
     ASSERT_EQ(progress.size(), 1u + 6 + 4 + 3);
     EXPECT_EQ(progress.front(), std::vector<std::string>(6, "?/?"));
@@ -125,11 +132,13 @@ TEST(QueryServers, AsksUntilAnsweredAtMostThreeTimesAndReportsAfterEveryAnswer) 
         late_seen = late_seen || progress[i][2] == "5/10";
     }
     EXPECT_TRUE(late_seen);
-    EXPECT_EQ(progress.back(), (std::vector<std::string>{"12/64", "0/64", "5/10", "?/?", "?/?", "?/?"}));
+    EXPECT_EQ(progress.back(),
+              (std::vector<std::string>{"12/64", "0/64", "5/10", "?/?", "?/?", "?/?"}));
 
     ASSERT_EQ(messages.back().at("status"), "resolve");
-    EXPECT_EQ(messages.back().at("data"),
-              (json{{"msg", "Done"}, {"server_data", {"12/64", "0/64", "5/10", "-/-", "-/-", "-/-"}}}));
+    EXPECT_EQ(
+        messages.back().at("data"),
+        (json{{"msg", "Done"}, {"server_data", {"12/64", "0/64", "5/10", "-/-", "-/-", "-/-"}}}));
 
     EXPECT_EQ(full.requests(), 1);
     EXPECT_EQ(challenging.requests(), 2);
@@ -197,7 +206,8 @@ TEST(QueryServers, NoMoreThanTenQueriesAreInFlight) {
         servers.push_back(server_json("S" + std::to_string(i), *fakes.back()));
     }
     Channel channel;
-    run_query_servers(*channel.connection, servers, {std::chrono::milliseconds(2000), std::chrono::milliseconds(20)});
+    run_query_servers(*channel.connection, servers,
+                      {std::chrono::milliseconds(2000), std::chrono::milliseconds(20)});
     const auto messages = channel.drain();
     EXPECT_EQ(probe->max(), POOL_PROCESSES);
     EXPECT_EQ(messages.back().at("data").at("server_data")[11], "11/20");
@@ -208,7 +218,8 @@ TEST(QueryServers, TheTaskFunctionTakesTheServerListAsItsOnlyArgument) {
     auto as_text = server_json("Text port", server);
     as_text["port"] = std::to_string(server.game_port());
     Channel channel;
-    query_servers(*channel.connection, json::array({json::array({server_json("Alpha", server), as_text})}));
+    query_servers(*channel.connection,
+                  json::array({json::array({server_json("Alpha", server), as_text})}));
     const auto messages = channel.drain();
     EXPECT_EQ(messages.back().at("data").at("server_data"), (json{"3/40", "3/40"}));
 

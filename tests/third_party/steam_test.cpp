@@ -17,7 +17,8 @@ TEST(SteamExePath, TheOverrideWinsWithoutReadingTheRegistry) {
     InMemoryRegistry registry;
     registry.set(Hive::current_user, View::force_64, STEAM_REGISTRY_KEY, STEAM_REGISTRY_VALUE,
                  std::string("C:\\Steam\\steam.exe"));
-    EXPECT_EQ(get_steam_exe_path(std::string("/opt/steam/steam.sh"), registry), "/opt/steam/steam.sh");
+    EXPECT_EQ(get_steam_exe_path(std::string("/opt/steam/steam.sh"), registry),
+              "/opt/steam/steam.sh");
     EXPECT_TRUE(registry.reads().empty());
 }
 
@@ -32,9 +33,11 @@ TEST(SteamExePath, ReadsUserThenMachineInBothViewsAndReturnsTheValueAsStored) {
 TEST(SteamExePath, AnyRegistryFailureOrNoRegistryMeansSteamNotInstalled) {
     InMemoryRegistry missing;
     InMemoryRegistry denied;
-    denied.fail(Hive::current_user, View::force_64, STEAM_REGISTRY_KEY, InMemoryRegistry::ERROR_ACCESS_DENIED);
+    denied.fail(Hive::current_user, View::force_64, STEAM_REGISTRY_KEY,
+                InMemoryRegistry::ERROR_ACCESS_DENIED);
     InMemoryRegistry number;
-    number.set(Hive::current_user, View::force_64, STEAM_REGISTRY_KEY, STEAM_REGISTRY_VALUE, std::uint64_t{7});
+    number.set(Hive::current_user, View::force_64, STEAM_REGISTRY_KEY, STEAM_REGISTRY_VALUE,
+               std::uint64_t{7});
     for (const RegistryBackend* registry :
          std::vector<const RegistryBackend*>{&missing, &denied, &number, &system_registry()}) {
         EXPECT_THROW(get_steam_exe_path(std::nullopt, *registry), SteamNotInstalled);
@@ -71,7 +74,7 @@ TEST(LibraryLine, OnlyAQuotedNumberFollowedByAQuotedValueCounts) {
 }
 
 class SteamLibraries : public ::testing::Test {
-protected:
+  protected:
     std::string exe() const { return (dir / "steam.exe").string(); }
     void write_library_file(const std::string& bytes) const {
         test::write_file(dir / "steamapps" / "libraryfolders.vdf", bytes);
@@ -136,8 +139,10 @@ TEST_F(SteamLibraries, AnUndecodableLineIsLoggedAndSkippedAndTheOthersStillCount
     EXPECT_EQ(find(), (std::vector<std::string>{dir.str(), "D:\\Games\\Steam", "F:\\Caf\xc3\xa9"}));
     const auto lines = log.lines();
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[2].rfind("Steam: Error while decoding the line: '\"2\"\\t\\t\"E:\\\\\\\\Bad\\xff\\xfe\"':", 0),
-              0u)
+    EXPECT_EQ(
+        lines[2].rfind(
+            "Steam: Error while decoding the line: '\"2\"\\t\\t\"E:\\\\\\\\Bad\\xff\\xfe\"':", 0),
+        0u)
         << lines[2];
     EXPECT_EQ(lines[3], "Steam: Adding library: F:\\Caf\xc3\xa9");
 }
@@ -146,15 +151,17 @@ TEST_F(SteamLibraries, AMissingFileGivesExactlyTheBaseFolderAndOneLogLine) {
     test::LogCapture log;
     EXPECT_EQ(find(), std::vector<std::string>{dir.str()});
     const auto file = (dir / "steamapps" / "libraryfolders.vdf").string();
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{
-                               "Steam: Adding base library: " + dir.str(),
-                               "Steam: Could not read library file " + file + ": No such file or directory"}));
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"Steam: Adding base library: " + dir.str(),
+                                                     "Steam: Could not read library file " + file +
+                                                         ": No such file or directory"}));
 }
 
 TEST_F(SteamLibraries, TheBaseComesFromTheRegistryWhenThereIsNoOverride) {
-    registry.set(Hive::current_user, View::force_64, STEAM_REGISTRY_KEY, STEAM_REGISTRY_VALUE, exe());
+    registry.set(Hive::current_user, View::force_64, STEAM_REGISTRY_KEY, STEAM_REGISTRY_VALUE,
+                 exe());
     write_library_file("\"1\" \"G:\\\\Lib\"\n");
-    EXPECT_EQ(find_steam_libraries(std::nullopt, registry), (std::vector<std::string>{dir.str(), "G:\\Lib"}));
+    EXPECT_EQ(find_steam_libraries(std::nullopt, registry),
+              (std::vector<std::string>{dir.str(), "G:\\Lib"}));
 }
 
 }  // namespace

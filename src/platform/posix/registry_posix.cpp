@@ -2,7 +2,8 @@
 
 namespace veltmark::platform {
 
-RegistryRead read_registry_value(RegistryHive, const std::string&, const std::string&, RegistryView) {
+RegistryRead read_registry_value(RegistryHive, const std::string&, const std::string&,
+                                 RegistryView) {
     RegistryRead read;
     read.status = RegistryRead::Status::not_implemented;
     read.error_message = "This system has no Windows registry";
