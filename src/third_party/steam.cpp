@@ -84,16 +84,23 @@ std::vector<std::string> find_steam_libraries(const std::optional<std::string>& 
     spdlog::info("Steam: Adding base library: {}", base.string());
 
     const std::filesystem::path file = base / "steamapps" / "libraryfolders.vdf";
+    const auto read_failed = [&](int err) {
+        spdlog::warn("Steam: Could not read library file {}: {}", file.string(),
+                     std::generic_category().message(err ? err : EIO));
+    };
     errno = 0;
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        const int err = errno ? errno : ENOENT;
-        spdlog::warn("Steam: Could not read library file {}: {}", file.string(),
-                     std::generic_category().message(err));
+        read_failed(errno);
         return libraries;
     }
     std::string line;
-    while (std::getline(in, line)) {
+    while (true) {
+        errno = 0;
+        if (!std::getline(in, line)) {
+            if (in.bad()) read_failed(errno);
+            break;
+        }
         auto raw = library_line_value(line);
         if (!raw) continue;
         try {

@@ -156,6 +156,15 @@ TEST_F(SteamLibraries, AMissingFileGivesExactlyTheBaseFolderAndOneLogLine) {
                                                          ": No such file or directory"}));
 }
 
+TEST_F(SteamLibraries, AnUnreadableFileIsLoggedAndGivesTheBaseFolder) {
+    std::filesystem::create_directories(dir / "steamapps" / "libraryfolders.vdf");
+    test::LogCapture log;
+    EXPECT_EQ(find(), std::vector<std::string>{dir.str()});
+    const auto file = (dir / "steamapps" / "libraryfolders.vdf").string();
+    EXPECT_EQ(log.lines().back(),
+              "Steam: Could not read library file " + file + ": Is a directory");
+}
+
 TEST_F(SteamLibraries, TheBaseComesFromTheRegistryWhenThereIsNoOverride) {
     registry.set(Hive::current_user, View::force_64, STEAM_REGISTRY_KEY, STEAM_REGISTRY_VALUE,
                  exe());
