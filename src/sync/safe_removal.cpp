@@ -42,6 +42,11 @@ void _safer_unlink(const std::string& guard_directory, const std::string& file) 
 void _safer_rmtree(const std::string& guard_directory, const std::string& directory) {
     _unlink_safety_assert(guard_directory, directory, "remove");
     std::error_code ec;
+    const fs::file_type type = fs::symlink_status(directory, ec).type();
+    if (type == fs::file_type::not_found) return;  // already gone
+    if (!ec && type != fs::file_type::directory && type != fs::file_type::symlink)
+        ec = std::make_error_code(std::errc::not_a_directory);
+    if (ec) throw fs::filesystem_error("Cannot remove directory", directory, ec);
     // Removes an empty directory, or a link or junction as such.
     fs::remove(directory, ec);
     if (!ec) return;
