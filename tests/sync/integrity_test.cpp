@@ -9,10 +9,10 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "support/as_other_user.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "sync/safe_removal.h"
-#include "unprivileged.h"
 #include "utils/file_hashing.h"
 
 namespace veltmark {
@@ -240,13 +240,19 @@ TEST_F(ModDirectoryCheck, OperatingSystemErrorsAnswerFalseButUnreadableFilesRais
     ::chmod(at("@mod/addons/a.pbo").c_str(), 0);
     ::chmod(at("@mod/addons").c_str(), 0555);
     Checksums checksums = {{"@mod/addons/a.pbo", std::string(20, '\0')}};
-    {
-        test::Unprivileged nobody;
-        // The superfluous file lies in a folder that nobody may write to.
-        EXPECT_FALSE(check_mod_directories(kModFiles, base(), "remove"));
-        EXPECT_THROW(check_mod_directories(kModFiles, base(), "ignore", checksums),
-                     std::system_error);
-    }
+    // The superfluous file lies in a folder that nobody may write to.
+    EXPECT_EQ(
+        test::run_unprivileged([&] { return !check_mod_directories(kModFiles, base(), "remove"); }),
+        true);
+    EXPECT_EQ(test::run_unprivileged([&] {
+                  try {
+                      check_mod_directories(kModFiles, base(), "ignore", checksums);
+                  } catch (const std::system_error&) {
+                      return true;
+                  }
+                  return false;
+              }),
+              true);
     EXPECT_TRUE(exists("@mod/addons/extra.pbo"));
 }
 

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
+#include "support/as_other_user.h"
 #include "support/temp_dir.h"
-#include "unprivileged.h"
 
 namespace veltmark {
 namespace {
@@ -122,11 +122,15 @@ TEST(SafeRemoval, RmtreeRefusesOutsideTheGuardAndRaisesFailures) {
     fs::permissions(tmp / "Mod/locked",
                     fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec,
                     fs::perm_options::replace);
-    {
-        test::Unprivileged nobody;
-        EXPECT_THROW(_safer_rmtree((tmp / "Mod").string(), (tmp / "Mod/locked/sub").string()),
-                     fs::filesystem_error);
-    }
+    EXPECT_EQ(test::run_unprivileged([&] {
+                  try {
+                      _safer_rmtree((tmp / "Mod").string(), (tmp / "Mod/locked/sub").string());
+                  } catch (const fs::filesystem_error&) {
+                      return true;
+                  }
+                  return false;
+              }),
+              true);
     EXPECT_TRUE(fs::exists(tmp / "Mod/locked/sub/c.txt"));
 }
 
