@@ -1,0 +1,166 @@
+// Times the mod folder checks and SHA-1 against find and sha1sum on the same
+// data, in one run:
+//   check_mod_directories ("warn") over 50 mods of 100,000 files in all, and
+//   check_files_mtime_correct over every file, each against
+//     find <tree> -printf '%s %T@\n' > /dev/null
+//   sha1 of a 1 GiB file against sha1sum.
+// Usage: integrity_bench <empty work folder>
+#include <spdlog/spdlog.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sync/integrity.h"
+#include "utils/file_hashing.h"
+
+namespace fs = std::filesystem;
+using veltmark::FileSizeAndTime;
+
+namespace {
+
+constexpr int kMods = 50;
+constexpr int kDirsPerMod = 20;
+constexpr int kFilesPerDir = 100;  // 50 * 20 * 100 = 100,000 files
+constexpr std::size_t kBigFileSize = std::size_t{1} << 30;
+constexpr int kRounds = 5;
+
+struct Tree {
+    std::vector<std::vector<std::string>> mod_files;  // per mod, relative to the mods folder
+    std::vector<FileSizeAndTime> files_data;
+};
+
+Tree generate_tree(const fs::path& mods) {
+    Tree tree;
+    std::string content;
+    for (int m = 0; m < kMods; ++m) {
+        const std::string mod = "@mod_" + std::to_string(m);
+        auto& files = tree.mod_files.emplace_back();
+        for (int d = 0; d < kDirsPerMod; ++d) {
+            // Half the folders one level deeper, as addons/ and keys/ are.
+            const std::string dir = mod + (d % 2 ? "/addons/part_" : "/data_") + std::to_string(d);
+            fs::create_directories(mods / dir);
+            for (int f = 0; f < kFilesPerDir; ++f) {
+                const std::string rel = dir + "/File_" + std::to_string(f) + ".pbo";
+                content.assign(static_cast<std::size_t>((m * 7 + d * 13 + f) % 200), 'x');
+                std::ofstream(mods / rel, std::ios::binary) << content;
+                files.push_back(rel);
+                struct stat st {};
+                ::lstat((mods / rel).c_str(), &st);
+                tree.files_data.push_back({rel, st.st_size, st.st_mtim.tv_sec});
+            }
+        }
+    }
+    return tree;
+}
+
+void generate_big_file(const fs::path& path) {
+    std::vector<unsigned long long> block((1 << 20) / sizeof(unsigned long long));
+    unsigned long long x = 0x9E3779B97F4A7C15ULL;
+    std::ofstream out(path, std::ios::binary);
+    for (std::size_t written = 0; written < kBigFileSize; written += block.size() * sizeof(x)) {
+        for (auto& word : block) {
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+            word = x;
+        }
+        out.write(reinterpret_cast<const char*>(block.data()),
+                  static_cast<std::streamsize>(block.size() * sizeof(x)));
+    }
+}
+
+double seconds(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void run_command(const std::string& command) {
+    if (std::system(command.c_str()) != 0) {
+        std::fprintf(stderr, "failed: %s\n", command.c_str());
+        std::exit(1);
+    }
+}
+
+// Runs both once to warm the caches, then kRounds times each, interleaved;
+// returns the best time of each.
+std::pair<double, double> best_of(const std::function<void()>& ours,
+                                  const std::function<void()>& reference) {
+    ours();
+    reference();
+    double best_ours = 1e9, best_reference = 1e9;
+    for (int i = 0; i < kRounds; ++i) {
+        best_reference = std::min(best_reference, seconds(reference));
+        best_ours = std::min(best_ours, seconds(ours));
+    }
+    return {best_ours, best_reference};
+}
+
+void report_time(const char* what, const char* reference, std::pair<double, double> times,
+                 double goal) {
+    const double ratio = times.first / times.second;
+    std::printf("%-44s %8.3f s   %-10s %8.3f s   ratio %.2fx (goal <= %.1fx) %s\n", what,
+                times.first, reference, times.second, ratio, goal, ratio <= goal ? "ok" : "MISSED");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <empty work folder>\n", argv[0]);
+        return 2;
+    }
+    spdlog::set_level(spdlog::level::info);
+    const fs::path work = argv[1];
+    const fs::path mods = work / "mods";
+    const fs::path big = work / "big.bin";
+
+    std::printf("Generating %d mods with %d files and a 1 GiB file under %s\n", kMods,
+                kMods * kDirsPerMod * kFilesPerDir, work.c_str());
+    const Tree tree = generate_tree(mods);
+    generate_big_file(big);
+
+    const std::string find = "find '" + mods.string() + "' -printf '%s %T@\\n' > /dev/null";
+    auto run_find = [&] { run_command(find); };
+
+    auto check_all = [&] {
+        for (const auto& files : tree.mod_files) {
+            if (!veltmark::check_mod_directories(files, mods.string(), "warn")) {
+                std::fprintf(stderr, "check_mod_directories answered false\n");
+                std::exit(1);
+            }
+        }
+    };
+    report_time("check_mod_directories, warn, 100,000 files", "find", best_of(check_all, run_find),
+                1.5);
+
+    auto mtime_all = [&] {
+        if (!veltmark::check_files_mtime_correct(mods.string(), tree.files_data)) {
+            std::fprintf(stderr, "check_files_mtime_correct answered false\n");
+            std::exit(1);
+        }
+    };
+    report_time("check_files_mtime_correct, 100,000 files", "find", best_of(mtime_all, run_find),
+                1.5);
+
+    const std::string sha1sum = "sha1sum '" + big.string() + "' > /dev/null";
+    std::string digest;
+    const auto [ours, reference] =
+        best_of([&] { digest = veltmark::sha1(big.string()); }, [&] { run_command(sha1sum); });
+    const double mib = static_cast<double>(kBigFileSize) / (1 << 20);
+    const double ratio = (mib / ours) / (mib / reference);
+    std::printf("%-44s %8.0f MiB/s sha1sum %8.0f MiB/s ratio %.2fx (goal >= 0.9x) %s\n",
+                "sha1, 1 GiB file", mib / ours, mib / reference, ratio,
+                ratio >= 0.9 ? "ok" : "MISSED");
+    std::printf("(best of %d interleaved runs after one warm-up run each; sha1 %s)\n", kRounds,
+                veltmark::to_hex(digest).c_str());
+    return 0;
+}

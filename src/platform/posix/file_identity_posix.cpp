@@ -1,0 +1,14 @@
+#include <sys/stat.h>
+
+#include "platform/file_identity.h"
+
+namespace veltmark::platform {
+
+std::optional<FileIdentity> file_identity(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(st.st_dev),
+                        static_cast<std::uint64_t>(st.st_ino)};
+}
+
+}  // namespace veltmark::platform

@@ -1,0 +1,45 @@
+#include "sync/files_list.h"
+
+#include <filesystem>
+#include <string_view>
+
+namespace veltmark {
+
+namespace {
+
+constexpr char kSeparator = static_cast<char>(std::filesystem::path::preferred_separator);
+
+// The directory part of a path, without trailing separators; empty when there
+// is none. A path made only of separators is its own directory part.
+std::string_view dirname(std::string_view path) {
+    const auto pos = path.rfind(kSeparator);
+    if (pos == std::string_view::npos) return {};
+    std::string_view head = path.substr(0, pos + 1);
+    while (head.size() > 1 && head.back() == kSeparator) head.remove_suffix(1);
+    return head;
+}
+
+}  // namespace
+
+ParsedFilesList parse_files_list(const std::vector<std::string>& files_list,
+                                 const std::optional<Checksums>& checksums) {
+    ParsedFilesList parsed;
+    parsed.checksums = checksums;
+    parsed.files.reserve(files_list.size());
+    for (const auto& path : files_list) {
+        parsed.files.insert(path);
+        // Climb until an ancestor is already known: everything above it is too.
+        for (std::string_view dir = dirname(path); !dir.empty();) {
+            if (!parsed.dirs.emplace(dir).second) break;
+            const std::string_view parent = dirname(dir);
+            if (parent.empty()) {
+                parsed.top_dirs.emplace(dir);
+                break;
+            }
+            dir = parent;
+        }
+    }
+    return parsed;
+}
+
+}  // namespace veltmark
