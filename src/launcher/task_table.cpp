@@ -1,5 +1,8 @@
 #include "launcher/task_table.h"
 
+#include "sync/metadata_download.h"
+#include "third_party/steam_query.h"
+
 #ifdef VELTMARK_DIAGNOSTIC_TASKS
 #include "utils/background/diagnostic_tasks.h"
 #endif
@@ -9,7 +12,10 @@ namespace veltmark {
 const TaskTable& launcher_task_table() {
     static const TaskTable table = [] {
         // One line per task: {"_function_name", function}.
-        TaskTable t{};
+        TaskTable t{
+            {"_get_mod_descriptions", &_get_mod_descriptions},
+            {"query_servers", &steam_query::query_servers},
+        };
 #ifdef VELTMARK_DIAGNOSTIC_TASKS
         add_diagnostic_tasks(t);
 #endif

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/run_process.h"
+#include "support/dev_tree.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -17,44 +18,36 @@ using test::write_file;
 
 namespace {
 
-// A development tree of our own: the real resources, our own devmode.conf.
-struct Tree {
-    TempDir top, local;
-    Tree() {
-        fs::create_directory_symlink(fs::path(source_dir()) / "resources", top / "resources");
-        fs::create_directory_symlink(fs::path(source_dir()) / "common_resources", top / "common_resources");
-    }
-    std::map<std::string, std::string> env() const {
-        return {{"VELTMARK_TREE_TOP", top.str()},
-                {"LOCALAPPDATA", local.str()},
-                {"VELTMARK_QUIT_AFTER_FIRST_FRAME", "1"}};
-    }
-};
+std::map<std::string, std::string> first_frame_env(const test::DevTree& tree) {
+    auto env = tree.env();
+    env["VELTMARK_QUIT_AFTER_FIRST_FRAME"] = "1";
+    return env;
+}
 
 }  // namespace
 
 TEST(Startup, LauncherWindowIsFixedAt1000By666) {
-    Tree tree;
-    auto r = run_process({launcher_executable()}, tree.env());
+    test::DevTree tree;
+    auto r = run_process({launcher_executable()}, first_frame_env(tree));
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.out.find("Window: first frame: title=\"Veltmark Launcher\" size=1000x666 resizable=no border=yes"),
               std::string::npos)
         << r.out << r.err;
     EXPECT_NE(r.err.find("Para: Starting MAIN PROCESS"), std::string::npos);
     // The log file lies in the launcher directory.
-    EXPECT_TRUE(fs::exists(tree.local / "Veltmark Launcher/launcher.log"));
+    EXPECT_TRUE(fs::exists(tree.launcher_directory() + "/launcher.log"));
 }
 
 TEST(Startup, DevmodeSyntaxErrorStopsBeforeAnyWindow) {
-    Tree tree;
-    write_file(tree.top / "devmode.conf", "{\"log_level\": \"debug\",}");
-    auto r = run_process({launcher_executable()}, tree.env());
+    test::DevTree tree;
+    tree.write_devmode("{\"log_level\": \"debug\",}");
+    auto r = run_process({launcher_executable()}, first_frame_env(tree));
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out.rfind("'devmode.conf contains an error!'\n'devmode.conf:\\n", 0), 0u) << r.out;
     EXPECT_EQ(r.out.find("Window:"), std::string::npos);
 
-    write_file(tree.top / "devmode.conf", "[\"not\", \"an\", \"object\"]");
-    r = run_process({launcher_executable()}, tree.env());
+    tree.write_devmode("[\"not\", \"an\", \"object\"]");
+    r = run_process({launcher_executable()}, first_frame_env(tree));
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.out.find("must be a JSON object"), std::string::npos) << r.out;
 }
@@ -69,6 +62,51 @@ TEST(Startup, MissingConfigurationSelectionIsReported) {
     EXPECT_EQ(r.out.rfind("'Error'\n'The configuration selection file ", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("config_select.sample"), std::string::npos);
     EXPECT_NE(r.err.find("Config: "), std::string::npos) << r.err;
+}
+
+}  // namespace veltmark
+
+namespace veltmark {
+
+TEST(Startup, UpdateOptionOpensTheBorderlessUpdaterWindow) {
+    test::DevTree tree;
+    auto env = tree.env();
+    env["VELTMARK_QUIT_AFTER_FIRST_FRAME"] = "1";
+    auto r = test::run_process({test::launcher_executable(), "--", "-u", "/opt/old/VeltmarkLauncher"}, env);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("launching self updater\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("Window: first frame: title=\"Veltmark Launcher updater\" size=400x150 resizable=no border=no"),
+              std::string::npos)
+        << r.out;
+}
+
+TEST(Startup, LauncherOptionsAfterTheSeparator) {
+    test::DevTree tree;
+    auto help = test::run_process({test::launcher_executable(), "--", "--help"}, tree.env());
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_NE(help.out.find("Run the self updater. OLD_EXECUTABLE is the file to be updated."), std::string::npos);
+    EXPECT_NE(help.out.find("Specify the basedir for the launcher"), std::string::npos);
+    EXPECT_NE(help.out.find("Dummy switch to test autoupdate"), std::string::npos);
+
+    auto bad = test::run_process({test::launcher_executable(), "--", "--no-such-option"}, tree.env());
+    EXPECT_EQ(bad.exit_code, 2);
+    EXPECT_NE(bad.err.find("Usage"), std::string::npos) << bad.err;
+    EXPECT_EQ(bad.out.find("Window:"), std::string::npos);
+}
+
+TEST(Startup, ABackgroundChildReadsNoSettingsAndOpensNoWindow) {
+    test::DevTree tree;
+    test::write_file(tree.launcher_directory() + "/config.json", "{ not json");
+    auto env = tree.env();
+    env["VELTMARK_QUIT_AFTER_FIRST_FRAME"] = "1";
+    auto r = test::run_process({test::launcher_executable(), "--background-task"}, env,
+                               R"({"action": "echo", "function": "_diag_echo", "args": [1]})"
+                               "\n");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out.find("Window:"), std::string::npos);
+    EXPECT_EQ(r.err.find("Settings:"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("\"status\":\"resolve\""), std::string::npos) << r.out;
+    EXPECT_EQ(test::read_file(tree.launcher_directory() + "/config.json"), "{ not json");
 }
 
 }  // namespace veltmark

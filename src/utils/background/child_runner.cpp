@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/broken_pipe.h"
+#include "platform/spawn.h"
 #include "utils/background/protected_call.h"
 #include "utils/background/stdio_pipe.h"
 #include "utils/critical_messagebox.h"
@@ -79,6 +80,7 @@ int run_background_task(std::istream& in, std::ostream& out, const TaskTable& ta
 int background_task_main(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                          const TaskTable& table) {
     set_messagebox_to_stderr(true);
+    platform::set_spawned_stdout_to_stderr(true);
     platform::ignore_broken_pipe_signal();
 
     std::optional<std::string> log_file;
