@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "qt_app.h"
+
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTest>
@@ -26,14 +28,7 @@ const TaskTable& diagnostic_table() {
 
 class ParaTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        if (QCoreApplication::instance()) return;
-        if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "gui_tests";
-        static char* argv[] = {name, nullptr};
-        new QGuiApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { test::qt_app(); }
 
     static ParaContext context() {
         const QByteArray executable = qgetenv("VELTMARK_EXECUTABLE");

@@ -1,0 +1,177 @@
+#include "gui/mod_manager.h"
+
+#include <spdlog/spdlog.h>
+
+#include "utils/devmode.h"
+#include "utils/logging.h"
+
+namespace veltmark {
+
+namespace {
+
+template <typename Record>
+std::string joined_text_forms(const std::vector<Record>& records) {
+    std::string out;
+    for (size_t i = 0; i < records.size(); ++i) out += (i ? "\n" : "") + records[i].to_string();
+    return out;
+}
+
+nlohmann::json as_json_list(const std::vector<Mod>& mods) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& m : mods) list.push_back(m);
+    return list;
+}
+
+}  // namespace
+
+ModManager::ModManager(Settings& settings, ParaContext tasks) : settings_(settings), tasks_(std::move(tasks)) {
+    auto level = devmode().get_log_level();
+    set_log_level(level.is_string() ? level.get<std::string>() : "info");
+    reset();
+}
+
+void ModManager::reset() {
+    clear_mods();
+    clear_servers();
+    clear_launcher();
+}
+
+std::vector<Mod> ModManager::get_mods(bool only_selected, bool include_base, bool include_server,
+                                      bool include_all_servers) const {
+    std::vector<Mod> result;
+    if (include_base) result = mods_;
+    if (include_all_servers) {
+        for (const auto& server : servers_) result.insert(result.end(), server.mods.begin(), server.mods.end());
+    } else if (include_server) {
+        if (const Server* server = get_selected_server())
+            result.insert(result.end(), server->mods.begin(), server->mods.end());
+    }
+    if (only_selected) std::erase_if(result, [](const Mod& m) { return m.optional && !m.selected; });
+    return result;
+}
+
+const Server* ModManager::get_selected_server() const {
+    const nlohmann::json selected = settings_.get("selected_server");
+    if (selected.is_null()) return nullptr;
+    if (selected.is_boolean())
+        throw std::logic_error("Self protection: can't get selected server. Selection is \"False\". Report this bug!");
+    const std::string name = selected.is_string() ? selected.get<std::string>() : selected.dump();
+    for (const auto& server : servers_)
+        if (server.name == name) return &server;
+    throw KeyNotFoundError("Selected server not present in servers list: " + name);
+}
+
+void ModManager::select_server(const nlohmann::json& name) {
+    if (servers_.empty()) throw std::logic_error("Self protection: can't select server if the server list is empty!");
+    if (name.is_boolean())
+        throw std::logic_error("Self protection: can't select server. Selection is \"False\". Report this bug!");
+    if (name.is_null()) {
+        settings_.set("selected_server", nullptr);
+        spdlog::info("select_server: Selected {}", "None");
+        return;
+    }
+    const std::string wanted = name.get<std::string>();
+    bool found = false;
+    for (auto& server : servers_) {
+        server.selected = server.name == wanted;
+        found = found || server.selected;
+    }
+    if (!found) throw KeyNotFoundError("Unknown server: " + wanted);
+    settings_.set("selected_server", wanted);
+    spdlog::info("select_server: Selected {}", wanted);
+}
+
+std::string ModManager::select_first_server_available() {
+    if (servers_.empty()) throw std::logic_error("Self protection: can't select server if the server list is empty!");
+    const std::string name = servers_.front().name.value_or("");
+    select_server(name);
+    return name;
+}
+
+std::shared_ptr<Para> ModManager::download_mod_description(bool dry_run) {
+    nlohmann::json args = {settings_.get("auth_login"), settings_.get("auth_password")};
+    std::optional<ParaHandlers> handlers;
+    if (!dry_run) {
+        handlers = ParaHandlers{
+            [this](const nlohmann::json& data) { settings_.set("mod_data_cache", data.value("data", nlohmann::json())); },
+            [this](const nlohmann::json&) { reset(); }, {}};
+    }
+    return protected_para(tasks_, "_get_mod_descriptions", std::move(args), "download_description", handlers);
+}
+
+std::shared_ptr<Para> ModManager::prepare_and_check(const nlohmann::json& document) {
+    nlohmann::json args = {settings_.get("launcher_moddir"), settings_.get("launcher_basedir"), document,
+                           settings_.get("selected_optional_mods")};
+    return protected_para(tasks_, "_prepare_and_check", std::move(args), "checkmods",
+                          ParaHandlers{[this](const nlohmann::json& data) { on_prepare_and_check_resolve(data); }, {}, {}});
+}
+
+std::shared_ptr<Para> ModManager::start_sync(const std::vector<Mod>& elements, bool seed) {
+    nlohmann::json args = {as_json_list(elements), settings_.get("max_download_speed"),
+                           settings_.get("max_upload_speed"), seed};
+    return protected_para(
+        tasks_, "_sync_all", std::move(args), "sync",
+        ParaHandlers{{}, {}, [this](const nlohmann::json& data, double pct) { on_sync_all_progress(data, pct); }});
+}
+
+std::shared_ptr<Para> ModManager::sync_all(bool seed) {
+    std::vector<Mod> elements = get_mods(true);
+    if (launcher_) elements.push_back(*launcher_);
+    // A seeding sync carries only what the last check found complete.
+    if (seed) std::erase_if(elements, [](const Mod& m) { return m.up_to_date != true; });
+    return start_sync(elements, seed);
+}
+
+std::shared_ptr<Para> ModManager::sync_launcher(bool seed) {
+    std::vector<Mod> elements;
+    if (launcher_) elements.push_back(*launcher_);
+    return start_sync(elements, seed);
+}
+
+std::shared_ptr<Para> ModManager::prepare_all() {
+    nlohmann::json args = {as_json_list(get_mods()), as_json_list(get_mods(false, true, true, true)),
+                           settings_.get("launcher_moddir")};
+    return protected_para(tasks_, "prepare_all", std::move(args), "prepare_all");
+}
+
+std::shared_ptr<Para> ModManager::make_torrent(const std::vector<Mod>& mods) {
+    nlohmann::json args = {settings_.get("launcher_basedir"), as_json_list(mods)};
+    return protected_para(tasks_, "make_torrent", std::move(args), "make_torrent");
+}
+
+std::shared_ptr<Para> ModManager::query_servers(const ParaContext& tasks, const nlohmann::json& args) {
+    return protected_para(tasks, "query_servers", args, "query_servers");
+}
+
+void ModManager::on_prepare_and_check_resolve(const nlohmann::json& payload) {
+    mods_ = payload.value("mods", nlohmann::json::array()).get<std::vector<Mod>>();
+    const auto& launcher = payload.value("launcher", nlohmann::json());
+    launcher_ = launcher.is_null() ? std::nullopt : std::optional<Mod>(launcher.get<Mod>());
+    servers_ = payload.value("servers", nlohmann::json::array()).get<std::vector<Server>>();
+    teamspeak_ = payload.value("teamspeak", nlohmann::json());
+    const auto& battleye = payload.value("battleye", nlohmann::json());
+    battleye_ = battleye.is_boolean() ? std::optional<bool>(battleye.get<bool>()) : std::nullopt;
+
+    spdlog::info("ModManager: Got base mods:\n{}", joined_text_forms(mods_));
+    spdlog::info("ModManager: Got servers:\n{}", joined_text_forms(servers_));
+    if (launcher_) spdlog::info("ModManager: Got launcher:\n{}", launcher_->to_string());
+    if (!teamspeak_.is_null()) spdlog::info("ModManager: Got base teamspeak:\n{}", display_value(teamspeak_));
+    if (battleye_) spdlog::info("ModManager: Got base battleye:\n{}", *battleye_ ? "True" : "False");
+}
+
+void ModManager::on_sync_all_progress(const nlohmann::json& payload, double) {
+    spdlog::debug("ModManager: Sync progress {}", payload.dump());
+    if (!payload.is_object() || !payload.contains("workaround_finished")) return;
+    const std::string folder = payload["workaround_finished"].get<std::string>();
+    // The records themselves are marked: get_mods() hands out copies.
+    auto complete = [&](Mod& m) {
+        if (m.foldername == folder) m.up_to_date = true;
+    };
+    for (auto& m : mods_) complete(m);
+    const nlohmann::json selected = settings_.get("selected_server");
+    for (auto& server : servers_)
+        if (selected.is_string() && server.name == selected.get<std::string>())
+            for (auto& m : server.mods) complete(m);
+}
+
+}  // namespace veltmark

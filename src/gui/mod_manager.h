@@ -1,0 +1,73 @@
+#pragma once
+// The UI thread's single entry into synchronisation: the mods, servers and
+// launcher record of the last check, and the starters of every
+// synchronisation task. Its own handlers run before any the caller adds.
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "gui/para.h"
+#include "sync/mod.h"
+#include "sync/server.h"
+#include "utils/settings.h"
+
+namespace veltmark {
+
+// A name that is not where it was looked for (an unknown or vanished server).
+class KeyNotFoundError : public std::out_of_range {
+public:
+    using std::out_of_range::out_of_range;
+};
+
+class ModManager {
+public:
+    ModManager(Settings& settings, ParaContext tasks);
+
+    void reset();
+    void clear_mods() { mods_.clear(); }
+    void clear_servers() { servers_.clear(); }
+    void clear_launcher() { launcher_.reset(); }
+
+    // Copies: the base mods, then every server's mods (include_all_servers) or
+    // the selected server's; without unselected optional mods when only_selected.
+    std::vector<Mod> get_mods(bool only_selected = false, bool include_base = true, bool include_server = true,
+                              bool include_all_servers = false) const;
+    const std::optional<Mod>& get_launcher() const { return launcher_; }
+    const std::vector<Server>& get_servers() const { return servers_; }
+    const nlohmann::json& get_teamspeak() const { return teamspeak_; }
+    std::optional<bool> get_battleye() const { return battleye_; }
+
+    // The selected server, or nothing when the player chose none.
+    // Throws std::logic_error for a selection of false, KeyNotFoundError for an unknown name.
+    const Server* get_selected_server() const;
+    // A server name, or null to play without a server.
+    void select_server(const nlohmann::json& name);
+    std::string select_first_server_available();
+
+    std::shared_ptr<Para> download_mod_description(bool dry_run = false);
+    std::shared_ptr<Para> prepare_and_check(const nlohmann::json& document);
+    std::shared_ptr<Para> sync_all(bool seed);
+    std::shared_ptr<Para> sync_launcher(bool seed = false);
+    std::shared_ptr<Para> prepare_all();
+    std::shared_ptr<Para> make_torrent(const std::vector<Mod>& mods);
+    static std::shared_ptr<Para> query_servers(const ParaContext& tasks, const nlohmann::json& args);
+
+    void on_prepare_and_check_resolve(const nlohmann::json& payload);
+    void on_sync_all_progress(const nlohmann::json& payload, double percentage);
+
+private:
+    std::shared_ptr<Para> start_sync(const std::vector<Mod>& elements, bool seed);
+
+    Settings& settings_;
+    ParaContext tasks_;
+    std::vector<Mod> mods_;
+    std::optional<Mod> launcher_;
+    std::vector<Server> servers_;
+    nlohmann::json teamspeak_;
+    std::optional<bool> battleye_;
+};
+
+}  // namespace veltmark

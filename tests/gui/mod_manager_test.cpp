@@ -1,0 +1,207 @@
+#include "gui/mod_manager.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "qt_app.h"
+#include "support/dev_tree.h"
+#include "support/http_server.h"
+#include "support/log_capture.h"
+#include "support/run_process.h"
+#include "support/temp_dir.h"
+
+namespace veltmark {
+
+using json = nlohmann::json;
+
+namespace {
+
+Mod mod(const std::string& folder, bool optional = false, bool selected = false) {
+    Mod m(folder, optional, "/mods", "http://master/" + folder + ".torrent", std::string("2016-05-01"),
+          folder.substr(1));
+    m.selected = selected;
+    return m;
+}
+
+Server server(const std::string& name, std::vector<Mod> mods, json teamspeak = nullptr,
+              std::optional<bool> battleye = true) {
+    Server s(name, "127.0.0.1", 2302, "hunter2", std::move(teamspeak), battleye);
+    s.set_mods(std::move(mods));
+    return s;
+}
+
+std::vector<std::string> folders(const std::vector<Mod>& mods) {
+    std::vector<std::string> out;
+    for (const auto& m : mods) out.push_back(m.foldername);
+    return out;
+}
+
+// A ModManager over settings of its own launcher directory, after a check
+// that found two base mods, two servers and a launcher record.
+struct Fixture {
+    test::DevTree tree;
+    std::optional<Settings> settings;
+    std::optional<ModManager> manager;
+
+    Fixture() {
+        test::qt_app();
+        setenv("LOCALAPPDATA", tree.env().at("LOCALAPPDATA").c_str(), 1);
+        setenv("VELTMARK_TREE_TOP", tree.env().at("VELTMARK_TREE_TOP").c_str(), 1);
+        settings.emplace(std::vector<std::string>{});
+        manager.emplace(*settings, ParaContext{QString::fromStdString(test::launcher_executable()), nullptr, std::nullopt});
+    }
+    ~Fixture() {
+        unsetenv("VELTMARK_TREE_TOP");
+        unsetenv("LOCALAPPDATA");
+    }
+
+    void check(json teamspeak = "ts.example.org", json battleye = false) {
+        Mod launcher("Launcher", false, "/base", "http://master/Launcher.torrent", std::string("2016"));
+        launcher.is_launcher = true;
+        manager->on_prepare_and_check_resolve(
+            {{"msg", "Checking mods finished"},
+             {"mods", json::array({mod("@base"), mod("@opt", true, false)})},
+             {"launcher", launcher},
+             {"servers", json::array({server("Alpha", {mod("@alpha"), mod("@alpha_opt", true, true)}),
+                                      server("Bravo", {mod("@bravo")}, "bravo.ts", std::nullopt)})},
+             {"teamspeak", teamspeak},
+             {"battleye", battleye}});
+    }
+};
+
+}  // namespace
+
+TEST(ModManager, GetModsCombinesBaseAndServerModsByTheFlags) {
+    Fixture f;
+    f.check();
+    auto& m = *f.manager;
+    m.select_server("Alpha");
+    EXPECT_EQ(folders(m.get_mods()), (std::vector<std::string>{"@base", "@opt", "@alpha", "@alpha_opt"}));
+    EXPECT_EQ(folders(m.get_mods(true)), (std::vector<std::string>{"@base", "@alpha", "@alpha_opt"}));
+    EXPECT_EQ(folders(m.get_mods(false, false)), (std::vector<std::string>{"@alpha", "@alpha_opt"}));
+    EXPECT_EQ(folders(m.get_mods(false, true, false)), (std::vector<std::string>{"@base", "@opt"}));
+    EXPECT_EQ(folders(m.get_mods(false, true, true, true)),
+              (std::vector<std::string>{"@base", "@opt", "@alpha", "@alpha_opt", "@bravo"}));
+    m.select_server(nullptr);
+    EXPECT_EQ(folders(m.get_mods()), (std::vector<std::string>{"@base", "@opt"}));
+    EXPECT_TRUE(f.settings->get("selected_server").is_null());
+}
+
+TEST(ModManager, ServerSelectionAndItsSelfProtection) {
+    Fixture f;
+    auto& m = *f.manager;
+    EXPECT_THROW(m.select_server("Alpha"), std::logic_error);
+    f.check();
+    try {
+        m.get_selected_server();
+        FAIL();
+    } catch (const std::logic_error& e) {
+        EXPECT_STREQ(e.what(), "Self protection: can't get selected server. Selection is \"False\". Report this bug!");
+    }
+    EXPECT_THROW(m.select_server(false), std::logic_error);
+
+    test::LogCapture log;
+    EXPECT_EQ(m.select_first_server_available(), "Alpha");
+    EXPECT_EQ(f.settings->get("selected_server"), "Alpha");
+    EXPECT_TRUE(m.get_servers()[0].selected);
+    m.select_server("Bravo");
+    EXPECT_FALSE(m.get_servers()[0].selected);
+    EXPECT_TRUE(m.get_servers()[1].selected);
+    EXPECT_EQ(m.get_selected_server()->name, "Bravo");
+    std::vector<std::string> selections;
+    for (const auto& line : log.lines())
+        if (line.rfind("select_server:", 0) == 0) selections.push_back(line);
+    EXPECT_EQ(selections, (std::vector<std::string>{"select_server: Selected Alpha", "select_server: Selected Bravo"}));
+
+    try {
+        m.select_server("Charlie");
+        FAIL();
+    } catch (const KeyNotFoundError& e) {
+        EXPECT_STREQ(e.what(), "Unknown server: Charlie");
+    }
+    EXPECT_FALSE(m.get_servers()[0].selected || m.get_servers()[1].selected);
+
+    f.settings->set("selected_server", "Gone");
+    EXPECT_THROW(m.get_selected_server(), KeyNotFoundError);
+}
+
+TEST(ModManager, CheckResultIsTakenOverAndLogged) {
+    Fixture f;
+    test::LogCapture log;
+    f.check();
+    auto& m = *f.manager;
+    EXPECT_EQ(folders(m.get_mods(false, true, false)), (std::vector<std::string>{"@base", "@opt"}));
+    ASSERT_TRUE(m.get_launcher());
+    EXPECT_TRUE(m.get_launcher()->is_launcher);
+    EXPECT_EQ(m.get_servers().size(), 2u);
+    EXPECT_EQ(m.get_servers()[1].battleye, std::nullopt);
+    EXPECT_EQ(m.get_teamspeak(), "ts.example.org");
+    EXPECT_EQ(m.get_battleye(), false);
+    auto text = log.text();
+    EXPECT_NE(text.find("ModManager: Got base mods:\n" + mod("@base").to_string() + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("ModManager: Got servers:\n"), std::string::npos);
+    EXPECT_NE(text.find("ModManager: Got launcher:\n"), std::string::npos);
+    EXPECT_NE(text.find("ModManager: Got base teamspeak:\nts.example.org"), std::string::npos);
+    EXPECT_NE(text.find("ModManager: Got base battleye:\nFalse"), std::string::npos);
+    EXPECT_EQ(text.find("hunter2"), std::string::npos);
+
+    m.reset();
+    EXPECT_TRUE(m.get_mods(false, true, false).empty());
+    EXPECT_TRUE(m.get_servers().empty());
+    EXPECT_FALSE(m.get_launcher());
+}
+
+TEST(ModManager, SyncProgressMarksTheStoredRecordsComplete) {
+    Fixture f;
+    f.check();
+    auto& m = *f.manager;
+    m.select_server("Alpha");
+    m.on_sync_all_progress({{"msg", "[@alpha] Mod synchronized."}, {"workaround_finished", "@alpha"}}, 1.0);
+    m.on_sync_all_progress({{"msg", "[@base] Mod synchronized."}, {"workaround_finished", "@base"}}, 1.0);
+    auto mods = m.get_mods();
+    EXPECT_EQ(mods[0].up_to_date, true);   // @base
+    EXPECT_EQ(mods[1].up_to_date, std::nullopt);  // @opt
+    EXPECT_EQ(mods[2].up_to_date, true);   // @alpha
+}
+
+TEST(ModManager, MetadataDownloadStoresTheDocumentOrResets) {
+    const json document = {{"protocol", "1.0"}, {"mods", json::array()}, {"servers", json::array()}};
+    bool serve = true;
+    test::HttpServer http([&](httplib::Server& s) {
+        s.Get("/metadata.json", [&](const httplib::Request&, httplib::Response& res) {
+            if (serve)
+                res.set_content(document.dump(), "application/json");
+            else
+                res.status = 404;
+        });
+    });
+    Fixture f;
+    f.tree.write_devmode(json{{"launcher_domain", http.host()}, {"metadata_path", "/metadata.json"}}.dump());
+    f.check();
+    auto& m = *f.manager;
+
+    // A dry run (the watchdog) changes nothing; the caller's handler comes after ours.
+    json seen_by_caller;
+    auto dry = m.download_mod_description(true);
+    dry->add_resolve_handler([&](const json& d) { seen_by_caller = d; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dry->is_open(); }, 20000));
+    EXPECT_EQ(dry->state(), ParaState::resolved) << dry->last_data();
+    EXPECT_EQ(seen_by_caller["data"], document);
+    EXPECT_TRUE(f.settings->get("mod_data_cache").is_null());
+
+    json cache_when_caller_ran;
+    auto real = m.download_mod_description();
+    real->add_resolve_handler([&](const json&) { cache_when_caller_ran = f.settings->get("mod_data_cache"); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !real->is_open(); }, 20000));
+    EXPECT_EQ(f.settings->get("mod_data_cache"), document);
+    EXPECT_EQ(cache_when_caller_ran, document);
+
+    serve = false;
+    auto failing = m.download_mod_description();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !failing->is_open(); }, 20000));
+    EXPECT_EQ(failing->state(), ParaState::rejected);
+    EXPECT_TRUE(m.get_servers().empty());
+    EXPECT_EQ(f.settings->get("mod_data_cache"), document);
+}
+
+}  // namespace veltmark
