@@ -77,8 +77,7 @@ IniDocument parse_ini(std::string_view text) {
                 std::string name(content.substr(1, close - 1));
                 const bool repeated = std::any_of(document.begin(), document.end(),
                                                   [&](const auto& s) { return s.name == name; });
-                if (repeated)
-                    throw IniError(line_label(number) + "section '" + name + "' already exists");
+                if (repeated) throw IniError(line_label(number) + "repeated section");
                 document.push_back({std::move(name), {}});
                 continue;
             }
@@ -94,8 +93,7 @@ IniDocument parse_ini(std::string_view text) {
         if (option.name.empty()) throw IniError(line_label(number) + "option without a name");
         IniSection& section = document.back();
         if (find_option(section, option.name))
-            throw IniError(line_label(number) + "option '" + option.name +
-                           "' already exists in section '" + section.name + "'");
+            throw IniError(line_label(number) + "repeated option");
         section.options.push_back(std::move(option));
         if (section.options.back().value) {
             continued = &section.options.back();

@@ -11,7 +11,8 @@
 namespace veltmark {
 
 // A file that cannot be read as INI, or a section or option that is not there.
-// The text names lines, sections and options, never a value.
+// A syntax failure names only its line, since a malformed line may hold a
+// secret; a missing section or option is named as it was asked for.
 class IniError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;

@@ -324,8 +324,14 @@ TEST_F(TeamspeakInstall, TheApiKeyIsReadFromClientqueryIniAndNeverLogged) {
          {"ClientQuery: get_api_key: Line 1: the file contains no section header"}},
         {"[General]\napi_key=" + API_KEY + "\napi_key=" + API_KEY + "\n",
          std::nullopt,
-         {"ClientQuery: get_api_key: Line 3: option 'api_key' already exists in section "
-          "'General'"}},
+         {"ClientQuery: get_api_key: Line 3: repeated option"}},
+        // A malformed line that holds the key.
+        {"[General]\napi_key " + API_KEY + "\napi_key " + API_KEY + "\n",
+         std::nullopt,
+         {"ClientQuery: get_api_key: Line 3: repeated option"}},
+        {"[api_key=" + API_KEY + "]\n[api_key=" + API_KEY + "]\n",
+         std::nullopt,
+         {"ClientQuery: get_api_key: Line 2: repeated section"}},
     };
     for (const auto& c : cases) {
         fs::remove_all(ini.parent_path());

@@ -46,9 +46,9 @@ TEST(IniReader, ReadsTheValueAsConfigFilesWriteIt) {
         {"option without a name", "[General]\n= SECRET\n", std::nullopt,
          "Line 2: option without a name"},
         {"repeated section", "[General]\n[Other]\n[General]\n", std::nullopt,
-         "Line 3: section 'General' already exists"},
+         "Line 3: repeated section"},
         {"repeated option", "[General]\napi_key=SECRET\nAPI_KEY=SECRET2\n", std::nullopt,
-         "Line 3: option 'API_KEY' already exists in section 'General'"},
+         "Line 3: repeated option"},
     };
     for (const auto& c : cases) {
         if (c.error.empty()) {
