@@ -12,8 +12,8 @@
 
 namespace veltmark {
 
-// A torrent from its bencoded bytes. Invalid data throws std::system_error
-// (libtorrent's error).
+// A torrent from its bencoded bytes. Invalid data throws libtorrent's
+// lt::system_error (a std::runtime_error).
 std::shared_ptr<const lt::torrent_info> get_torrent_info_from_bytestring(std::string_view bytes);
 // The same from a .torrent file; a file that cannot be read throws std::system_error.
 std::shared_ptr<const lt::torrent_info> get_torrent_info_from_file(const std::string& file_name);
