@@ -269,6 +269,13 @@ TEST_F(AsOtherUser, PrepareModDirectoryNamesWhatIsNotWritable) {
         fails_unprivileged([&] { prepare_mod_directory((dir / "root_mods" / "@m").string()); },
                            "directory is not writable", dir / "root_mods"),
         true);
+    // A file of root's where the mod folder belongs.
+    write_file(dir / "root_mods" / "@file", "x");
+    EXPECT_EQ(fails_unprivileged(
+                  [&] { prepare_mod_directory((dir / "root_mods" / "@file").string()); },
+                  "file/directory cannot be created or is not valid", dir / "root_mods" / "@file"),
+              true);
+    EXPECT_EQ(read_file(dir / "root_mods" / "@file"), "x");
 
     // The user's own mod folder holding root's entries.
     const fs::path mods = dir / "mods";
