@@ -1,5 +1,6 @@
 #include "launcher/task_table.h"
 
+#include "sync/check_task.h"
 #include "sync/metadata_download.h"
 #include "third_party/steam_query.h"
 
@@ -14,6 +15,7 @@ const TaskTable& launcher_task_table() {
         // One line per task: {"_function_name", function}.
         TaskTable t{
             {"_get_mod_descriptions", &_get_mod_descriptions},
+            {"_prepare_and_check", &_prepare_and_check},
             {"query_servers", &steam_query::query_servers},
         };
 #ifdef VELTMARK_DIAGNOSTIC_TASKS

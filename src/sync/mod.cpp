@@ -1,5 +1,10 @@
 #include "sync/mod.h"
 
+#include <spdlog/spdlog.h>
+
+#include "sync/ts3_plugin_presence.h"
+#include "third_party/teamspeak.h"
+
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
@@ -75,6 +80,19 @@ std::string Mod::to_string() const {
         "<Mod: {} -- utcts: {} -- optional: {} -- selected: {} -- {} -- durl: {} -- version: {}>",
         foldername, timestamp_text(torrent_timestamp), bool_text(optional), bool_text(selected),
         full_name, display_value(optional_json(torrent_url)), version);
+}
+
+bool Mod::is_complete() {
+    return is_complete([](const std::string& base, const std::vector<std::string>& files) {
+        // Without TeamSpeak a mod's plug-ins cannot be installed: the mod is not
+        // complete, and the sync says why when it tries to install them.
+        try {
+            return teamspeak::are_ts_plugins_installed(base, files);
+        } catch (const TeamspeakNotInstalled& e) {
+            spdlog::warn("Is_complete: TeamSpeak is not installed: {}", e.what());
+            return false;
+        }
+    });
 }
 
 bool Mod::is_complete(const TsPluginsCheck& ts_plugins_installed) {

@@ -51,6 +51,8 @@ struct Mod {
     // up_to_date, running the quick completeness check (completeness_check.h)
     // the first time only.
     bool is_complete(const TsPluginsCheck& ts_plugins_installed);
+    // The same with this system's TeamSpeak plug-in check.
+    bool is_complete();
     // Marks the mod complete without any check.
     void force_completion() { up_to_date = true; }
     // Whether the mod folder is a link (a junction); false, with an error
