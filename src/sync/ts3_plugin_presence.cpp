@@ -1,0 +1,40 @@
+#include "sync/ts3_plugin_presence.h"
+
+#include <spdlog/spdlog.h>
+
+#include <filesystem>
+
+#include "sync/files_list.h"
+#include "sync/integrity.h"
+#include "third_party/ts3_plugin.h"
+
+namespace veltmark::teamspeak {
+
+bool is_ts3_plugin_installed(const std::string& package, const Environment& environment) {
+    for (const auto& location : get_plugins_locations(environment)) {
+        spdlog::debug("is_ts3_plugin_installed: Checking if TS3 plugin is installed in {}",
+                      location);
+        Checksums checksums = compute_checksums_for_ts3_plugin(package);
+        std::vector<std::string> files;
+        for (const auto& [path, digest] : checksums) files.push_back(path);
+        if (check_mod_directories(files, location, "ignore", checksums)) {
+            spdlog::info("is_ts3_plugin_installed: TS3 plugin found in {}", location);
+            return true;
+        }
+    }
+    spdlog::info("is_ts3_plugin_installed: TS3 plugin not found in searched directories");
+    return false;
+}
+
+bool are_ts_plugins_installed(const std::string& base_directory,
+                              const std::vector<std::string>& files_list,
+                              const Environment& environment) {
+    for (const auto& path : files_list) {
+        if (!path.ends_with(TS3_PLUGIN_SUFFIX)) continue;
+        const std::string package = (std::filesystem::path(base_directory) / path).string();
+        if (!is_ts3_plugin_installed(package, environment)) return false;
+    }
+    return true;
+}
+
+}  // namespace veltmark::teamspeak

@@ -1,0 +1,197 @@
+#include "sync/ts3_plugin_presence.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+#include "third_party/in_memory_registry.h"
+#include "third_party/ts3_plugin_builder.h"
+#include "third_party/zip_archive.h"
+
+namespace veltmark {
+namespace {
+
+namespace fs = std::filesystem;
+using test::LogCapture;
+using test::TempDir;
+using ::testing::ElementsAre;
+
+// TeamSpeak installed in one folder with its configuration in another, and
+// a mod folder that carries plug-in packages.
+class PluginPresence : public ::testing::Test {
+  protected:
+    fs::path install() const { return root_ / "TeamSpeak 3 Client"; }
+    fs::path config() const { return root_ / "Roaming" / "TS3Client"; }
+    fs::path mods() const { return root_ / "mods"; }
+
+    teamspeak::Environment environment() const {
+        teamspeak::Environment e;
+        e.registry = &no_registry_;
+        e.install_location_override = install().string();
+        e.config_location_override = "0";
+        e.env = [appdata = (root_ / "Roaming").string()](const std::string& name) {
+            return name == "APPDATA" ? std::optional<std::string>(appdata) : std::nullopt;
+        };
+        return e;
+    }
+
+    // Unpacks the package's files into the location as TeamSpeak's installer would.
+    static void unpack(const std::vector<test::ZipMember>& members, const fs::path& location) {
+        for (const auto& m : members) {
+            if (m.name == "package.ini") continue;
+            if (m.name.ends_with('/'))
+                fs::create_directories(location / m.name);
+            else
+                test::write_file(location / m.name, m.content);
+        }
+    }
+
+    std::string package(const std::string& rel,
+                        const std::vector<test::ZipMember>& members = test::radio_plugin()) {
+        test::write_zip(mods() / rel, members);
+        return (mods() / rel).string();
+    }
+
+    TempDir root_;
+    test::InMemoryRegistry no_registry_;
+};
+
+TEST_F(PluginPresence, APackageIsInstalledWhereEveryFileIsThereWithEqualContent) {
+    const std::string radio = package("@radio/plugin/radio.ts3_plugin");
+    const auto e = environment();
+    struct Case {
+        std::string label;
+        std::function<void()> arrange;
+        std::optional<fs::path> found_in;
+    };
+    const auto other_plugin = [&](const fs::path& location) {
+        test::write_file(location / "plugins" / "other_win64.dll", "another plug-in");
+        test::write_file(location / "plugins" / "radio" / "readme.txt", "left by the player");
+    };
+    const std::vector<Case> cases = {
+        {"nowhere", [] {}, std::nullopt},
+        {"configuration location only", [&] { unpack(test::radio_plugin(), config()); }, config()},
+        {"both, with other plug-ins' files beside it",
+         [&] {
+             unpack(test::radio_plugin(), install());
+             unpack(test::radio_plugin(), config());
+             other_plugin(install());
+         },
+         install()},
+        {"different content in both",
+         [&] {
+             unpack(test::radio_plugin(), install());
+             unpack(test::radio_plugin(), config());
+             test::write_file(install() / "plugins" / "radio_win64.dll", "an older build");
+             test::write_file(config() / "plugins" / "radio" / "sounds" / "click.wav", "RIFF");
+         },
+         std::nullopt},
+        {"install location complete, one file missing in the configuration location",
+         [&] {
+             unpack(test::radio_plugin(), install());
+             unpack(test::radio_plugin(), config());
+             fs::remove(config() / "plugins" / "radio" / "sounds" / "click.wav");
+         },
+         install()},
+        {"one file missing in each",
+         [&] {
+             unpack(test::radio_plugin(), install());
+             unpack(test::radio_plugin(), config());
+             fs::remove(install() / "plugins" / "radio_win64.dll");
+             fs::remove(config() / "plugins" / "radio" / "sounds" / "click.wav");
+         },
+         std::nullopt},
+        {"file names in other letter case",
+         [&] {
+             test::write_file(config() / "plugins" / "RADIO_win64.dll",
+                              "MZ radio plug-in, 64 bits");
+             test::write_file(config() / "plugins" / "Radio" / "Sounds" / "click.wav",
+                              "RIFF click");
+         },
+         config()},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(install());
+        fs::remove_all(config());
+        fs::create_directories(install());
+        c.arrange();
+        LogCapture log;
+        EXPECT_EQ(teamspeak::is_ts3_plugin_installed(radio, e), c.found_in.has_value()) << c.label;
+        std::vector<std::string> expected = {
+            "is_ts3_plugin_installed: Checking if TS3 plugin is installed in " +
+            install().string()};
+        if (c.found_in != install())
+            expected.push_back("is_ts3_plugin_installed: Checking if TS3 plugin is installed in " +
+                               config().string());
+        expected.push_back(c.found_in ? "is_ts3_plugin_installed: TS3 plugin found in " +
+                                            c.found_in->string()
+                                      : "is_ts3_plugin_installed: TS3 plugin not found in "
+                                        "searched directories");
+        std::vector<std::string> lines;
+        for (const auto& l : log.lines())
+            if (l.starts_with("is_ts3_plugin_installed: ")) lines.push_back(l);
+        EXPECT_EQ(lines, expected) << c.label;
+    }
+}
+
+TEST_F(PluginPresence, EveryPackageOfTheModMustBeInstalled) {
+    const std::vector<test::ZipMember> beacon = {{"package.ini", "Name = Beacon"},
+                                                 {"plugins/", ""},
+                                                 {"plugins/beacon_win64.dll", "MZ beacon"}};
+    package("@radio/plugin/radio.ts3_plugin");
+    package("@radio/plugin/beacon.ts3_plugin", beacon);
+    // Not packages: the suffix is compared exactly, and these are no archives.
+    test::write_file(mods() / "@radio" / "notes.TS3_PLUGIN", "not an archive");
+    test::write_file(mods() / "@radio" / "radio.ts3_plugin.txt", "not an archive");
+    const std::vector<std::string> files_list = {
+        "@radio/addons/radio.pbo", "@radio/notes.TS3_PLUGIN", "@radio/radio.ts3_plugin.txt",
+        "@radio/plugin/radio.ts3_plugin", "@radio/plugin/beacon.ts3_plugin"};
+    const auto e = environment();
+
+    unpack(test::radio_plugin(), config());
+    EXPECT_FALSE(teamspeak::are_ts_plugins_installed(mods().string(), files_list, e));
+    unpack(beacon, install());
+    EXPECT_TRUE(teamspeak::are_ts_plugins_installed(mods().string(), files_list, e));
+
+    // Stops at the first package that is missing.
+    fs::remove_all(config());
+    LogCapture log;
+    EXPECT_FALSE(teamspeak::are_ts_plugins_installed(mods().string(), files_list, e));
+    EXPECT_EQ(log.lines().back(),
+              "is_ts3_plugin_installed: TS3 plugin not found in searched directories");
+    EXPECT_FALSE(log.contains("TS3 plugin found in"));
+}
+
+TEST_F(PluginPresence, AModWithoutPackagesNeverAsksWhereTeamspeakIs) {
+    teamspeak::Environment nothing;
+    nothing.registry = &no_registry_;
+    nothing.env = [](const std::string&) { return std::optional<std::string>(); };
+    EXPECT_TRUE(teamspeak::are_ts_plugins_installed(
+        mods().string(), {"@mod/addons/a.pbo", "@mod/mod.cpp", "@mod/plugin.ts3_plugin.bak"},
+        nothing));
+    EXPECT_TRUE(teamspeak::are_ts_plugins_installed(mods().string(), {}, nothing));
+    EXPECT_TRUE(no_registry_.reads().empty());
+
+    // With a package, TeamSpeak's absence passes through unchanged.
+    try {
+        teamspeak::are_ts_plugins_installed(mods().string(), {"@mod/radio.ts3_plugin"}, nothing);
+        ADD_FAILURE() << "no failure";
+    } catch (const TeamspeakNotInstalled& e) {
+        EXPECT_STREQ(e.what(), "Could not get the TS install location");
+    }
+    auto bad_flag = environment();
+    bad_flag.config_location_override = "2";
+    EXPECT_THROW(teamspeak::is_ts3_plugin_installed(package("@mod/radio.ts3_plugin"), bad_flag),
+                 TeamspeakNotInstalled);
+    // A package that is no archive.
+    test::write_file(mods() / "@mod" / "broken.ts3_plugin", "not an archive");
+    EXPECT_THROW(teamspeak::are_ts_plugins_installed(mods().string(), {"@mod/broken.ts3_plugin"},
+                                                     environment()),
+                 ZipError);
+}
+
+}  // namespace
+}  // namespace veltmark
