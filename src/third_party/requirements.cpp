@@ -116,7 +116,7 @@ std::string troubleshooting_text(const TroubleshootingValues& v) {
 bool check_requirements(const GameContext& context, bool verbose) {
     try {
         context.teamspeak.check_installed();
-    } catch (const SoftwareNotInstalled& e) {
+    } catch (const TeamspeakNotInstalled& e) {
         if (verbose)
             context.ui.show_lasting_box(teamspeak_required_text(e.what()),
                                         TEAMSPEAK_REQUIRED_TITLE);

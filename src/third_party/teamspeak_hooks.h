@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "third_party/teamspeak.h"
+
 namespace veltmark {
 
 struct TeamspeakHooks {
-    // Fails with a SoftwareNotInstalled (TeamspeakNotInstalled) whose message,
-    // when there is one, is for the player.
+    // Fails with TeamspeakNotInstalled, whose message, when there is one, is
+    // for the player.
     std::function<void()> check_installed;
     // Joins the client to the first address unless it is connected to one of
     // them; the list is never empty.
@@ -20,5 +22,9 @@ struct TeamspeakHooks {
     std::function<std::string()> get_install_location;
     std::function<std::string()> get_config_location;
 };
+
+// The TeamSpeak module's own operations with that environment.
+TeamspeakHooks teamspeak_hooks(
+    teamspeak::Environment environment = teamspeak::system_environment());
 
 }  // namespace veltmark

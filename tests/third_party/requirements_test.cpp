@@ -24,12 +24,6 @@ using test::TempDir;
 using test::write_file;
 using Kind = RecordingGameUi::Kind;
 
-// What the TeamSpeak module throws for a missing client.
-class TeamspeakMissing : public SoftwareNotInstalled {
-  public:
-    using SoftwareNotInstalled::SoftwareNotInstalled;
-};
-
 class RequirementsTest : public ::testing::Test {
   protected:
     Arma make_arma(json overrides) {
@@ -56,7 +50,12 @@ class RequirementsTest : public ::testing::Test {
     InMemoryRegistry registry;
     RecordingGameUi ui;
     ArmaTracker tracker;
-    TeamspeakHooks teamspeak{.check_installed = [] {}};
+    // TeamSpeak is installed unless a test says otherwise.
+    TeamspeakHooks teamspeak = [] {
+        TeamspeakHooks hooks;
+        hooks.check_installed = [] {};
+        return hooks;
+    }();
 };
 
 TEST_F(RequirementsTest, AReleaseBuildWithEverythingInstalledPasses) {
@@ -109,7 +108,7 @@ TEST_F(RequirementsTest, AVersionThatCannotBeReadPasses) {
 
 TEST_F(RequirementsTest, TeamSpeakIsTestedFirstAndShowsItsMessageInRed) {
     teamspeak.check_installed = [] {
-        throw TeamspeakMissing("Could not get the TS install location");
+        throw TeamspeakNotInstalled("Could not get the TS install location");
     };
     Arma arma = make_arma(json::object());  // neither Steam nor the game either
     EXPECT_FALSE(check(arma));
@@ -125,12 +124,44 @@ TEST_F(RequirementsTest, TeamSpeakIsTestedFirstAndShowsItsMessageInRed) {
     EXPECT_TRUE(registry.reads().empty());
 
     // Without a message there is no red part.
-    teamspeak.check_installed = [] { throw TeamspeakMissing(); };
+    teamspeak.check_installed = [] { throw TeamspeakNotInstalled(); };
     EXPECT_FALSE(check(arma));
     EXPECT_EQ(ui.boxes[1].text.find("FF0000"), std::string::npos);
     EXPECT_NE(ui.boxes[1].text.find("\n\n[ref="), std::string::npos);
     EXPECT_FALSE(check(arma, false));
     EXPECT_EQ(ui.boxes.size(), 2u);
+}
+
+TEST_F(RequirementsTest, TheTeamSpeakModulesOwnTestAndLocations) {
+    // TeamSpeak's folder is known, but its package installer is not there.
+    teamspeak::Environment environment;
+    environment.registry = &registry;
+    environment.install_location_override = (tmp / "TS3").string();
+    environment.config_location_override = "1";
+    const std::string client = (tmp / "TS3" / "ts3client_win32.exe").string();
+    const std::string installer = (tmp / "TS3" / "package_inst.exe").string();
+    environment.addon_installer_override = installer;
+    teamspeak = teamspeak_hooks(environment);
+    Arma arma = installed(test::pe_with_version(1, 98));
+    write_file(client, "MZ");
+    EXPECT_FALSE(check(arma));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].title, "Teamspeak required!");
+    EXPECT_NE(ui.boxes[0].text.find("[color=FF0000]Could not find TeamSpeak addon installer which "
+                                    "should be located at:\n" +
+                                    installer + "\n\n[/color][ref="),
+              std::string::npos);
+
+    write_file(installer, "MZ");
+    EXPECT_TRUE(check(arma));
+    check_requirements_troubleshooting(GameContext{*settings, arma, ui, tracker, teamspeak});
+    ASSERT_EQ(ui.boxes.size(), 2u);
+    for (const std::string& line : std::vector<std::string>{
+             "TS executable path: " + client, "TS addon installer path: " + installer,
+             "TS install location: " + (tmp / "TS3").string(),
+             "TS config flag: " + (tmp / "TS3" / "config").string(),
+             "Arma location: " + (tmp / "Arma 3").string(), "Steam location: C:\\Steam\\steam.exe"})
+        EXPECT_NE(ui.boxes[1].text.find("\n" + line + "\n"), std::string::npos) << line;
 }
 
 TEST_F(RequirementsTest, SteamThenTheGame) {

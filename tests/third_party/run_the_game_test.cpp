@@ -88,6 +88,22 @@ TEST_F(RunTheGameTest, StartsTeamSpeakAndTheGameWithTheModFoldersAndTheServer) {
     EXPECT_TRUE(tracker.arma_may_be_running());
 }
 
+TEST_F(RunTheGameTest, TheTeamSpeakClientGetsTheLinkOfTheFirstAddress) {
+    const fs::path client = tmp / "TS3" / "ts3client_win64.exe";
+    test::write_recording_program(client);
+    teamspeak::Environment environment;
+    environment.registry = &registry;
+    environment.executable_override = client.string();
+    environment.clientquery_port = 1;  // no client to ask: it is started with the link
+    teamspeak = teamspeak_hooks(environment);
+    Arma arma = make_arma(installed());
+    play(arma, {}, std::nullopt, nullptr, std::nullopt,
+         json::array({"192.0.2.10:9987", "192.0.2.11"}));
+    EXPECT_EQ(*test::wait_for_record(client),
+              (Args{client.string(), "ts3server://192.0.2.10:9987"}));
+    EXPECT_TRUE(test::wait_for_record(steam));
+}
+
 TEST_F(RunTheGameTest, TheSettingsChooseThe32BitGameWhenSteamRuns) {
     RunningCopy steam_process(tmp / "bin", "Steam.exe");
     settings->set("arma_win32", true);
