@@ -1,0 +1,23 @@
+#pragma once
+// Whether the game may still run after the launcher started it. False before
+// the first launch; true from a launch until the game's process has been seen
+// and has gone again; true for good when a launch never shows a game process,
+// until the next launch. Used on the UI thread only.
+namespace veltmark {
+
+class ArmaTracker {
+  public:
+    // newly_launched marks a launch. Looks at the processes unless the game
+    // is known not to run.
+    bool arma_may_be_running(bool newly_launched = false);
+
+  private:
+    bool ARMA_PROCESS_EVER_SEEN = false;
+    bool ARMA_PROCESS_TERMINATED = true;
+};
+
+// This process's tracker.
+ArmaTracker& arma_tracker();
+bool arma_may_be_running(bool newly_launched = false);
+
+}  // namespace veltmark
