@@ -8,6 +8,7 @@
 #include "gui/base_app.h"
 #include "gui/gui_application.h"
 #include "gui/para.h"
+#include "third_party/arma.h"
 #include "utils/build_info.h"
 #include "utils/command_line.h"
 #include "utils/settings.h"
@@ -67,7 +68,7 @@ int start(int argc, char** argv) {
     init_logging("info", log_file);
     std::optional<Settings> settings;
     try {
-        settings.emplace(launcher_arguments({args.begin() + 1, args.end()}));
+        settings.emplace(launcher_arguments({args.begin() + 1, args.end()}), find_arma_folder);
     } catch (const CommandLineExit& e) {
         exit_for(e);
     }
