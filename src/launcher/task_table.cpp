@@ -2,6 +2,7 @@
 
 #include "sync/check_task.h"
 #include "sync/metadata_download.h"
+#include "sync/symlink_task.h"
 #include "third_party/steam_query.h"
 
 #ifdef VELTMARK_DIAGNOSTIC_TASKS
@@ -16,6 +17,7 @@ const TaskTable& launcher_task_table() {
         TaskTable t{
             {"_get_mod_descriptions", &_get_mod_descriptions},
             {"_prepare_and_check", &_prepare_and_check},
+            {"_symlink_mod", &_symlink_mod},
             {"query_servers", &steam_query::query_servers},
         };
 #ifdef VELTMARK_DIAGNOSTIC_TASKS
