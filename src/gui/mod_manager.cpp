@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "third_party/run_the_game.h"
 #include "utils/devmode.h"
 #include "utils/logging.h"
 
@@ -86,6 +87,22 @@ std::string ModManager::select_first_server_available() {
     const std::string name = servers_.front().name.value_or("");
     select_server(name);
     return name;
+}
+
+void ModManager::run_the_game(const GameContext& game) {
+    const Server* server = get_selected_server();
+    spdlog::info("run_the_game: Running Arma 3 and connecting to server: {}",
+                 server ? server->to_string() : std::string("None"));
+    std::vector<std::string> folders;
+    for (const auto& m : get_mods(true)) folders.push_back(m.foldername);
+    if (!server) {
+        veltmark::run_the_game(game, folders, std::nullopt, nullptr, std::nullopt, teamspeak_);
+        return;
+    }
+    const bool has_teamspeak = !server->teamspeak.is_null() && !(server->teamspeak.is_array() && server->teamspeak.empty());
+    const std::optional<bool> battleye = server->battleye ? server->battleye : battleye_;
+    veltmark::run_the_game(game, folders, server->ip, server->port, server->password,
+                           has_teamspeak ? server->teamspeak : teamspeak_, battleye.value_or(true));
 }
 
 std::shared_ptr<Para> ModManager::download_mod_description(bool dry_run) {

@@ -12,6 +12,7 @@
 #include "gui/para.h"
 #include "sync/mod.h"
 #include "sync/server.h"
+#include "third_party/game_context.h"
 #include "utils/settings.h"
 
 namespace veltmark {
@@ -46,6 +47,10 @@ public:
     // A server name, or null to play without a server.
     void select_server(const nlohmann::json& name);
     std::string select_first_server_available();
+
+    // Starts the game with the selected mods, joined to the selected server
+    // (its TeamSpeak and BattlEye values, else the top-level ones).
+    void run_the_game(const GameContext& game);
 
     std::shared_ptr<Para> download_mod_description(bool dry_run = false);
     std::shared_ptr<Para> prepare_and_check(const nlohmann::json& document);

@@ -205,3 +205,66 @@ TEST(ModManager, MetadataDownloadStoresTheDocumentOrResets) {
 }
 
 }  // namespace veltmark
+
+#include "third_party/fake_programs.h"
+#include "third_party/in_memory_registry.h"
+#include "third_party/recording_game_ui.h"
+
+namespace veltmark {
+
+// The game gets the selected server's TeamSpeak and BattlEye values, else the
+// top-level ones; without a server, the top-level TeamSpeak and BattlEye on.
+TEST(ModManager, RunTheGamePassesTheServerOrTheTopLevelValues) {
+    test::ProcessNameLock lock;
+    Fixture f;
+    f.check("ts.example.org", false);
+    test::TempDir tmp;
+    const auto game = tmp / "Arma 3", steam = tmp / "Steam/steam.exe";
+    test::write_file(game / "Arma3.exe", "MZ");
+    for (const char* name : {Arma::BATTLEYE_EXE, Arma::EXE_32, Arma::EXE_64}) test::write_recording_program(game / name);
+    test::write_recording_program(steam);
+    for (const char* key : {"run_facetracknoir", "run_trackir", "run_opentrack"}) f.settings->set(key, false);
+    test::InMemoryRegistry registry;
+    ArmaSources sources;
+    sources.overrides = Devmode(json{{"arma_path", game.string()}, {"steam_executable", steam.string()}});
+    sources.registry = &registry;
+    sources.launcher_directory = (tmp / "launcher").string();
+    sources.os_is_64bit = true;
+    Arma arma(std::move(sources));
+    test::RecordingGameUi ui;
+    ArmaTracker tracker;
+    std::vector<std::vector<std::string>> ts_calls;
+    TeamspeakHooks teamspeak;
+    teamspeak.run_and_connect = [&](const std::vector<std::string>& addresses) { ts_calls.push_back(addresses); };
+    const GameContext game_context{*f.settings, arma, ui, tracker, teamspeak};
+
+    auto play = [&]() {
+        std::filesystem::remove(test::record_of(steam));
+        f.manager->run_the_game(game_context);
+        auto args = test::wait_for_record(steam);
+        return args ? *args : std::vector<std::string>{};
+    };
+    auto has = [](const std::vector<std::string>& args, const std::string& arg) {
+        return std::find(args.begin(), args.end(), arg) != args.end();
+    };
+
+    f.manager->select_server(nullptr);
+    auto args = play();
+    ASSERT_FALSE(args.empty());
+    EXPECT_TRUE(has(args, "-usebe"));
+    EXPECT_EQ(ts_calls.back(), (std::vector<std::string>{"ts.example.org"}));
+
+    f.manager->select_server("Bravo");  // its own TeamSpeak, no BattlEye value
+    args = play();
+    EXPECT_FALSE(has(args, "-usebe"));
+    EXPECT_TRUE(has(args, "-connect=127.0.0.1"));
+    EXPECT_TRUE(has(args, "-password=hunter2"));
+    EXPECT_EQ(ts_calls.back(), (std::vector<std::string>{"bravo.ts"}));
+
+    f.manager->select_server("Alpha");  // no TeamSpeak of its own, BattlEye on
+    args = play();
+    EXPECT_TRUE(has(args, "-usebe"));
+    EXPECT_EQ(ts_calls.back(), (std::vector<std::string>{"ts.example.org"}));
+}
+
+}  // namespace veltmark
