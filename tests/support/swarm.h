@@ -1,0 +1,71 @@
+#pragma once
+// A real BitTorrent swarm on loopback: opentracker as the tracker and a
+// libtorrent session as the seeder, plus the torrents they serve.
+#include <libtorrent/fwd.hpp>
+#include <libtorrent/session.hpp>
+#include <libtorrent/settings_pack.hpp>
+#include <libtorrent/torrent_handle.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <sys/types.h>
+#include <utility>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace veltmark::test {
+
+// Files of pseudo-random content (the same for the same seed) under a folder:
+// relative path and size.
+using FileSpec = std::vector<std::pair<std::string, std::int64_t>>;
+void write_random_files(const std::filesystem::path& folder, const FileSpec& files,
+                        unsigned seed = 1);
+
+// The bencoded v1 torrent of a folder, its root directory named after the folder.
+std::string make_torrent(const std::filesystem::path& folder, const std::string& announce_url);
+// The torrent's info-hash as 40 hexadecimal digits.
+std::string info_hash_hex(const std::string& torrent_bytes);
+
+// opentracker on a free loopback port, serving only the given info-hashes.
+class Tracker {
+  public:
+    explicit Tracker(const std::vector<std::string>& info_hashes_hex);
+    ~Tracker();
+    Tracker(const Tracker&) = delete;
+    Tracker& operator=(const Tracker&) = delete;
+
+    std::string announce_url() const;
+
+  private:
+    TempDir root_;
+    int port_ = 0;
+    pid_t pid_ = -1;
+};
+
+// Session settings for swarms on loopback: listen on the given loopback
+// address only, TCP only, several peers per address, no discovery beyond the
+// tracker, quick reconnects.
+void loopback_settings(lt::settings_pack& pack, const std::string& address = "127.0.0.1");
+
+// A libtorrent session that seeds torrents from folders already complete on
+// disk, listening on its own loopback address.
+class Seeder {
+  public:
+    explicit Seeder(const std::string& address = "127.0.0.2");
+    ~Seeder();
+
+    // Seeds the torrent whose root directory lies in save_path, trusting the
+    // data, and waits until the tracker has heard of it.
+    void seed(const std::string& torrent_bytes, const std::string& save_path);
+    // Payload bytes sent so far over all torrents.
+    std::int64_t uploaded() const;
+
+  private:
+    std::unique_ptr<lt::session> session_;
+    std::vector<lt::torrent_handle> handles_;
+};
+
+}  // namespace veltmark::test
