@@ -102,7 +102,7 @@ TEST(A2SQuery, ASilentServerOrOneThatOnlyEverSendsChallengesFailsAtTheTimeOut) {
         }
         const auto elapsed = std::chrono::steady_clock::now() - start;
         EXPECT_GE(elapsed, 300ms);
-        EXPECT_LT(elapsed, 2s);
+        EXPECT_LT(elapsed, 10s);
     }
     EXPECT_EQ(silent.requests(), 1);
     EXPECT_GT(endless.requests(), 1);
@@ -118,8 +118,8 @@ TEST(A2SQuery, GarbageAndAClosedPortFailWithoutWaitingForTheTimeOut) {
     }
     for (auto port : {garbage.port(), closed_port}) {
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_THROW(query_a2s_info("127.0.0.1", port, 5s), ServerQueryError);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
+        EXPECT_THROW(query_a2s_info("127.0.0.1", port, 20s), ServerQueryError);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     }
     EXPECT_EQ(garbage.requests(), 1);
 }

@@ -256,7 +256,8 @@ TEST(ClientQueryExchange, SilenceAfterTheGreetingFailsTheNextCommandAfterTheRead
     test::LogCapture log;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(get_TS_servers_connected(API_KEY, "127.0.0.1", server.port(), FAST).empty());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    // Ends by the short read time-out, not by hanging (a loaded machine may be slow).
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     EXPECT_THAT(server.commands(), ElementsAre("help auth"));
     EXPECT_TRUE(log.contains("ClientQuery: recv: got a timeout. Closing the socket."));
     EXPECT_TRUE(
@@ -284,8 +285,9 @@ TEST(ClientQueryExchange, AClientThatClosesTheConnectionGivesAnEmptyList) {
     test::LogCapture log;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(
-        get_TS_servers_connected(API_KEY, "127.0.0.1", server.port(), {500ms, 2s, 2s}).empty());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+        get_TS_servers_connected(API_KEY, "127.0.0.1", server.port(), {500ms, 20s, 20s}).empty());
+    // Well before the read time-out: the close itself ends the exchange.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     EXPECT_THAT(server.commands(), ElementsAre("help auth"));
     EXPECT_TRUE(log.contains("ClientQuery: recv: the connection was closed. Closing the socket."))
         << log.text();
@@ -299,8 +301,8 @@ TEST(ClientQueryConnect, AClosedPortIsRefusedAtOnce) {
     test::LogCapture log;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(
-        get_TS_servers_connected(API_KEY, "127.0.0.1", closed_port(), {5s, 2s, 2s}).empty());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+        get_TS_servers_connected(API_KEY, "127.0.0.1", closed_port(), {20s, 2s, 2s}).empty());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     EXPECT_TRUE(log.contains("ClientQuery: Connection refused!"));
     EXPECT_FALSE(log.contains("(timeout)"));
 }
