@@ -1,10 +1,13 @@
 #include "sync/mod.h"
 
 #include <fmt/format.h>
+#include <spdlog/spdlog.h>
 
 #include <filesystem>
 #include <stdexcept>
 
+#include "platform/junction.h"
+#include "sync/completeness_check.h"
 #include "utils/base64.h"
 #include "utils/unicode_helpers.h"
 
@@ -72,6 +75,31 @@ std::string Mod::to_string() const {
         "<Mod: {} -- utcts: {} -- optional: {} -- selected: {} -- {} -- durl: {} -- version: {}>",
         foldername, timestamp_text(torrent_timestamp), bool_text(optional), bool_text(selected),
         full_name, display_value(optional_json(torrent_url)), version);
+}
+
+bool Mod::is_complete(const TsPluginsCheck& ts_plugins_installed) {
+    if (!up_to_date) up_to_date = is_complete_quick(*this, ts_plugins_installed);
+    return *up_to_date;
+}
+
+bool Mod::is_using_a_link() const {
+    try {
+        return platform::islink(get_full_path());
+    } catch (const std::exception& e) {
+        spdlog::error("is_using_a_link: Exception occurred: {}", e.what());
+        return false;
+    }
+}
+
+std::string Mod::get_real_full_path() const {
+    if (is_using_a_link()) {
+        try {
+            return platform::readlink(get_full_path());
+        } catch (const std::exception& e) {
+            spdlog::error("get_real_full_path: Exception occurred: {}", e.what());
+        }
+    }
+    return get_full_path();
 }
 
 void to_json(nlohmann::json& j, const Mod& mod) {

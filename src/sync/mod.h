@@ -2,6 +2,7 @@
 // One mod published by the master server as a torrent, or the launcher itself
 // (the launcher record). Mods are matched by foldername; a record has no
 // equality of its own.
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -16,6 +17,12 @@ namespace veltmark {
 
 // The libtorrent objects of a mod inside the sync task (torrent_state.h).
 struct TorrentState;
+
+// Whether every TeamSpeak plug-in package among a torrent's files (paths
+// relative to base_directory) is installed; the last step of the quick
+// completeness check.
+using TsPluginsCheck = std::function<bool(const std::string& base_directory,
+                                          const std::vector<std::string>& files_list)>;
 
 // The document's timestamp text until the metadata parser replaces it by its date-time.
 using TorrentTimestamp = std::variant<std::string, UtcTime>;
@@ -40,6 +47,18 @@ struct Mod {
 
     // The form used in log lines.
     std::string to_string() const;
+
+    // up_to_date, running the quick completeness check (completeness_check.h)
+    // the first time only.
+    bool is_complete(const TsPluginsCheck& ts_plugins_installed);
+    // Marks the mod complete without any check.
+    void force_completion() { up_to_date = true; }
+    // Whether the mod folder is a link (a junction); false, with an error
+    // logged, when it cannot be told (a missing folder included).
+    bool is_using_a_link() const;
+    // Where the mod's data lies: the target of the mod folder's link (one
+    // step only), otherwise the full path.
+    std::string get_real_full_path() const;
 
     std::string foldername;
     bool optional;

@@ -16,13 +16,13 @@ namespace veltmark {
 
 namespace fs = std::filesystem;
 
-std::shared_ptr<const lt::torrent_info> get_torrent_info_from_bytestring(std::string_view bytes) {
-    return std::make_shared<const lt::torrent_info>(
+std::shared_ptr<lt::torrent_info> get_torrent_info_from_bytestring(std::string_view bytes) {
+    return std::make_shared<lt::torrent_info>(
         lt::span<const char>(bytes.data(), static_cast<std::ptrdiff_t>(bytes.size())),
         lt::from_span);
 }
 
-std::shared_ptr<const lt::torrent_info> get_torrent_info_from_file(const std::string& file_name) {
+std::shared_ptr<lt::torrent_info> get_torrent_info_from_file(const std::string& file_name) {
     std::ifstream in(file_name, std::ios::binary);
     if (!in) throw std::system_error(errno, std::generic_category(), file_name);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -12,11 +12,11 @@
 
 namespace veltmark {
 
-// A torrent from its bencoded bytes. Invalid data throws std::system_error
-// (libtorrent's error).
-std::shared_ptr<const lt::torrent_info> get_torrent_info_from_bytestring(std::string_view bytes);
+// A torrent from its bencoded bytes, ready for add_torrent_params::ti.
+// Invalid data throws libtorrent's lt::system_error (a std::runtime_error).
+std::shared_ptr<lt::torrent_info> get_torrent_info_from_bytestring(std::string_view bytes);
 // The same from a .torrent file; a file that cannot be read throws std::system_error.
-std::shared_ptr<const lt::torrent_info> get_torrent_info_from_file(const std::string& file_name);
+std::shared_ptr<lt::torrent_info> get_torrent_info_from_file(const std::string& file_name);
 
 // The flags a mod's torrent is added with: IP filter applied, tracker updates,
 // auto-managed, a second add of the same torrent refused, never paused; only

@@ -1,0 +1,17 @@
+#pragma once
+// The quick completeness check: decides without hashing whether a mod folder
+// still holds what its last sync left there.
+#include "sync/mod.h"
+
+namespace veltmark {
+
+// True only when the mod's metadata file says the last sync ended cleanly for
+// the torrent the mod names now, every file still has the size and
+// modification time recorded with the resume data ("file sizes": one
+// [size, mtime] pair per torrent file, pad files left out), the folder holds
+// nothing else, and ts_plugins_installed accepts the torrent's TeamSpeak
+// plug-ins. A folder forced complete by its creator is complete at once.
+// Every refusal is logged at info level.
+bool is_complete_quick(const Mod& mod, const TsPluginsCheck& ts_plugins_installed);
+
+}  // namespace veltmark
