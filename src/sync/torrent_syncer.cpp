@@ -264,7 +264,7 @@ void TorrentSyncer::prepare_libtorrent_params(Mod& mod, bool just_seed) {
             params = std::move(stored);
         }
     }
-    params.ti = std::const_pointer_cast<lt::torrent_info>(torrent.info);
+    params.ti = torrent.info;
     params.save_path = mod.parent_location.value_or("");
     params.storage_mode = lt::storage_mode_allocate;
     params.flags = create_add_torrent_flags(just_seed);

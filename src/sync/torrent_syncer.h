@@ -57,7 +57,7 @@ class TorrentSyncer {
     // The steps of sync.
     void prepare_libtorrent_params(Mod& mod, bool just_seed = false);
     struct TorrentMetadata {
-        std::shared_ptr<const lt::torrent_info> info;
+        std::shared_ptr<lt::torrent_info> info;
         std::string bytes;
     };
     TorrentMetadata get_mod_torrent_metadata(const Mod& mod, MetadataFile& metadata_file);

@@ -19,6 +19,8 @@
 #include "support/log_capture.h"
 #include "support/swarm.h"
 #include "support/temp_dir.h"
+#include "sync/admin_required_error.h"
+#include "sync/completeness_check.h"
 #include "sync/metadata_file.h"
 #include "sync/resume_data.h"
 #include "sync/task_messages.h"
@@ -179,6 +181,10 @@ class TorrentSyncerTest : public ::testing::Test {
         file.read_data();
         return file;
     }
+    // The quick completeness check of the next start (plug-ins left aside).
+    bool complete_at_next_start(const std::string& name, const std::string& url) const {
+        return is_complete_quick(mod(name, url), [](const auto&, const auto&) { return true; });
+    }
     // The mod's stored resume data matches the files on disk.
     bool resume_data_matches_disk(const std::string& name) const {
         MetadataFile file = metadata(name);
@@ -267,6 +273,7 @@ TEST_F(TorrentSyncerTest, DownloadsThenSeedsCompleteModsAndCleansThemWithoutDown
         EXPECT_EQ(file.get_torrent_url(), url);
         EXPECT_EQ(file.get_torrent_content(), torrent) << name;
         EXPECT_TRUE(resume_data_matches_disk(name)) << name;
+        EXPECT_TRUE(complete_at_next_start(name, url)) << name;
     }
 
     // Second start: the folders hold leftovers of an older version.
@@ -508,6 +515,7 @@ TEST_F(TorrentSyncerTest, CommandsDuringADownloadChangeOneLimitAndTerminate) {
     const std::int64_t first = seeder.uploaded();
     EXPECT_LT(first, size);
     EXPECT_TRUE(metadata("@alpha").get_dirty());
+    EXPECT_FALSE(complete_at_next_start("@alpha", mods[0].torrent_url.value()));
 
     // The next sync goes on from the resume data saved at termination.
     seeder.set_upload_limit(0);
@@ -517,6 +525,7 @@ TEST_F(TorrentSyncerTest, CommandsDuringADownloadChangeOneLimitAndTerminate) {
     EXPECT_EQ(tree(mods_ / "@beta"), tree(source_ / "@beta"));
     EXPECT_LT(seeder.uploaded() - first, size - first / 2);
     EXPECT_FALSE(metadata("@alpha").get_dirty());
+    EXPECT_TRUE(complete_at_next_start("@alpha", mods[0].torrent_url.value()));
 }
 
 TEST_F(TorrentSyncerTest, SeedingSyncCleansAndSeedsUntilTerminated) {
@@ -566,6 +575,53 @@ TEST_F(TorrentSyncerTest, TorrentInErrorStopsTheSyncAndIsReportedAfterTheLoop) {
     EXPECT_TRUE(log.contains("Sync: Torrent @beta in error state. Terminating. Error string: "));
     EXPECT_TRUE(run.status(0).flags & lt::torrent_flags::paused);
     EXPECT_TRUE(metadata("@beta").get_dirty());
+}
+
+TEST_F(TorrentSyncerTest, CleanupThatCannotRemoveAFileLeavesTheModDirty) {
+    if (::geteuid() != 0) GTEST_SKIP() << "handing files to another user needs root";
+    const Published published = install_complete("@alpha", ALPHA, 1);
+    // The sync runs as nobody. A leftover directory of root's with the sticky
+    // bit lets it write the file inside, but not remove it.
+    const fs::path locked = mods_ / "@alpha" / "locked";
+    for (const fs::path& top : {local_.path(), mods_.path()}) {
+        ::chmod(top.c_str(), 0755);
+        ASSERT_EQ(::lchown(top.c_str(), 65534, 65534), 0);
+        for (const auto& entry : fs::recursive_directory_iterator(top))
+            ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0) << entry.path();
+    }
+    fs::create_directory(locked);
+    ::chmod(locked.c_str(), 01777);
+    write_file(locked / "in_use.dll", "held");
+    ::chmod((locked / "in_use.dll").c_str(), 0666);
+    // A parent directory that nobody may write to.
+    const fs::path closed = mods_ / "closed";
+    fs::create_directory(closed);
+
+    const Mod alpha = mod("@alpha", published.url);
+    Mod gamma("@gamma", false, closed.string(), published.url);
+    const std::optional<bool> as_nobody = test::run_unprivileged([&] {
+        const SyncRun run = run_sync({alpha});
+        const auto rejects = run.with_status("reject");
+        const bool cleanup_failed =
+            !run.ok && rejects.size() == 1 &&
+            rejects[0]["data"] ==
+                json{{"msg",
+                      "Could not perform mod @alpha cleanup. Make sure the files are not in use "
+                      "by another program."}} &&
+            (run.status(0).flags & lt::torrent_flags::paused);
+        const SyncRun refused = run_sync({gamma});
+        const bool admin_error =
+            !refused.ok && refused.messages.size() == 2 &&
+            refused.messages[1]["data"] ==
+                json{{"msg", get_admin_error("directory is not writable", closed.string())}};
+        return cleanup_failed && admin_error;
+    });
+    ASSERT_TRUE(as_nobody.has_value());
+    EXPECT_TRUE(*as_nobody);
+    EXPECT_EQ(read_file(locked / "in_use.dll"), "held");
+    EXPECT_TRUE(metadata("@alpha").get_dirty());
+    EXPECT_TRUE(resume_data_matches_disk("@alpha"));
+    EXPECT_FALSE(complete_at_next_start("@alpha", published.url));
 }
 
 }  // namespace
