@@ -4,15 +4,15 @@
 #include "sync/torrent_syncer.h"
 
 #include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <iterator>
 #include <libtorrent/alert_types.hpp>
 #include <libtorrent/bencode.hpp>
 #include <libtorrent/error_code.hpp>
 #include <libtorrent/read_resume_data.hpp>
 #include <libtorrent/write_resume_data.hpp>
-#include <spdlog/spdlog.h>
-
-#include <algorithm>
-#include <iterator>
 #include <system_error>
 #include <thread>
 
@@ -162,15 +162,16 @@ bool TorrentSyncer::sync(bool just_seed) {
     spdlog::info("Sync: Main loop exited");
     for (Mod& mod : mods) {
         if (!handle_valid(mod)) {
-            report_failure({{"details", fmt::format("Mod {} torrent handle is invalid",
-                                                    mod.foldername)}});
+            report_failure(
+                {{"details", fmt::format("Mod {} torrent handle is invalid", mod.foldername)}});
             continue;
         }
         save_resume_data(mod);
         log_torrent_progress(mod);
         const lt::torrent_status& status = state(mod).status;
         if (status.errc)
-            report_failure({{"details", "An error occured: Libtorrent error: " + error_text(status)}});
+            report_failure(
+                {{"details", "An error occured: Libtorrent error: " + error_text(status)}});
     }
     return !failed_;
 }
@@ -194,12 +195,12 @@ void TorrentSyncer::step_torrent(Mod& mod, bool report) {
         return;
     }
     if (status.state == lt::torrent_status::downloading ||
-        status.state == lt::torrent_status::finished ||
-        status.state == lt::torrent_status::seeding)
+        status.state == lt::torrent_status::finished || status.state == lt::torrent_status::seeding)
         mod.can_save_resume_data = true;
 
     if (force_termination) {
-        if (!is_paused(status)) spdlog::info("Sync: Pausing torrent {} for termination", mod.foldername);
+        if (!is_paused(status))
+            spdlog::info("Sync: Pausing torrent {} for termination", mod.foldername);
         pause_torrent(mod);
     }
     if (mod.finished_hook_ran || !status.is_seeding) return;
@@ -250,12 +251,12 @@ void TorrentSyncer::prepare_libtorrent_params(Mod& mod, bool just_seed) {
         lt::add_torrent_params stored = lt::read_resume_data(*resume, ec);
         if (ec) {
             spdlog::warn("TorrentSyncer: Ignoring resume data of {}: {}", mod.foldername,
-                            ec.message());
+                         ec.message());
         } else if (stored.info_hashes != torrent.info->info_hashes()) {
             spdlog::warn("TorrentSyncer: Ignoring resume data of {}: another torrent",
-                            mod.foldername);
+                         mod.foldername);
         } else if (const auto sizes = resume_file_sizes(*resume, *torrent.info);
-                   !sizes || !check_files_mtime_correct(*mod.parent_location, *sizes)) {
+                   !sizes || !check_files_mtime_correct(mod.parent_location.value(), *sizes)) {
             // libtorrent would trust the pieces it lists even for files changed
             // since: without the resume data it checks them.
             spdlog::info("TorrentSyncer: Files of {} changed since the last sync, checking them",
@@ -295,12 +296,12 @@ TorrentSyncer::TorrentMetadata TorrentSyncer::get_mod_torrent_metadata(
     }
     if (response.status_code == 404) throw PrepareParametersException(NOT_FOUND_TEXT);
     if (response.status_code != 200) {
-        throw PrepareParametersException(fmt::format(
-            "Torrent file could not be downloaded from the master server.\n"
-            "HTTP error code: {}\n"
-            "\n"
-            "Contact the master server owner to fix this issue.\n",
-            response.status_code));
+        throw PrepareParametersException(
+            fmt::format("Torrent file could not be downloaded from the master server.\n"
+                        "HTTP error code: {}\n"
+                        "\n"
+                        "Contact the master server owner to fix this issue.\n",
+                        response.status_code));
     }
     try {
         return {get_torrent_info_from_bytestring(response.content), response.content};
@@ -336,7 +337,7 @@ void TorrentSyncer::save_resume_data(Mod& mod) {
 
     // Sizes and times are read now that libtorrent has written everything out.
     lt::entry resume = lt::write_resume_data(*params);
-    add_file_sizes(resume, *torrent.torrent_handle.torrent_file(), *mod.parent_location);
+    add_file_sizes(resume, *torrent.torrent_handle.torrent_file(), mod.parent_location.value());
     std::string bytes;
     lt::bencode(std::back_inserter(bytes), resume);
 
@@ -350,8 +351,8 @@ std::optional<lt::add_torrent_params> TorrentSyncer::wait_for_resume_data(
     const lt::torrent_handle& handle) {
     const auto deadline = SteadyClock::now() + resume_data_timeout;
     while (SteadyClock::now() < deadline) {
-        if (!session.wait_for_alert(std::chrono::duration_cast<lt::time_duration>(
-                deadline - SteadyClock::now())))
+        if (!session.wait_for_alert(
+                std::chrono::duration_cast<lt::time_duration>(deadline - SteadyClock::now())))
             break;
         std::vector<lt::alert*> alerts;
         session.pop_alerts(&alerts);
@@ -384,7 +385,7 @@ bool TorrentSyncer::torrent_finished_hook(Mod& mod) {
     MetadataFile metadata_file(mod.foldername);
     metadata_file.read_data();
     mod.files_list = torrent_file_paths(*torrent.torrent_handle.torrent_file());
-    if (!check_mod_directories(mod.files_list, *mod.parent_location, "remove")) {
+    if (!check_mod_directories(mod.files_list, mod.parent_location.value(), "remove")) {
         spdlog::info("Could not perform mod {} cleanup. Marking torrent as dirty.", mod.foldername);
         metadata_file.set_dirty(true);
         metadata_file.write_data();
@@ -493,8 +494,7 @@ json TorrentSyncer::get_session_logs() {
 
 void TorrentSyncer::wait_for_changes(SteadyClock::time_point deadline) {
     for (auto now = SteadyClock::now(); now < deadline; now = SteadyClock::now()) {
-        if (!session.wait_for_alert(
-                std::chrono::duration_cast<lt::time_duration>(deadline - now)))
+        if (!session.wait_for_alert(std::chrono::duration_cast<lt::time_duration>(deadline - now)))
             return;
         if (pop_alerts()) return;
     }

@@ -2,14 +2,13 @@
 // Makes each mod folder hold exactly its torrent's files over BitTorrent, then
 // seeds if asked. Runs inside the sync task's child process and reports to the
 // user interface through the task's pipe.
+#include <chrono>
+#include <cstdint>
+#include <functional>
 #include <libtorrent/add_torrent_params.hpp>
 #include <libtorrent/session.hpp>
 #include <libtorrent/settings_pack.hpp>
 #include <libtorrent/torrent_info.hpp>
-
-#include <chrono>
-#include <cstdint>
-#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>

@@ -2,14 +2,6 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <libtorrent/alert_types.hpp>
-#include <libtorrent/bencode.hpp>
-#include <libtorrent/create_torrent.hpp>
-#include <libtorrent/hex.hpp>
-#include <libtorrent/ip_filter.hpp>
-#include <libtorrent/session_params.hpp>
-#include <libtorrent/torrent_info.hpp>
-#include <libtorrent/torrent_status.hpp>
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
@@ -21,6 +13,14 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <libtorrent/alert_types.hpp>
+#include <libtorrent/bencode.hpp>
+#include <libtorrent/create_torrent.hpp>
+#include <libtorrent/hex.hpp>
+#include <libtorrent/ip_filter.hpp>
+#include <libtorrent/session_params.hpp>
+#include <libtorrent/torrent_info.hpp>
+#include <libtorrent/torrent_status.hpp>
 #include <random>
 #include <stdexcept>
 #include <thread>
@@ -48,8 +48,7 @@ bool port_accepts(int port) {
 
 }  // namespace
 
-void write_random_files(const std::filesystem::path& folder, const FileSpec& files,
-                        unsigned seed) {
+void write_random_files(const std::filesystem::path& folder, const FileSpec& files, unsigned seed) {
     std::mt19937_64 rng(seed);
     for (const auto& [path, size] : files) {
         const auto file = folder / path;
@@ -93,8 +92,17 @@ void Tracker::start(const std::vector<std::string>& info_hashes_hex) {
 
     const std::string tcp = std::to_string(port_);
     const std::string udp = std::to_string(closed_port());
-    std::vector<std::string> argv = {"/usr/bin/opentracker", "-i", "127.0.0.1", "-p", tcp,
-                                     "-P", udp, "-d", root_.str(), "-w", "whitelist"};
+    std::vector<std::string> argv = {"/usr/bin/opentracker",
+                                     "-i",
+                                     "127.0.0.1",
+                                     "-p",
+                                     tcp,
+                                     "-P",
+                                     udp,
+                                     "-d",
+                                     root_.str(),
+                                     "-w",
+                                     "whitelist"};
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(a.data());
     args.push_back(nullptr);

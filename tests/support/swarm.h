@@ -1,16 +1,16 @@
 #pragma once
 // A real BitTorrent swarm on loopback: opentracker as the tracker and a
 // libtorrent session as the seeder, plus the torrents they serve.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
 #include <libtorrent/fwd.hpp>
 #include <libtorrent/session.hpp>
 #include <libtorrent/settings_pack.hpp>
 #include <libtorrent/torrent_handle.hpp>
-
-#include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <sys/types.h>
 #include <utility>
 #include <vector>
 

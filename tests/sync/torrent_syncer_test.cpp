@@ -1,7 +1,6 @@
 #include "sync/torrent_syncer.h"
 
 #include <gtest/gtest.h>
-#include <libtorrent/torrent_info.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <libtorrent/torrent_info.hpp>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -38,27 +38,29 @@ using test::TempDir;
 using test::write_file;
 
 const std::string ACTION = "sync";
-const json METADATA_PROGRESS = {{"action", ACTION},
-                                {"status", "progress"},
-                                {"data", {{"msg", "Downloading metadata..."}, {"log", json::array()}}},
-                                {"percentage", 0.0}};
+const json METADATA_PROGRESS = {
+    {"action", ACTION},
+    {"status", "progress"},
+    {"data", {{"msg", "Downloading metadata..."}, {"log", json::array()}}},
+    {"percentage", 0.0}};
 
 // The master server's torrent files, by name.
 class TorrentServer {
   public:
     TorrentServer()
         : server_([this](httplib::Server& s) {
-              s.Get(R"(/torrents/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
-                  std::lock_guard lock(mutex_);
-                  ++requests_;
-                  auto it = files_.find(req.matches[1]);
-                  if (it == files_.end()) {
-                      res.status = 404;
-                      return;
-                  }
-                  res.status = it->second.first;
-                  res.set_content(it->second.second, "application/x-bittorrent");
-              });
+              s.Get(R"(/torrents/(.+))",
+                    [this](const httplib::Request& req, httplib::Response& res) {
+                        std::lock_guard lock(mutex_);
+                        ++requests_;
+                        auto it = files_.find(req.matches[1]);
+                        if (it == files_.end()) {
+                            res.status = 404;
+                            return;
+                        }
+                        res.status = it->second.first;
+                        res.set_content(it->second.second, "application/x-bittorrent");
+                    });
           }) {}
 
     // The address of a name that is not served.
@@ -200,8 +202,8 @@ class TorrentSyncerTest : public ::testing::Test {
                         const test::Tracker* tracker = nullptr) {
         fs::remove_all(source_ / name);
         test::write_random_files(source_ / name, files, seed);
-        return test::make_torrent(source_ / name,
-                                  tracker ? tracker->announce_url() : "http://127.0.0.1:1/announce");
+        return test::make_torrent(
+            source_ / name, tracker ? tracker->announce_url() : "http://127.0.0.1:1/announce");
     }
 
     struct Published {
@@ -210,8 +212,8 @@ class TorrentSyncerTest : public ::testing::Test {
     // Publishes the mod and puts a copy of its files in the mods folder, then
     // syncs it once (libtorrent checks the files), so that it is complete
     // with resume data.
-    Published install_complete(const std::string& name, const test::FileSpec& files,
-                               unsigned seed, const test::Tracker* tracker = nullptr) {
+    Published install_complete(const std::string& name, const test::FileSpec& files, unsigned seed,
+                               const test::Tracker* tracker = nullptr) {
         Published published{publish(name, files, seed, tracker), ""};
         published.url = server_.put(name + ".torrent", published.torrent);
         fs::copy(source_ / name, mods_ / name, fs::copy_options::recursive);
@@ -287,7 +289,7 @@ TEST_F(TorrentSyncerTest, DownloadsThenSeedsCompleteModsAndCleansThemWithoutDown
     const SyncRun run = run_sync(mods);
     ASSERT_TRUE(run.ok) << log.text();
     EXPECT_EQ(server_.requests(), requests);  // the cached torrents serve
-    EXPECT_EQ(seeder.uploaded(), size);  // nothing downloaded
+    EXPECT_EQ(seeder.uploaded(), size);       // nothing downloaded
     EXPECT_EQ(tree(mods_ / "@beta"), tree(source_ / "@beta"));
     EXPECT_FALSE(fs::exists(fs::symlink_status(mods_ / "@beta" / "linked")));
     EXPECT_EQ(read_file(source_ / "elsewhere" / "keep.txt"), "keep");
@@ -318,14 +320,16 @@ TEST_F(TorrentSyncerTest, DownloadsThenSeedsCompleteModsAndCleansThemWithoutDown
             "Sync: saving fast-resume metadata for mod " + name};
         for (std::size_t i = 0; i < steps.size(); ++i) {
             ASSERT_LT(position(steps[i]), static_cast<long>(lines.size())) << steps[i];
-            if (i > 0) EXPECT_LT(position(steps[i - 1]), position(steps[i])) << steps[i];
+            if (i > 0) {
+                EXPECT_LT(position(steps[i - 1]), position(steps[i])) << steps[i];
+            }
         }
     }
     for (const auto& line : lines) EXPECT_FALSE(line.starts_with("Progress: [")) << line;
 }
 
 TEST_F(TorrentSyncerTest, ChangedTorrentAddressDropsCacheAndResumeDataAndChecksExistingFiles) {
-    const Published old = install_complete("@alpha", ALPHA, 1);
+    install_complete("@alpha", ALPHA, 1);
 
     // The new version changes one file and adds one.
     test::Tracker tracker;
@@ -549,7 +553,8 @@ TEST_F(TorrentSyncerTest, SeedingSyncCleansAndSeedsUntilTerminated) {
     EXPECT_TRUE(log.contains("Sync: Seeding @alpha again until all downloads are done."));
     EXPECT_TRUE(log.contains("Sync: Pausing torrent @alpha for termination"));
     EXPECT_FALSE(log.contains("Sync: Pausing all torrents for syncing end."));
-    EXPECT_FALSE(log.contains("set_dirty: Mod " + MetadataFile("@alpha").get_file_name() + ": True"));
+    EXPECT_FALSE(
+        log.contains("set_dirty: Mod " + MetadataFile("@alpha").get_file_name() + ": True"));
     EXPECT_TRUE(resume_data_matches_disk("@alpha"));
 
     // Nothing to seed: the sync ends at once.
@@ -569,9 +574,9 @@ TEST_F(TorrentSyncerTest, TorrentInErrorStopsTheSyncAndIsReportedAfterTheLoop) {
     EXPECT_FALSE(run.ok);
     const auto rejects = run.with_status("reject");
     ASSERT_EQ(rejects.size(), 1u) << log.text();
-    EXPECT_EQ(rejects[0]["data"],
-              (json{{"details", "An error occured: Libtorrent error: Is a directory "
-                                "(@beta/data/x.bin)"}}));
+    EXPECT_EQ(rejects[0]["data"], (json{{"details",
+                                         "An error occured: Libtorrent error: Is a directory "
+                                         "(@beta/data/x.bin)"}}));
     EXPECT_TRUE(log.contains("Sync: Torrent @beta in error state. Terminating. Error string: "));
     EXPECT_TRUE(run.status(0).flags & lt::torrent_flags::paused);
     EXPECT_TRUE(metadata("@beta").get_dirty());
