@@ -181,16 +181,21 @@ void TorrentSyncer::step_torrents(bool report) {
 }
 
 void TorrentSyncer::step_torrent(Mod& mod, bool report) {
+    // A broken torrent is logged once a report, and when it ends the sync.
+    const bool log_failure = report || !force_termination;
     if (!handle_valid(mod)) {
-        spdlog::info("Sync: Torrent {} - torrent handle is invalid. Terminating", mod.foldername);
+        if (log_failure)
+            spdlog::info("Sync: Torrent {} - torrent handle is invalid. Terminating",
+                         mod.foldername);
         force_termination = true;
         return;
     }
     if (report) log_torrent_progress(mod);
     const lt::torrent_status& status = state(mod).status;
     if (status.errc) {
-        spdlog::info("Sync: Torrent {} in error state. Terminating. Error string: {}",
-                     mod.foldername, error_text(status));
+        if (log_failure)
+            spdlog::info("Sync: Torrent {} in error state. Terminating. Error string: {}",
+                         mod.foldername, error_text(status));
         force_termination = true;
         return;
     }

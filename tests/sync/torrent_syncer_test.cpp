@@ -582,6 +582,30 @@ TEST_F(TorrentSyncerTest, TorrentInErrorStopsTheSyncAndIsReportedAfterTheLoop) {
     EXPECT_TRUE(metadata("@beta").get_dirty());
 }
 
+TEST_F(TorrentSyncerTest, TorrentGoneFromTheSessionStopsTheSyncAndIsReportedAfterTheLoop) {
+    const Published alpha = install_complete("@alpha", ALPHA, 1);
+    // No peer has @beta: it waits for one until its torrent is removed.
+    const std::string beta = publish("@beta", BETA, 2);
+    SyncOptions options;
+    options.on_message = [&](const json&, MessagePipe&, TorrentSyncer& syncer) {
+        for (const lt::torrent_handle& handle : syncer.session.get_torrents()) {
+            if (handle.status(lt::torrent_handle::query_name).name == "@beta")
+                syncer.session.remove_torrent(handle);
+        }
+    };
+    LogCapture log;
+    const SyncRun run = run_sync(
+        {mod("@alpha", alpha.url), mod("@beta", server_.put("@beta.torrent", beta))}, options);
+    EXPECT_FALSE(run.ok);
+    const auto rejects = run.with_status("reject");
+    ASSERT_EQ(rejects.size(), 1u) << log.text();
+    EXPECT_EQ(rejects[0]["data"], (json{{"details", "Mod @beta torrent handle is invalid"}}));
+    EXPECT_TRUE(log.contains("Sync: Torrent @beta - torrent handle is invalid. Terminating"));
+    EXPECT_TRUE(run.status(0).flags & lt::torrent_flags::paused);
+    EXPECT_TRUE(log.contains("Sync: saving fast-resume metadata for mod @alpha"));
+    EXPECT_TRUE(metadata("@beta").get_dirty());
+}
+
 TEST_F(TorrentSyncerTest, CleanupThatCannotRemoveAFileLeavesTheModDirty) {
     if (::geteuid() != 0) GTEST_SKIP() << "handing files to another user needs root";
     const Published published = install_complete("@alpha", ALPHA, 1);
