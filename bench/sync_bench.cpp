@@ -105,8 +105,8 @@ std::string self_executable() {
 }
 
 // Files of about size / count bytes each.
-test::FileSpec spread(std::int64_t size, int count) {
-    test::FileSpec files;
+test::FileSizes spread(std::int64_t size, int count) {
+    test::FileSizes files;
     for (int i = 0; i < count; ++i) {
         const std::int64_t share = size / count + (i < size % count ? 1 : 0);
         files.emplace_back("addons/part_" + std::to_string(i) + ".pbo", share);

@@ -48,7 +48,8 @@ bool port_accepts(int port) {
 
 }  // namespace
 
-void write_random_files(const std::filesystem::path& folder, const FileSpec& files, unsigned seed) {
+void write_random_files(const std::filesystem::path& folder, const FileSizes& files,
+                        unsigned seed) {
     std::mt19937_64 rng(seed);
     for (const auto& [path, size] : files) {
         const auto file = folder / path;

@@ -20,8 +20,8 @@ namespace veltmark::test {
 
 // Files of pseudo-random content (the same for the same seed) under a folder:
 // relative path and size.
-using FileSpec = std::vector<std::pair<std::string, std::int64_t>>;
-void write_random_files(const std::filesystem::path& folder, const FileSpec& files,
+using FileSizes = std::vector<std::pair<std::string, std::int64_t>>;
+void write_random_files(const std::filesystem::path& folder, const FileSizes& files,
                         unsigned seed = 1);
 
 // The bencoded v1 torrent of a folder, its root directory named after the folder.

@@ -198,7 +198,7 @@ class TorrentSyncerTest : public ::testing::Test {
         return sizes && check_files_mtime_correct(mods_.str(), *sizes);
     }
     // Writes the mod's files into the seeding folder and returns its torrent.
-    std::string publish(const std::string& name, const test::FileSpec& files, unsigned seed,
+    std::string publish(const std::string& name, const test::FileSizes& files, unsigned seed,
                         const test::Tracker* tracker = nullptr) {
         fs::remove_all(source_ / name);
         test::write_random_files(source_ / name, files, seed);
@@ -212,7 +212,7 @@ class TorrentSyncerTest : public ::testing::Test {
     // Publishes the mod and puts a copy of its files in the mods folder, then
     // syncs it once (libtorrent checks the files), so that it is complete
     // with resume data.
-    Published install_complete(const std::string& name, const test::FileSpec& files, unsigned seed,
+    Published install_complete(const std::string& name, const test::FileSizes& files, unsigned seed,
                                const test::Tracker* tracker = nullptr) {
         Published published{publish(name, files, seed, tracker), ""};
         published.url = server_.put(name + ".torrent", published.torrent);
@@ -229,9 +229,9 @@ class TorrentSyncerTest : public ::testing::Test {
     std::optional<std::string> saved_localappdata_;
 };
 
-const test::FileSpec ALPHA = {
+const test::FileSizes ALPHA = {
     {"addons/a.pbo", 700000}, {"addons/b.pbo", 300001}, {"mod.cpp", 120}, {"empty.txt", 0}};
-const test::FileSpec BETA = {{"data/x.bin", 500000}, {"data/y.bin", 17}};
+const test::FileSizes BETA = {{"data/x.bin", 500000}, {"data/y.bin", 17}};
 
 TEST_F(TorrentSyncerTest, DownloadsThenSeedsCompleteModsAndCleansThemWithoutDownloading) {
     test::Tracker tracker;
