@@ -34,8 +34,7 @@ std::string Eta::calculate_eta(double speed, std::int64_t total_size,
     while (values.size() > values_count_max) values.pop_front();
     missing_size = total_size - downloaded_size;
 
-    if (std::any_of(values.begin(), values.end(),
-                    [](double v) { return v < min_rate * 1024; }))
+    if (std::any_of(values.begin(), values.end(), [](double v) { return v < min_rate * 1024; }))
         return no_eta;
 
     const double now = clock_();
@@ -48,8 +47,10 @@ std::string Eta::calculate_eta(double speed, std::int64_t total_size,
     };
 
     std::optional<double> smaller = extrapolated();
-    if (smaller && real) smaller = std::min(*smaller, *real);
-    else smaller = std::nullopt;
+    if (smaller && real)
+        smaller = std::min(*smaller, *real);
+    else
+        smaller = std::nullopt;
     if (now > calculated_timestamp + validity_seconds(smaller)) {
         calculated_timestamp = now;
         calculated_secs = real;

@@ -1,9 +1,8 @@
 #include "sync/resume_data.h"
 
+#include <filesystem>
 #include <libtorrent/bdecode.hpp>
 #include <libtorrent/torrent_info.hpp>
-
-#include <filesystem>
 #include <system_error>
 
 #include "platform/file_status.h"

@@ -4,7 +4,6 @@
 // whether the files were changed since.
 #include <libtorrent/entry.hpp>
 #include <libtorrent/fwd.hpp>
-
 #include <optional>
 #include <string>
 #include <string_view>

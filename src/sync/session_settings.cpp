@@ -1,14 +1,13 @@
 #include "sync/session_settings.h"
 
+#include <algorithm>
+#include <array>
 #include <libtorrent/address.hpp>
 #include <libtorrent/alert.hpp>
 #include <libtorrent/disk_interface.hpp>
 #include <libtorrent/fingerprint.hpp>
 #include <libtorrent/posix_disk_io.hpp>
 #include <libtorrent/version.hpp>
-
-#include <algorithm>
-#include <array>
 #include <sstream>
 #include <stdexcept>
 
@@ -43,8 +42,7 @@ lt::address parse_address(const std::string& text) {
 }  // namespace
 
 int rate_limit_bytes(std::int64_t kib_per_second) {
-    return static_cast<int>(std::clamp<std::int64_t>(kib_per_second, 0, MAX_RATE_LIMIT_KIB) *
-                            1024);
+    return static_cast<int>(std::clamp<std::int64_t>(kib_per_second, 0, MAX_RATE_LIMIT_KIB) * 1024);
 }
 
 std::string torrent_user_agent() {
@@ -67,6 +65,13 @@ lt::settings_pack session_settings(std::int64_t max_download_kib, std::int64_t m
     pack.set_int(lt::settings_pack::upload_rate_limit, rate_limit_bytes(max_upload_kib));
 
     pack.set_bool(lt::settings_pack::enable_dht, false);
+    // Outgoing connections over TCP only: a first uTP attempt to a peer that
+    // does not answer it costs seconds, and uTP moved a tenth of TCP's data on
+    // a fast link. Peers may still connect over uTP.
+    pack.set_bool(lt::settings_pack::enable_outgoing_utp, false);
+    // Downloads at disk speed: with the default of 1 MiB waiting for the disk,
+    // the peers stop being read from whenever a write is slow.
+    pack.set_int(lt::settings_pack::max_queued_disk_bytes, MAX_QUEUED_DISK_BYTES);
     // The whitelist restricts peers; trackers stay reachable so that the
     // whitelisted peers can be found.
     pack.set_bool(lt::settings_pack::apply_ip_filter_to_trackers, false);

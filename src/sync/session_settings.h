@@ -1,10 +1,9 @@
 #pragma once
 // The libtorrent session of the sync task: its settings and the peer whitelist.
+#include <cstdint>
 #include <libtorrent/ip_filter.hpp>
 #include <libtorrent/session_params.hpp>
 #include <libtorrent/settings_pack.hpp>
-
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@ namespace veltmark {
 inline constexpr std::int64_t MAX_RATE_LIMIT_KIB = 999999;
 inline constexpr int LISTEN_PORT_FIRST = 6881;
 inline constexpr int LISTEN_PORT_LAST = 6891;
+inline constexpr int MAX_QUEUED_DISK_BYTES = 16 * 1024 * 1024;
 inline constexpr const char* BAD_WHITELIST_IP_TEXT = "A bad IP was passed as a whitelist filter!";
 
 // A speed in KiB per second (0: no limit) as the session's limit in bytes per
@@ -23,8 +23,9 @@ int rate_limit_bytes(std::int64_t kib_per_second);
 std::string torrent_user_agent();
 
 // User agent, peer id prefix "LT" with libtorrent's version, TCP preferred over
-// uTP, listening on the first free port of 6881 to 6891, both rate limits, no DHT,
-// and the alerts that the sync logs.
+// uTP (outgoing connections over TCP only), listening on the first free port of
+// 6881 to 6891, both rate limits, no DHT, a disk queue for fast links, and the
+// alerts that the sync logs.
 lt::settings_pack session_settings(std::int64_t max_download_kib, std::int64_t max_upload_kib);
 
 // The settings with the POSIX disk back end, which keeps the process small:

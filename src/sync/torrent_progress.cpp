@@ -9,9 +9,14 @@ namespace veltmark {
 
 std::string torrent_state_name(lt::torrent_status::state_t state) {
     // By number: libtorrent 2.0 keeps the old states 0 and 6 only as deprecated names.
-    static constexpr std::array<const char*, 8> names = {
-        "queued_for_checking", "checking_files", "downloading_metadata", "downloading",
-        "finished",            "seeding",        "allocating",           "checking_resume_data"};
+    static constexpr std::array<const char*, 8> names = {"queued_for_checking",
+                                                         "checking_files",
+                                                         "downloading_metadata",
+                                                         "downloading",
+                                                         "finished",
+                                                         "seeding",
+                                                         "allocating",
+                                                         "checking_resume_data"};
     const auto index = static_cast<std::size_t>(state);
     return index < names.size() ? names[index] : "unknown";
 }
@@ -53,13 +58,16 @@ SessionProgress sum_progress(
 std::string session_progress_text(const SessionProgress& progress, const std::string& eta) {
     if (progress.fraction() != 1.0) {
         return fmt::format("{} {:0.2f}% complete ({:0.2f} KB/s) {}", progress.action(),
-                           std::min(99.99, progress.fraction() * 100), progress.download_rate / 1024,
+                           std::min(99.99, progress.fraction() * 100),
+                           progress.download_rate / 1024,
                            eta.empty() ? std::string() : "ETA: " + eta);
     }
     if (progress.upload_rate >= 1024) {
-        return fmt::format("Ready to play. Seeding mods: {} connections ({:0.2f} KB/s). Total: {} MB",
-                           progress.peers, static_cast<double>(static_cast<std::int64_t>(progress.upload_rate / 1024)),
-                           progress.total_uploaded / (1024 * 1024));
+        return fmt::format(
+            "Ready to play. Seeding mods: {} connections ({:0.2f} KB/s). Total: {} MB",
+            progress.peers,
+            static_cast<double>(static_cast<std::int64_t>(progress.upload_rate / 1024)),
+            progress.total_uploaded / (1024 * 1024));
     }
     return "Ready to play. Seeding mods...";
 }

@@ -1,9 +1,8 @@
 #pragma once
 // The progress texts of the sync: one line per torrent for the log, and the
 // session's line for the player.
-#include <libtorrent/torrent_status.hpp>
-
 #include <cstdint>
+#include <libtorrent/torrent_status.hpp>
 #include <optional>
 #include <string>
 #include <utility>
@@ -27,7 +26,7 @@ struct SessionProgress {
     int peers = 0;
     double download_rate = 0;  // payload, bytes per second
     double upload_rate = 0;
-    std::int64_t total_uploaded = 0;  // payload bytes since the session started
+    std::int64_t total_uploaded = 0;      // payload bytes since the session started
     std::vector<std::string> unfinished;  // folder names
 
     // downloaded / total, with a total of 0 counted as 1.

@@ -2,13 +2,6 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <libtorrent/alert_types.hpp>
-#include <libtorrent/bencode.hpp>
-#include <libtorrent/create_torrent.hpp>
-#include <libtorrent/hex.hpp>
-#include <libtorrent/session_params.hpp>
-#include <libtorrent/torrent_info.hpp>
-#include <libtorrent/torrent_status.hpp>
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
@@ -20,6 +13,14 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <libtorrent/alert_types.hpp>
+#include <libtorrent/bencode.hpp>
+#include <libtorrent/create_torrent.hpp>
+#include <libtorrent/hex.hpp>
+#include <libtorrent/ip_filter.hpp>
+#include <libtorrent/session_params.hpp>
+#include <libtorrent/torrent_info.hpp>
+#include <libtorrent/torrent_status.hpp>
 #include <random>
 #include <stdexcept>
 #include <thread>
@@ -47,7 +48,7 @@ bool port_accepts(int port) {
 
 }  // namespace
 
-void write_random_files(const std::filesystem::path& folder, const FileSpec& files,
+void write_random_files(const std::filesystem::path& folder, const FileSizes& files,
                         unsigned seed) {
     std::mt19937_64 rng(seed);
     for (const auto& [path, size] : files) {
@@ -80,7 +81,9 @@ std::string info_hash_hex(const std::string& torrent_bytes) {
     return lt::aux::to_hex(info.info_hashes().v1);
 }
 
-Tracker::Tracker(const std::vector<std::string>& info_hashes_hex) {
+Tracker::Tracker() : port_(closed_port()) {}
+
+void Tracker::start(const std::vector<std::string>& info_hashes_hex) {
     // opentracker changes root to this folder and then runs as nobody.
     ::chmod(root_.str().c_str(), 0755);
     std::string whitelist;
@@ -88,11 +91,19 @@ Tracker::Tracker(const std::vector<std::string>& info_hashes_hex) {
     write_file(root_ / "whitelist", whitelist);
     ::chmod((root_ / "whitelist").c_str(), 0644);
 
-    port_ = closed_port();
     const std::string tcp = std::to_string(port_);
     const std::string udp = std::to_string(closed_port());
-    std::vector<std::string> argv = {"/usr/bin/opentracker", "-i", "127.0.0.1", "-p", tcp,
-                                     "-P", udp, "-d", root_.str(), "-w", "whitelist"};
+    std::vector<std::string> argv = {"/usr/bin/opentracker",
+                                     "-i",
+                                     "127.0.0.1",
+                                     "-p",
+                                     tcp,
+                                     "-P",
+                                     udp,
+                                     "-d",
+                                     root_.str(),
+                                     "-w",
+                                     "whitelist"};
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
@@ -107,6 +118,7 @@ Tracker::Tracker(const std::vector<std::string>& info_hashes_hex) {
 }
 
 Tracker::~Tracker() {
+    if (pid_ < 0) return;
     ::kill(pid_, SIGTERM);
     int status = 0;
     ::waitpid(pid_, &status, 0);
@@ -158,6 +170,17 @@ void Seeder::seed(const std::string& torrent_bytes, const std::string& save_path
         }
     }
     throw std::runtime_error("Seeder: the tracker did not answer");
+}
+
+void Seeder::set_upload_limit(int bytes_per_second) {
+    lt::settings_pack pack;
+    pack.set_int(lt::settings_pack::upload_rate_limit, bytes_per_second);
+    session_->apply_settings(pack);
+    // Local peers are exempt from the limits unless they are in the global class.
+    lt::ip_filter classes;
+    classes.add_rule(lt::make_address("0.0.0.0"), lt::make_address("255.255.255.255"),
+                     1u << static_cast<std::uint32_t>(lt::session::global_peer_class_id));
+    session_->set_peer_class_filter(classes);
 }
 
 std::int64_t Seeder::uploaded() const {

@@ -1,16 +1,16 @@
 #pragma once
 // A real BitTorrent swarm on loopback: opentracker as the tracker and a
 // libtorrent session as the seeder, plus the torrents they serve.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
 #include <libtorrent/fwd.hpp>
 #include <libtorrent/session.hpp>
 #include <libtorrent/settings_pack.hpp>
 #include <libtorrent/torrent_handle.hpp>
-
-#include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <sys/types.h>
 #include <utility>
 #include <vector>
 
@@ -20,8 +20,8 @@ namespace veltmark::test {
 
 // Files of pseudo-random content (the same for the same seed) under a folder:
 // relative path and size.
-using FileSpec = std::vector<std::pair<std::string, std::int64_t>>;
-void write_random_files(const std::filesystem::path& folder, const FileSpec& files,
+using FileSizes = std::vector<std::pair<std::string, std::int64_t>>;
+void write_random_files(const std::filesystem::path& folder, const FileSizes& files,
                         unsigned seed = 1);
 
 // The bencoded v1 torrent of a folder, its root directory named after the folder.
@@ -29,15 +29,19 @@ std::string make_torrent(const std::filesystem::path& folder, const std::string&
 // The torrent's info-hash as 40 hexadecimal digits.
 std::string info_hash_hex(const std::string& torrent_bytes);
 
-// opentracker on a free loopback port, serving only the given info-hashes.
+// opentracker on a free loopback port, serving only the info-hashes it is
+// started with. The address is known before the start, so that torrents can
+// name it.
 class Tracker {
   public:
-    explicit Tracker(const std::vector<std::string>& info_hashes_hex);
+    Tracker();
     ~Tracker();
     Tracker(const Tracker&) = delete;
     Tracker& operator=(const Tracker&) = delete;
 
     std::string announce_url() const;
+    // Starts opentracker and waits until it listens.
+    void start(const std::vector<std::string>& info_hashes_hex);
 
   private:
     TempDir root_;
@@ -62,6 +66,8 @@ class Seeder {
     void seed(const std::string& torrent_bytes, const std::string& save_path);
     // Payload bytes sent so far over all torrents.
     std::int64_t uploaded() const;
+    // Limits the upload, loopback peers included; 0 for none.
+    void set_upload_limit(int bytes_per_second);
 
   private:
     std::unique_ptr<lt::session> session_;

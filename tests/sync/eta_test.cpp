@@ -22,7 +22,7 @@ struct EtaOnClock {
 
 TEST(Eta, FormatsHoursOnlyWhenAtLeastOneIsLeft) {
     const std::vector<std::pair<double, std::string>> cases = {
-        {10800, "3:00:00"}, {59, "0:59"},       {59.9, "0:59"},         {0, "0:00"},
+        {10800, "3:00:00"}, {59, "0:59"},      {59.9, "0:59"},      {0, "0:00"},
         {3599, "59:59"},    {3600, "1:00:00"}, {36061, "10:01:01"}, {61, "1:01"}};
     for (const auto& [seconds, text] : cases) EXPECT_EQ(format_eta(seconds), text) << seconds;
 
@@ -46,15 +46,13 @@ TEST(Eta, OneSlowSampleAmongTheLastTwentyHidesTheEstimate) {
 
 TEST(Eta, CountsDownAndRecomputesAfterAValidityThatGrowsWithTheTimeLeft) {
     // Seconds left -> how long a computed value is shown before it is computed again.
-    const std::vector<std::pair<double, double>> cases = {
-        {7200, 30}, {600, 10}, {30, 6}, {5, 3}};
+    const std::vector<std::pair<double, double>> cases = {{7200, 30}, {600, 10}, {30, 6}, {5, 3}};
     for (const auto& [left, validity] : cases) {
         EtaOnClock clock;
         EXPECT_EQ(clock.at(1000, left), format_eta(left)) << left;
         // The download stalled, the samples did not: the real estimate stays,
         // the shown one counts down.
-        EXPECT_EQ(clock.at(1000 + validity - 0.5, left), format_eta(left - validity + 0.5))
-            << left;
+        EXPECT_EQ(clock.at(1000 + validity - 0.5, left), format_eta(left - validity + 0.5)) << left;
         EXPECT_EQ(clock.at(1000 + validity + 0.5, left), format_eta(left)) << left;
     }
 }

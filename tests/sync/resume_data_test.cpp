@@ -1,12 +1,12 @@
 #include "sync/resume_data.h"
 
 #include <gtest/gtest.h>
-#include <libtorrent/bencode.hpp>
-#include <libtorrent/create_torrent.hpp>
-#include <libtorrent/torrent_info.hpp>
 #include <sys/stat.h>
 
 #include <iterator>
+#include <libtorrent/bencode.hpp>
+#include <libtorrent/create_torrent.hpp>
+#include <libtorrent/torrent_info.hpp>
 
 #include "support/swarm.h"
 #include "support/temp_dir.h"

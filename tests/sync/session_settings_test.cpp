@@ -1,6 +1,7 @@
 #include "sync/session_settings.h"
 
 #include <gtest/gtest.h>
+
 #include <libtorrent/address.hpp>
 #include <libtorrent/session.hpp>
 
@@ -8,14 +9,13 @@ namespace veltmark {
 namespace {
 
 TEST(SessionSettings, SpeedsAreKibPerSecondCappedAndZeroIsUnlimited) {
-    const std::vector<std::pair<std::int64_t, int>> cases = {
-        {0, 0},
-        {1, 1024},
-        {250, 256000},
-        {999999, 999999 * 1024},
-        {1000000, 999999 * 1024},
-        {std::int64_t{1} << 40, 999999 * 1024},
-        {-5, 0}};
+    const std::vector<std::pair<std::int64_t, int>> cases = {{0, 0},
+                                                             {1, 1024},
+                                                             {250, 256000},
+                                                             {999999, 999999 * 1024},
+                                                             {1000000, 999999 * 1024},
+                                                             {std::int64_t{1} << 40, 999999 * 1024},
+                                                             {-5, 0}};
     for (const auto& [kib, bytes] : cases) EXPECT_EQ(rate_limit_bytes(kib), bytes) << kib;
 }
 
@@ -34,6 +34,8 @@ TEST(SessionSettings, ASessionStartsWithTheLaunchersIdentityAndLimits) {
     EXPECT_EQ(applied.get_int(lt::settings_pack::download_rate_limit), 0);
     EXPECT_EQ(applied.get_int(lt::settings_pack::upload_rate_limit), 999999 * 1024);
     EXPECT_FALSE(applied.get_bool(lt::settings_pack::enable_dht));
+    EXPECT_FALSE(applied.get_bool(lt::settings_pack::enable_outgoing_utp));
+    EXPECT_TRUE(applied.get_bool(lt::settings_pack::enable_incoming_utp));
     // 6881 and the ten ports after it.
     EXPECT_EQ(applied.get_str(lt::settings_pack::listen_interfaces), "0.0.0.0:6881,[::]:6881");
     EXPECT_EQ(applied.get_int(lt::settings_pack::max_retry_port_bind), 10);
@@ -42,7 +44,7 @@ TEST(SessionSettings, ASessionStartsWithTheLaunchersIdentityAndLimits) {
 TEST(SessionSettings, WhitelistAllowsOnlyTheListedAddresses) {
     const lt::ip_filter filter = whitelist_ip_filter({"10.0.0.5", "::1"});
     const std::vector<std::pair<const char*, bool>> cases = {
-        {"10.0.0.5", true},  {"10.0.0.4", false}, {"10.0.0.6", false},
+        {"10.0.0.5", true},   {"10.0.0.4", false}, {"10.0.0.6", false},
         {"127.0.0.1", false}, {"::1", true},       {"::2", false}};
     for (const auto& [address, allowed] : cases) {
         EXPECT_EQ(filter.access(lt::make_address(address)) == 0, allowed) << address;

@@ -38,7 +38,8 @@ TEST(TorrentProgress, SessionTextByFractionActionRateAndEta) {
         // Never 100.00 while a byte is missing.
         {progress(99999, 100000), "", "Syncing: 99.99% complete (0.00 KB/s) "},
         {progress(99996, 100000), "", "Syncing: 99.99% complete (0.00 KB/s) "},
-        {progress(10, 100, 0, 0, true), "", "Checking missing pieces: 10.00% complete (0.00 KB/s) "},
+        {progress(10, 100, 0, 0, true), "",
+         "Checking missing pieces: 10.00% complete (0.00 KB/s) "},
         {progress(100, 100, 0, 1023.9), "", "Ready to play. Seeding mods..."},
         // Nothing to download counts as nothing done.
         {progress(0, 0), "", "Syncing: 0.00% complete (0.00 KB/s) "},

@@ -1,0 +1,531 @@
+// Deprecated libtorrent names must not slip in: the 1.0 interface they belong to is gone.
+#pragma GCC diagnostic error "-Wdeprecated-declarations"
+
+#include "sync/torrent_syncer.h"
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <iterator>
+#include <libtorrent/alert_types.hpp>
+#include <libtorrent/bencode.hpp>
+#include <libtorrent/error_code.hpp>
+#include <libtorrent/read_resume_data.hpp>
+#include <libtorrent/write_resume_data.hpp>
+#include <system_error>
+#include <thread>
+
+#include "sync/admin_required_error.h"
+#include "sync/integrity.h"
+#include "sync/mod_folders.h"
+#include "sync/resume_data.h"
+#include "sync/session_settings.h"
+#include "sync/torrent_file_list.h"
+#include "sync/torrent_progress.h"
+#include "sync/torrent_state.h"
+#include "sync/torrent_utils.h"
+#include "utils/download_url.h"
+#include "utils/unicode_helpers.h"
+
+namespace veltmark {
+
+namespace {
+
+using json = nlohmann::json;
+using SteadyClock = std::chrono::steady_clock;
+
+const std::string NOT_FOUND_TEXT =
+    "Torrent file could not be downloaded from the master server.\n"
+    "Reason: file not found on the server (HTTP 404).\n"
+    "\n"
+    "This may be because the mods are updated on the server right now.\n"
+    "Please try again in a few minutes.\n";
+
+lt::session_params make_session_params(std::int64_t max_download_speed,
+                                       std::int64_t max_upload_speed,
+                                       const TorrentSyncer::SettingsHook& hook) {
+    lt::settings_pack pack = session_settings(max_download_speed, max_upload_speed);
+    if (hook) hook(pack);
+    return session_params(std::move(pack));
+}
+
+TorrentState& state(Mod& mod) {
+    if (!mod.torrent_state) mod.torrent_state = std::make_shared<TorrentState>();
+    return *mod.torrent_state;
+}
+
+const TorrentState* state(const Mod& mod) {
+    return mod.torrent_state.get();
+}
+
+bool handle_valid(const Mod& mod) {
+    return state(mod) && state(mod)->torrent_handle.is_valid();
+}
+
+bool is_paused(const lt::torrent_status& status) {
+    return static_cast<bool>(status.flags & lt::torrent_flags::paused);
+}
+
+// The torrent's error with the file it concerns, when there is one.
+std::string error_text(const lt::torrent_status& status) {
+    std::string text = status.errc.message();
+    if (status.error_file >= lt::file_index_t{0} && status.torrent_file.lock()) {
+        const auto info = status.torrent_file.lock();
+        if (status.error_file < info->files().end_file())
+            text += " (" + info->files().file_path(status.error_file) + ")";
+    }
+    return decode_utf8(text, ErrorMode::ignore);
+}
+
+bool tells_state_change(const lt::alert& alert) {
+    switch (alert.type()) {
+        case lt::state_changed_alert::alert_type:
+        case lt::torrent_paused_alert::alert_type:
+        case lt::torrent_resumed_alert::alert_type:
+        case lt::torrent_finished_alert::alert_type:
+        case lt::torrent_checked_alert::alert_type:
+        case lt::torrent_error_alert::alert_type:
+        case lt::file_error_alert::alert_type:
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::optional<std::int64_t> speed_param(const json& params, const char* key) {
+    auto it = params.find(key);
+    if (it == params.end() || !it->is_number()) return std::nullopt;
+    return it->get<std::int64_t>();
+}
+
+}  // namespace
+
+TorrentSyncer::TorrentSyncer(ConnectionWrapper& result_queue, std::vector<Mod> mods,
+                             std::int64_t max_download_speed, std::int64_t max_upload_speed,
+                             const SettingsHook& settings_hook)
+    : result_queue(result_queue),
+      mods(std::move(mods)),
+      session(make_session_params(max_download_speed, max_upload_speed, settings_hook)) {
+    for (Mod& mod : this->mods) {
+        mod.finished_hook_ran = false;
+        mod.can_save_resume_data = false;
+        mod.torrent_state = std::make_shared<TorrentState>();
+    }
+}
+
+void TorrentSyncer::set_whitelist_filter(const std::vector<std::string>& ips) {
+    session.set_ip_filter(whitelist_ip_filter(ips));
+}
+
+bool TorrentSyncer::sync(bool just_seed) {
+    result_queue.progress({{"msg", "Downloading metadata..."}, {"log", json::array()}}, 0.0);
+    try {
+        for (Mod& mod : mods) prepare_libtorrent_params(mod, just_seed);
+    } catch (const PrepareParametersException& e) {
+        report_failure({{"msg", e.what()}});
+        return false;
+    } catch (const AdminRequiredError& e) {
+        report_failure({{"msg", e.what()}});
+        return false;
+    }
+
+    for (Mod& mod : mods) {
+        spdlog::info("Sync: Downloading {} to {}", mod.torrent_url.value_or(""),
+                     mod.parent_location.value_or(""));
+        state(mod).torrent_handle = session.add_torrent(state(mod).libtorrent_params);
+    }
+    get_torrents_status();
+    eta.emplace();
+
+    // Commands and progress once per interval; the torrents' steps also run as
+    // soon as libtorrent reports a state change, so finished torrents are
+    // paused and cleaned without waiting for the next report.
+    auto next_report = SteadyClock::now();
+    while (!is_syncing_finished()) {
+        const bool report = SteadyClock::now() >= next_report;
+        if (report) {
+            next_report = SteadyClock::now() + _update_interval;
+            handle_messages();
+            log_session_progress();
+        }
+        step_torrents(report);
+        if (all_torrents_ran_finished_hooks() && !just_seed) {
+            if (!end_pause_logged_) spdlog::info("Sync: Pausing all torrents for syncing end.");
+            end_pause_logged_ = true;
+            pause_all_torrents();
+        }
+        wait_for_changes(next_report);
+        get_torrents_status();
+    }
+
+    spdlog::info("Sync: Main loop exited");
+    for (Mod& mod : mods) {
+        if (!handle_valid(mod)) {
+            report_failure(
+                {{"details", fmt::format("Mod {} torrent handle is invalid", mod.foldername)}});
+            continue;
+        }
+        save_resume_data(mod);
+        log_torrent_progress(mod);
+        const lt::torrent_status& status = state(mod).status;
+        if (status.errc)
+            report_failure(
+                {{"details", "An error occured: Libtorrent error: " + error_text(status)}});
+    }
+    return !failed_;
+}
+
+void TorrentSyncer::step_torrents(bool report) {
+    for (Mod& mod : mods) step_torrent(mod, report);
+}
+
+void TorrentSyncer::step_torrent(Mod& mod, bool report) {
+    // A broken torrent is logged once a report, and when it ends the sync.
+    const bool log_failure = report || !force_termination;
+    if (!handle_valid(mod)) {
+        if (log_failure)
+            spdlog::info("Sync: Torrent {} - torrent handle is invalid. Terminating",
+                         mod.foldername);
+        force_termination = true;
+        return;
+    }
+    if (report) log_torrent_progress(mod);
+    const lt::torrent_status& status = state(mod).status;
+    if (status.errc) {
+        if (log_failure)
+            spdlog::info("Sync: Torrent {} in error state. Terminating. Error string: {}",
+                         mod.foldername, error_text(status));
+        force_termination = true;
+        return;
+    }
+    if (status.state == lt::torrent_status::downloading ||
+        status.state == lt::torrent_status::finished || status.state == lt::torrent_status::seeding)
+        mod.can_save_resume_data = true;
+
+    if (force_termination) {
+        if (!is_paused(status))
+            spdlog::info("Sync: Pausing torrent {} for termination", mod.foldername);
+        pause_torrent(mod);
+    }
+    if (mod.finished_hook_ran || !status.is_seeding) return;
+    if (!is_paused(status)) {
+        // Pausing makes libtorrent write out and close the torrent's files.
+        spdlog::info("Sync: Pausing torrent {} for disk syncing", mod.foldername);
+        pause_torrent(mod);
+        return;
+    }
+    spdlog::info("Sync: Torrent {} paused. Running finished_hook", mod.foldername);
+    if (!torrent_finished_hook(mod)) {
+        const std::string text = fmt::format(
+            "Could not perform mod {} cleanup. Make sure the files are not in use by another "
+            "program.",
+            mod.foldername);
+        report_failure({{"msg", text}});
+        spdlog::info("Sync: {}", text);
+        force_termination = true;
+    }
+    mod.finished_hook_ran = true;
+    if (!force_termination) {
+        spdlog::info("Sync: Seeding {} again until all downloads are done.", mod.foldername);
+        resume_torrent(mod);
+    }
+}
+
+void TorrentSyncer::prepare_libtorrent_params(Mod& mod, bool just_seed) {
+    MetadataFile metadata_file(mod.foldername);
+    metadata_file.read_data(true);
+    metadata_file.set_force_creator_complete(false);
+    if (!just_seed) metadata_file.set_dirty(true);
+    const std::string url = mod.torrent_url.value_or("");
+    if (metadata_file.get_torrent_url() != url) {
+        metadata_file.set_torrent_resume_data("");
+        metadata_file.set_torrent_content("");
+        metadata_file.set_torrent_url(url);
+    }
+    metadata_file.write_data();
+
+    TorrentMetadata torrent = get_mod_torrent_metadata(mod, metadata_file);
+    metadata_file.set_torrent_content(torrent.bytes);
+    metadata_file.write_data();
+
+    lt::add_torrent_params params;
+    const std::optional<std::string> resume = metadata_file.get_torrent_resume_data();
+    if (resume && !resume->empty()) {
+        lt::error_code ec;
+        lt::add_torrent_params stored = lt::read_resume_data(*resume, ec);
+        if (ec) {
+            spdlog::warn("TorrentSyncer: Ignoring resume data of {}: {}", mod.foldername,
+                         ec.message());
+        } else if (stored.info_hashes != torrent.info->info_hashes()) {
+            spdlog::warn("TorrentSyncer: Ignoring resume data of {}: another torrent",
+                         mod.foldername);
+        } else if (const auto sizes = resume_file_sizes(*resume, *torrent.info);
+                   !sizes || !check_files_mtime_correct(mod.parent_location.value(), *sizes)) {
+            // libtorrent would trust the pieces it lists even for files changed
+            // since: without the resume data it checks them.
+            spdlog::info("TorrentSyncer: Files of {} changed since the last sync, checking them",
+                         mod.foldername);
+        } else {
+            params = std::move(stored);
+        }
+    }
+    params.ti = torrent.info;
+    params.save_path = mod.parent_location.value_or("");
+    params.storage_mode = lt::storage_mode_allocate;
+    params.flags = create_add_torrent_flags(just_seed);
+    state(mod).libtorrent_params = std::move(params);
+
+    if (!just_seed) prepare_mod_directory(mod.get_full_path());
+}
+
+TorrentSyncer::TorrentMetadata TorrentSyncer::get_mod_torrent_metadata(
+    const Mod& mod, MetadataFile& metadata_file) {
+    const std::optional<std::string> cached = metadata_file.get_torrent_content();
+    if (cached && !cached->empty()) {
+        try {
+            return {get_torrent_info_from_bytestring(*cached), *cached};
+        } catch (const lt::system_error& e) {
+            spdlog::error("TorrentSyncer: could not parse torrent cached metadata: {}",
+                          e.code().message());
+        }
+    }
+
+    const std::string url = mod.torrent_url.value_or("");
+    spdlog::info("TorrentSyncer: Fetching torrent: {}", url);
+    HttpResponse response;
+    try {
+        response = download_url(std::nullopt, url, {.timeout = std::chrono::seconds(5)});
+    } catch (const DownloadException& e) {
+        throw PrepareParametersException(std::string("Downloading metadata: ") + e.what());
+    }
+    if (response.status_code == 404) throw PrepareParametersException(NOT_FOUND_TEXT);
+    if (response.status_code != 200) {
+        throw PrepareParametersException(
+            fmt::format("Torrent file could not be downloaded from the master server.\n"
+                        "HTTP error code: {}\n"
+                        "\n"
+                        "Contact the master server owner to fix this issue.\n",
+                        response.status_code));
+    }
+    try {
+        return {get_torrent_info_from_bytestring(response.content), response.content};
+    } catch (const lt::system_error& e) {
+        const std::string text = fmt::format(
+            "Could not parse torrent metadata: {}\nContact the master server owner to fix this "
+            "issue.",
+            e.code().message());
+        spdlog::error("TorrentSyncer: {}", text);
+        throw PrepareParametersException(text);
+    }
+}
+
+void TorrentSyncer::save_resume_data(Mod& mod) {
+    if (!handle_valid(mod)) {
+        spdlog::error("save_resume_data: mod is not valid");
+        return;
+    }
+    TorrentState& torrent = state(mod);
+    if (!torrent.status.has_metadata) {
+        spdlog::error("save_resume_data: mod has no metadata");
+        return;
+    }
+    if (!mod.can_save_resume_data) {
+        spdlog::error("save_resume_data: mod cannot save resume data");
+        return;
+    }
+    spdlog::info("Sync: saving fast-resume metadata for mod {}", mod.foldername);
+    torrent.torrent_handle.save_resume_data(lt::torrent_handle::flush_disk_cache);
+    const std::optional<lt::add_torrent_params> params =
+        wait_for_resume_data(torrent.torrent_handle);
+    if (!params) return;
+
+    // Sizes and times are read now that libtorrent has written everything out.
+    lt::entry resume = lt::write_resume_data(*params);
+    add_file_sizes(resume, *torrent.torrent_handle.torrent_file(), mod.parent_location.value());
+    std::string bytes;
+    lt::bencode(std::back_inserter(bytes), resume);
+
+    MetadataFile metadata_file(mod.foldername);
+    metadata_file.read_data();
+    metadata_file.set_torrent_resume_data(bytes);
+    metadata_file.write_data();
+}
+
+std::optional<lt::add_torrent_params> TorrentSyncer::wait_for_resume_data(
+    const lt::torrent_handle& handle) {
+    const auto deadline = SteadyClock::now() + resume_data_timeout;
+    while (SteadyClock::now() < deadline) {
+        if (!session.wait_for_alert(
+                std::chrono::duration_cast<lt::time_duration>(deadline - SteadyClock::now())))
+            break;
+        std::vector<lt::alert*> alerts;
+        session.pop_alerts(&alerts);
+        std::optional<lt::add_torrent_params> found;
+        bool failed = false;
+        for (lt::alert* alert : alerts) {
+            log_alert(*alert);
+            if (auto* saved = lt::alert_cast<lt::save_resume_data_alert>(alert)) {
+                if (saved->handle == handle) found = saved->params;
+            } else if (auto* refused = lt::alert_cast<lt::save_resume_data_failed_alert>(alert)) {
+                if (refused->handle == handle) {
+                    spdlog::error("save_resume_data: {}", refused->error.message());
+                    failed = true;
+                }
+            }
+        }
+        if (found || failed) return found;
+    }
+    spdlog::error("save_resume_data: no resume data within {} seconds",
+                  resume_data_timeout.count());
+    return std::nullopt;
+}
+
+bool TorrentSyncer::torrent_finished_hook(Mod& mod) {
+    TorrentState& torrent = state(mod);
+    if (!torrent.status.has_metadata) {
+        spdlog::error("Finished_hook: torrent {} has no metadata!", mod.foldername);
+        return false;
+    }
+    MetadataFile metadata_file(mod.foldername);
+    metadata_file.read_data();
+    mod.files_list = torrent_file_paths(*torrent.torrent_handle.torrent_file());
+    if (!check_mod_directories(mod.files_list, mod.parent_location.value(), "remove")) {
+        spdlog::info("Could not perform mod {} cleanup. Marking torrent as dirty.", mod.foldername);
+        metadata_file.set_dirty(true);
+        metadata_file.write_data();
+        return false;
+    }
+    metadata_file.set_dirty(false);
+    metadata_file.write_data();
+    return true;
+}
+
+void TorrentSyncer::pause_torrent(Mod& mod) {
+    if (!handle_valid(mod)) return;
+    lt::torrent_handle& handle = state(mod).torrent_handle;
+    handle.unset_flags(lt::torrent_flags::auto_managed);
+    handle.pause();
+}
+
+void TorrentSyncer::resume_torrent(Mod& mod) {
+    if (!handle_valid(mod)) return;
+    lt::torrent_handle& handle = state(mod).torrent_handle;
+    handle.set_flags(lt::torrent_flags::auto_managed);
+    handle.resume();
+}
+
+void TorrentSyncer::pause_all_torrents() {
+    for (Mod& mod : mods) pause_torrent(mod);
+}
+
+void TorrentSyncer::get_torrents_status() {
+    for (Mod& mod : mods) {
+        if (handle_valid(mod)) state(mod).status = state(mod).torrent_handle.status();
+    }
+}
+
+bool TorrentSyncer::is_syncing_finished() const {
+    for (const Mod& mod : mods) {
+        if (!handle_valid(mod)) continue;
+        const lt::torrent_status& status = state(mod)->status;
+        if (status.errc) continue;
+        if (!mod.finished_hook_ran && !force_termination) return false;
+        if (!is_paused(status)) return false;
+    }
+    return true;
+}
+
+bool TorrentSyncer::all_torrents_ran_finished_hooks() const {
+    return std::all_of(mods.begin(), mods.end(),
+                       [](const Mod& mod) { return mod.finished_hook_ran; });
+}
+
+void TorrentSyncer::handle_messages() {
+    const std::optional<json> message = result_queue.receive_message();
+    if (!message || !message->is_object()) return;
+    const std::string command = message->value("command", "");
+    if (command == "terminate") {
+        spdlog::info("TorrentSyncer wants termination");
+        force_termination = true;
+    } else if (command == "torrent_settings") {
+        const json params = message->value("params", json::object());
+        if (!params.is_object()) return;
+        lt::settings_pack settings = session.get_settings();
+        if (const auto upload = speed_param(params, "max_upload_speed"))
+            settings.set_int(lt::settings_pack::upload_rate_limit, rate_limit_bytes(*upload));
+        if (const auto download = speed_param(params, "max_download_speed"))
+            settings.set_int(lt::settings_pack::download_rate_limit, rate_limit_bytes(*download));
+        session.apply_settings(std::move(settings));
+    }
+}
+
+void TorrentSyncer::log_session_progress() {
+    pop_alerts();
+    const json logs = get_session_logs();
+
+    std::vector<std::pair<std::string, lt::torrent_status>> torrents;
+    for (const Mod& mod : mods) {
+        if (!handle_valid(mod)) continue;
+        if (!state(mod)->status.has_metadata) {
+            result_queue.progress({{"msg", "Downloading metadata..."}, {"log", logs}}, 0.0);
+            return;
+        }
+        torrents.emplace_back(mod.foldername, state(mod)->status);
+    }
+
+    const SessionProgress progress = sum_progress(torrents);
+    std::string eta_text;
+    if (progress.action() == "Syncing:")
+        eta_text = eta->calculate_eta(progress.download_rate, progress.total, progress.downloaded);
+    const std::string text = session_progress_text(progress, eta_text);
+    const double fraction = progress.fraction();
+    const json unfinished = fraction == 1.0 ? json::array() : json(progress.unfinished);
+    result_queue.progress({{"msg", text}, {"mods", unfinished}, {"log", logs}}, fraction);
+    if (fraction != 1.0) spdlog::info("Progress: {}", text);
+}
+
+void TorrentSyncer::log_torrent_progress(const Mod& mod) const {
+    if (!handle_valid(mod)) return;
+    if (auto line = torrent_progress_line(mod.foldername, state(mod)->status))
+        spdlog::info("{}", *line);
+}
+
+json TorrentSyncer::get_session_logs() {
+    json logs = std::move(session_logs_);
+    session_logs_ = json::array();
+    return logs;
+}
+
+void TorrentSyncer::wait_for_changes(SteadyClock::time_point deadline) {
+    for (auto now = SteadyClock::now(); now < deadline; now = SteadyClock::now()) {
+        if (!session.wait_for_alert(std::chrono::duration_cast<lt::time_duration>(deadline - now)))
+            return;
+        if (pop_alerts()) return;
+    }
+}
+
+bool TorrentSyncer::pop_alerts() {
+    std::vector<lt::alert*> alerts;
+    session.pop_alerts(&alerts);
+    bool changed = false;
+    for (const lt::alert* alert : alerts) {
+        log_alert(*alert);
+        changed = changed || tells_state_change(*alert);
+    }
+    return changed;
+}
+
+void TorrentSyncer::log_alert(const lt::alert& alert) {
+    const std::string message = decode_utf8(alert.message(), ErrorMode::ignore);
+    const auto category = static_cast<std::uint32_t>(alert.category());
+    spdlog::info("Alerts: Category: {}, Message: {}", category, message);
+    session_logs_.push_back({{"message", message}, {"category", category}});
+}
+
+void TorrentSyncer::report_failure(const json& data) {
+    if (!failed_) result_queue.reject(data);
+    failed_ = true;
+}
+
+}  // namespace veltmark

@@ -1,0 +1,657 @@
+#include "sync/torrent_syncer.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <libtorrent/torrent_info.hpp>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "support/as_other_user.h"
+#include "support/http_server.h"
+#include "support/log_capture.h"
+#include "support/swarm.h"
+#include "support/temp_dir.h"
+#include "sync/admin_required_error.h"
+#include "sync/completeness_check.h"
+#include "sync/metadata_file.h"
+#include "sync/resume_data.h"
+#include "sync/task_messages.h"
+#include "sync/torrent_state.h"
+
+namespace veltmark {
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+using namespace std::chrono_literals;
+using test::LogCapture;
+using test::read_file;
+using test::TempDir;
+using test::write_file;
+
+const std::string ACTION = "sync";
+const json METADATA_PROGRESS = {
+    {"action", ACTION},
+    {"status", "progress"},
+    {"data", {{"msg", "Downloading metadata..."}, {"log", json::array()}}},
+    {"percentage", 0.0}};
+
+// The master server's torrent files, by name.
+class TorrentServer {
+  public:
+    TorrentServer()
+        : server_([this](httplib::Server& s) {
+              s.Get(R"(/torrents/(.+))",
+                    [this](const httplib::Request& req, httplib::Response& res) {
+                        std::lock_guard lock(mutex_);
+                        ++requests_;
+                        auto it = files_.find(req.matches[1]);
+                        if (it == files_.end()) {
+                            res.status = 404;
+                            return;
+                        }
+                        res.status = it->second.first;
+                        res.set_content(it->second.second, "application/x-bittorrent");
+                    });
+          }) {}
+
+    // The address of a name that is not served.
+    std::string url_of(const std::string& name) { return server_.url("/torrents/" + name); }
+    // The address under which the body is served.
+    std::string put(const std::string& name, const std::string& body, int status = 200) {
+        std::lock_guard lock(mutex_);
+        files_[name] = {status, body};
+        return server_.url("/torrents/" + name);
+    }
+    int requests() {
+        std::lock_guard lock(mutex_);
+        return requests_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::map<std::string, std::pair<int, std::string>> files_;
+    int requests_ = 0;
+    test::HttpServer server_;
+};
+
+struct SyncRun {
+    bool ok = false;
+    std::vector<json> messages;
+    std::vector<Mod> mods;  // with the torrent states as last polled
+
+    const lt::torrent_status& status(std::size_t i) const { return mods[i].torrent_state->status; }
+    std::vector<json> with_status(const std::string& status) const {
+        std::vector<json> out;
+        for (const auto& m : messages)
+            if (m["status"] == status) out.push_back(m);
+        return out;
+    }
+    bool has_progress_text(const std::string& prefix) const {
+        for (const auto& m : with_status("progress"))
+            if (m["data"]["msg"].get<std::string>().starts_with(prefix)) return true;
+        return false;
+    }
+};
+
+struct SyncOptions {
+    bool just_seed = false;
+    std::vector<std::string> whitelist;
+    // Called on the test's thread with each message as it arrives; may send commands.
+    std::function<void(const json& message, MessagePipe& ui, TorrentSyncer& syncer)> on_message;
+};
+
+// Tests run the syncer on loopback only.
+void loopback(lt::settings_pack& pack) {
+    test::loopback_settings(pack);
+}
+
+SyncRun run_sync(std::vector<Mod> mods, const SyncOptions& options = {}) {
+    test::TaskPipe pipe(ACTION);
+    TorrentSyncer syncer(pipe.connection, std::move(mods), 0, 0, loopback);
+    if (!options.whitelist.empty()) syncer.set_whitelist_filter(options.whitelist);
+    SyncRun run;
+    std::atomic<bool> done = false;
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            run.ok = syncer.sync(options.just_seed);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done = true;
+    });
+    for (bool last = false; !last;) {
+        last = done;
+        for (Received r = pipe.ends.second->try_receive(); r.status == ReceiveStatus::message;
+             r = pipe.ends.second->try_receive()) {
+            run.messages.push_back(r.message);
+            if (options.on_message) options.on_message(r.message, *pipe.ends.second, syncer);
+        }
+        if (!last) std::this_thread::sleep_for(20ms);
+    }
+    worker.join();
+    if (failure) std::rethrow_exception(failure);
+    run.mods = syncer.mods;
+    return run;
+}
+
+void send_command(MessagePipe& ui, const std::string& command, const json& params = nullptr) {
+    json message = {{"command", command}};
+    if (!params.is_null()) message["params"] = params;
+    ui.send(message);
+}
+
+// Every file below the folder, relative path -> content.
+std::map<std::string, std::string> tree(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    if (!fs::exists(folder)) return files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), folder).string()] = read_file(entry.path());
+    }
+    return files;
+}
+
+class TorrentSyncerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* previous = std::getenv("LOCALAPPDATA");
+        if (previous) saved_localappdata_ = previous;
+        setenv("LOCALAPPDATA", local_.str().c_str(), 1);
+    }
+    void TearDown() override {
+        if (saved_localappdata_)
+            setenv("LOCALAPPDATA", saved_localappdata_->c_str(), 1);
+        else
+            unsetenv("LOCALAPPDATA");
+    }
+
+    Mod mod(const std::string& name, const std::string& url) const {
+        return Mod(name, false, mods_.str(), url);
+    }
+    MetadataFile metadata(const std::string& name) const {
+        MetadataFile file(name);
+        file.read_data();
+        return file;
+    }
+    // The quick completeness check of the next start (plug-ins left aside).
+    bool complete_at_next_start(const std::string& name, const std::string& url) const {
+        return is_complete_quick(mod(name, url), [](const auto&, const auto&) { return true; });
+    }
+    // The mod's stored resume data matches the files on disk.
+    bool resume_data_matches_disk(const std::string& name) const {
+        MetadataFile file = metadata(name);
+        const auto resume = file.get_torrent_resume_data();
+        const auto content = file.get_torrent_content();
+        if (!resume || !content || resume->empty()) return false;
+        const lt::torrent_info info(*content, lt::from_span);
+        const auto sizes = resume_file_sizes(*resume, info);
+        return sizes && check_files_mtime_correct(mods_.str(), *sizes);
+    }
+    // Writes the mod's files into the seeding folder and returns its torrent.
+    std::string publish(const std::string& name, const test::FileSizes& files, unsigned seed,
+                        const test::Tracker* tracker = nullptr) {
+        fs::remove_all(source_ / name);
+        test::write_random_files(source_ / name, files, seed);
+        return test::make_torrent(
+            source_ / name, tracker ? tracker->announce_url() : "http://127.0.0.1:1/announce");
+    }
+
+    struct Published {
+        std::string torrent, url;
+    };
+    // Publishes the mod and puts a copy of its files in the mods folder, then
+    // syncs it once (libtorrent checks the files), so that it is complete
+    // with resume data.
+    Published install_complete(const std::string& name, const test::FileSizes& files, unsigned seed,
+                               const test::Tracker* tracker = nullptr) {
+        Published published{publish(name, files, seed, tracker), ""};
+        published.url = server_.put(name + ".torrent", published.torrent);
+        fs::copy(source_ / name, mods_ / name, fs::copy_options::recursive);
+        const SyncRun run = run_sync({mod(name, published.url)});
+        EXPECT_TRUE(run.ok && resume_data_matches_disk(name)) << name;
+        return published;
+    }
+
+    TempDir local_, mods_, source_;
+    TorrentServer server_;
+
+  private:
+    std::optional<std::string> saved_localappdata_;
+};
+
+const test::FileSizes ALPHA = {
+    {"addons/a.pbo", 700000}, {"addons/b.pbo", 300001}, {"mod.cpp", 120}, {"empty.txt", 0}};
+const test::FileSizes BETA = {{"data/x.bin", 500000}, {"data/y.bin", 17}};
+
+TEST_F(TorrentSyncerTest, DownloadsThenSeedsCompleteModsAndCleansThemWithoutDownloading) {
+    test::Tracker tracker;
+    const std::string alpha = publish("@alpha", ALPHA, 1, &tracker);
+    const std::string beta = publish("@beta", BETA, 2, &tracker);
+    tracker.start({test::info_hash_hex(alpha), test::info_hash_hex(beta)});
+    const std::string alpha_url = server_.put("@alpha.torrent", alpha);
+    const std::string beta_url = server_.put("@beta.torrent", beta);
+    {
+        // A cached torrent that no longer parses is fetched again.
+        MetadataFile file("@beta");
+        file.set_torrent_url(beta_url);
+        file.set_torrent_content("not a torrent");
+        file.write_data();
+    }
+    const std::vector<Mod> mods = {mod("@alpha", alpha_url), mod("@beta", beta_url)};
+
+    test::Seeder seeder;
+    seeder.seed(alpha, source_.str());
+    seeder.seed(beta, source_.str());
+    {
+        LogCapture log;
+        const SyncRun run = run_sync(mods);
+        ASSERT_TRUE(run.ok) << log.text();
+        EXPECT_EQ(run.messages.front(), METADATA_PROGRESS);
+        EXPECT_TRUE(run.with_status("reject").empty());
+        EXPECT_TRUE(run.with_status("resolve").empty());
+        EXPECT_TRUE(log.contains("TorrentSyncer: could not parse torrent cached metadata: "));
+        EXPECT_TRUE(log.contains("TorrentSyncer: Fetching torrent: " + beta_url));
+        EXPECT_TRUE(log.contains("Sync: Downloading " + alpha_url + " to " + mods_.str()));
+    }
+    const std::int64_t size = 1000121 + 500017;
+    EXPECT_EQ(seeder.uploaded(), size);
+    EXPECT_EQ(tree(mods_ / "@alpha"), tree(source_ / "@alpha"));
+    EXPECT_EQ(tree(mods_ / "@beta"), tree(source_ / "@beta"));
+    for (const auto& [name, torrent, url] :
+         {std::tuple("@alpha", alpha, alpha_url), std::tuple("@beta", beta, beta_url)}) {
+        MetadataFile file = metadata(name);
+        EXPECT_FALSE(file.get_dirty()) << name;
+        EXPECT_FALSE(file.get_force_creator_complete()) << name;
+        EXPECT_EQ(file.get_torrent_url(), url);
+        EXPECT_EQ(file.get_torrent_content(), torrent) << name;
+        EXPECT_TRUE(resume_data_matches_disk(name)) << name;
+        EXPECT_TRUE(complete_at_next_start(name, url)) << name;
+    }
+
+    // Second start: the folders hold leftovers of an older version.
+    write_file(mods_ / "@alpha" / "old.pbo", "old");
+    write_file(mods_ / "@alpha" / "addons" / "gone" / "x.pbo", "old");
+    write_file(mods_ / "@alpha" / "addons" / "tfr.ts3_plugin", "whitelisted");
+    write_file(source_ / "elsewhere" / "keep.txt", "keep");
+    fs::create_directory_symlink(source_ / "elsewhere", mods_ / "@beta" / "linked");
+    const int requests = server_.requests();
+    LogCapture log;
+    const SyncRun run = run_sync(mods);
+    ASSERT_TRUE(run.ok) << log.text();
+    EXPECT_EQ(server_.requests(), requests);  // the cached torrents serve
+    EXPECT_EQ(seeder.uploaded(), size);       // nothing downloaded
+    EXPECT_EQ(tree(mods_ / "@beta"), tree(source_ / "@beta"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(mods_ / "@beta" / "linked")));
+    EXPECT_EQ(read_file(source_ / "elsewhere" / "keep.txt"), "keep");
+    auto alpha_tree = tree(mods_ / "@alpha");
+    EXPECT_EQ(alpha_tree.erase("addons/tfr.ts3_plugin"), 1u);
+    EXPECT_EQ(alpha_tree, tree(source_ / "@alpha"));
+    EXPECT_TRUE(resume_data_matches_disk("@alpha"));
+    EXPECT_FALSE(metadata("@beta").get_dirty());
+    EXPECT_TRUE(run.has_progress_text("Ready to play. Seeding mods..."));
+    for (const auto& message : run.with_status("progress")) {
+        if (message["data"]["msg"] == "Ready to play. Seeding mods...") {
+            EXPECT_EQ(message["percentage"], 1.0);
+            EXPECT_EQ(message["data"]["mods"], json::array());
+        }
+    }
+    // Each torrent goes through its steps in order.
+    const std::vector<std::string> lines = log.lines();
+    auto position = [&](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) - lines.begin();
+    };
+    for (const std::string name : {"@alpha", "@beta"}) {
+        const std::vector<std::string> steps = {
+            "Sync: Pausing torrent " + name + " for disk syncing",
+            "Sync: Torrent " + name + " paused. Running finished_hook",
+            "Sync: Seeding " + name + " again until all downloads are done.",
+            "Sync: Pausing all torrents for syncing end.",
+            "Sync: Main loop exited",
+            "Sync: saving fast-resume metadata for mod " + name};
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            ASSERT_LT(position(steps[i]), static_cast<long>(lines.size())) << steps[i];
+            if (i > 0) {
+                EXPECT_LT(position(steps[i - 1]), position(steps[i])) << steps[i];
+            }
+        }
+    }
+    for (const auto& line : lines) EXPECT_FALSE(line.starts_with("Progress: [")) << line;
+}
+
+TEST_F(TorrentSyncerTest, ChangedTorrentAddressDropsCacheAndResumeDataAndChecksExistingFiles) {
+    install_complete("@alpha", ALPHA, 1);
+
+    // The new version changes one file and adds one.
+    test::Tracker tracker;
+    test::write_random_files(source_ / "@alpha", {{"addons/b.pbo", 300001}}, 7);
+    test::write_random_files(source_ / "@alpha", {{"addons/c.pbo", 40000}}, 8);
+    const std::string updated = test::make_torrent(source_ / "@alpha", tracker.announce_url());
+    tracker.start({test::info_hash_hex(updated)});
+    const std::string url = server_.put("@alpha-2.torrent", updated);
+    test::Seeder seeder;
+    seeder.seed(updated, source_.str());
+
+    LogCapture log;
+    const SyncRun run = run_sync({mod("@alpha", url)});
+    ASSERT_TRUE(run.ok) << log.text();
+    EXPECT_TRUE(log.contains("TorrentSyncer: Fetching torrent: " + url));
+    EXPECT_EQ(tree(mods_ / "@alpha"), tree(source_ / "@alpha"));
+    // Only what changed came over the wire: the files on disk were checked.
+    EXPECT_GT(seeder.uploaded(), 300001);
+    EXPECT_LT(seeder.uploaded(), 300001 + 40000 + 2 * 32768);
+    MetadataFile file = metadata("@alpha");
+    EXPECT_EQ(file.get_torrent_url(), url);
+    EXPECT_EQ(file.get_torrent_content(), updated);
+    EXPECT_FALSE(file.get_dirty());
+    EXPECT_TRUE(resume_data_matches_disk("@alpha"));
+}
+
+TEST_F(TorrentSyncerTest, FilesChangedSinceTheLastSyncAreCheckedAndRepaired) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& file)> change;
+        std::int64_t max_download;
+    };
+    const std::vector<Case> cases = {
+        {"truncated", [](const fs::path& file) { fs::resize_file(file, 1000); }, 750000},
+        {"changed in place later",
+         [](const fs::path& file) {
+             std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+             out.seekp(500000);
+             out.write("changed", 7);
+             out.close();
+             fs::last_write_time(file, fs::last_write_time(file) + 1h);
+         },
+         100000},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(mods_ / "@alpha");
+        fs::remove_all(local_ / "Veltmark Launcher");
+        test::Tracker tracker;
+        const Published published = install_complete("@alpha", ALPHA, 1, &tracker);
+        tracker.start({test::info_hash_hex(published.torrent)});
+        test::Seeder seeder;
+        seeder.seed(published.torrent, source_.str());
+        c.change(mods_ / "@alpha" / "addons" / "a.pbo");
+
+        LogCapture log;
+        const SyncRun run = run_sync({mod("@alpha", published.url)});
+        ASSERT_TRUE(run.ok) << c.what << log.text();
+        EXPECT_TRUE(log.contains("TorrentSyncer: Files of @alpha changed since the last sync"))
+            << c.what;
+        EXPECT_EQ(tree(mods_ / "@alpha"), tree(source_ / "@alpha")) << c.what;
+        EXPECT_GT(seeder.uploaded(), 0) << c.what;
+        EXPECT_LT(seeder.uploaded(), c.max_download) << c.what;
+        EXPECT_TRUE(resume_data_matches_disk("@alpha")) << c.what;
+    }
+}
+
+TEST_F(TorrentSyncerTest, TorrentThatCannotBeFetchedOrParsedEndsTheSyncBeforeAnyTorrentIsAdded) {
+    const std::string good = publish("@good", BETA, 2);
+    const std::string good_url = server_.put("@good.torrent", good);
+    const std::string not_found =
+        "Torrent file could not be downloaded from the master server.\n"
+        "Reason: file not found on the server (HTTP 404).\n\n"
+        "This may be because the mods are updated on the server right now.\n"
+        "Please try again in a few minutes.\n";
+    struct Case {
+        std::string url;
+        std::string text;  // a text ending in "..." is a prefix
+    };
+    const std::vector<Case> cases = {
+        {server_.url_of("@missing.torrent"), not_found},
+        {server_.put("@broken.torrent", "oops", 500),
+         "Torrent file could not be downloaded from the master server.\nHTTP error code: 500\n\n"
+         "Contact the master server owner to fix this issue.\n"},
+        {server_.put("@garbage.torrent", "<html>not a torrent</html>"),
+         "Could not parse torrent metadata: ..."},
+        {"http://127.0.0.1:" + std::to_string(test::closed_port()) + "/t/@bad.torrent",
+         "Downloading metadata: Could not connect to the server."},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(local_ / "Veltmark Launcher");
+        LogCapture log;
+        test::TaskPipe pipe(ACTION);
+        TorrentSyncer syncer(pipe.connection, {mod("@good", good_url), mod("@bad", c.url)}, 0, 0,
+                             loopback);
+        EXPECT_FALSE(syncer.sync()) << c.url;
+        EXPECT_TRUE(syncer.session.get_torrents().empty());
+        const std::vector<json> messages = pipe.messages();
+        ASSERT_EQ(messages.size(), 2u) << c.url;
+        EXPECT_EQ(messages[0], METADATA_PROGRESS);
+        EXPECT_EQ(messages[1]["status"], "reject");
+        const std::string msg = messages[1]["data"]["msg"];
+        EXPECT_EQ(messages[1]["data"].size(), 1u);
+        if (c.text.ends_with("...")) {
+            EXPECT_TRUE(msg.starts_with(c.text.substr(0, c.text.size() - 3))) << msg;
+            EXPECT_TRUE(msg.ends_with("\nContact the master server owner to fix this issue."))
+                << msg;
+            EXPECT_TRUE(log.contains("TorrentSyncer: " + msg));
+        } else {
+            EXPECT_EQ(msg, c.text);
+        }
+        // Both folders were about to be changed.
+        EXPECT_TRUE(metadata("@good").get_dirty());
+        EXPECT_TRUE(metadata("@bad").get_dirty());
+        EXPECT_EQ(metadata("@bad").get_torrent_url(), c.url);
+    }
+}
+
+TEST_F(TorrentSyncerTest, WhitelistOfOneAddressLeavesEveryOtherPeerUnused) {
+    test::Tracker tracker;
+    const std::string torrent = publish("@alpha", ALPHA, 1, &tracker);
+    tracker.start({test::info_hash_hex(torrent)});
+    const std::string url = server_.put("@alpha.torrent", torrent);
+    test::Seeder blocked("127.0.0.2"), allowed("127.0.0.3");
+    blocked.seed(torrent, source_.str());
+    allowed.seed(torrent, source_.str());
+
+    LogCapture log;
+    SyncOptions options;
+    options.whitelist = {"127.0.0.3"};
+    const SyncRun run = run_sync({mod("@alpha", url)}, options);
+    ASSERT_TRUE(run.ok) << log.text();
+    EXPECT_EQ(tree(mods_ / "@alpha"), tree(source_ / "@alpha"));
+    EXPECT_EQ(allowed.uploaded(), 1000121);
+    EXPECT_EQ(blocked.uploaded(), 0);
+
+    test::TaskPipe pipe(ACTION);
+    TorrentSyncer syncer(pipe.connection, {}, 0, 0, loopback);
+    EXPECT_THROW(syncer.set_whitelist_filter({"127.0.0.3", "seedbox"}), std::invalid_argument);
+}
+
+TEST_F(TorrentSyncerTest, CommandsDuringADownloadChangeOneLimitAndTerminate) {
+    test::Tracker tracker;
+    const std::string alpha = publish("@alpha", ALPHA, 1, &tracker);
+    const std::string beta = publish("@beta", BETA, 2, &tracker);
+    tracker.start({test::info_hash_hex(alpha), test::info_hash_hex(beta)});
+    const std::vector<Mod> mods = {mod("@alpha", server_.put("@alpha.torrent", alpha)),
+                                   mod("@beta", server_.put("@beta.torrent", beta))};
+    test::Seeder seeder;
+    seeder.seed(alpha, source_.str());
+    seeder.seed(beta, source_.str());
+    seeder.set_upload_limit(150 * 1024);
+
+    // Each command waits for the effect of the one before.
+    int step = 0;
+    SyncOptions options;
+    options.on_message = [&](const json& message, MessagePipe& ui, TorrentSyncer& syncer) {
+        const lt::settings_pack settings = syncer.session.get_settings();
+        const int up = settings.get_int(lt::settings_pack::upload_rate_limit);
+        const int down = settings.get_int(lt::settings_pack::download_rate_limit);
+        if (step == 0 && message["percentage"].is_number() && message["percentage"] > 0.0) {
+            EXPECT_EQ(std::make_pair(up, down), std::make_pair(0, 0));
+            send_command(ui, "torrent_settings", {{"max_upload_speed", 100}});
+            step = 1;
+        } else if (step == 1 && up != 0) {
+            EXPECT_EQ(std::make_pair(up, down), std::make_pair(102400, 0));
+            send_command(ui, "torrent_settings",
+                         {{"max_download_speed", 2000000}, {"max_upload_speed", nullptr}});
+            step = 2;
+        } else if (step == 2 && down != 0) {
+            EXPECT_EQ(std::make_pair(up, down), std::make_pair(102400, 999999 * 1024));
+            send_command(ui, "unknown");
+            send_command(ui, "terminate");
+            step = 3;
+        }
+    };
+    LogCapture log;
+    const SyncRun run = run_sync(mods, options);
+    EXPECT_TRUE(run.ok) << log.text();
+    EXPECT_EQ(step, 3);
+    EXPECT_TRUE(run.with_status("reject").empty());
+    EXPECT_TRUE(log.contains("TorrentSyncer wants termination"));
+    EXPECT_TRUE(log.contains("Sync: Pausing torrent @alpha for termination"));
+    EXPECT_FALSE(log.contains("Sync: Pausing all torrents for syncing end."));
+    for (std::size_t i = 0; i < run.mods.size(); ++i)
+        EXPECT_TRUE(run.status(i).flags & lt::torrent_flags::paused);
+    const std::int64_t size = 1000121 + 500017;
+    const std::int64_t first = seeder.uploaded();
+    EXPECT_LT(first, size);
+    EXPECT_TRUE(metadata("@alpha").get_dirty());
+    EXPECT_FALSE(complete_at_next_start("@alpha", mods[0].torrent_url.value()));
+
+    // The next sync goes on from the resume data saved at termination.
+    seeder.set_upload_limit(0);
+    const SyncRun rest = run_sync(mods);
+    ASSERT_TRUE(rest.ok);
+    EXPECT_EQ(tree(mods_ / "@alpha"), tree(source_ / "@alpha"));
+    EXPECT_EQ(tree(mods_ / "@beta"), tree(source_ / "@beta"));
+    EXPECT_LT(seeder.uploaded() - first, size - first / 2);
+    EXPECT_FALSE(metadata("@alpha").get_dirty());
+    EXPECT_TRUE(complete_at_next_start("@alpha", mods[0].torrent_url.value()));
+}
+
+TEST_F(TorrentSyncerTest, SeedingSyncCleansAndSeedsUntilTerminated) {
+    const Published published = install_complete("@alpha", ALPHA, 1);
+    write_file(mods_ / "@alpha" / "leftover.txt", "x");
+
+    int seeding_reports = 0;
+    SyncOptions options;
+    options.just_seed = true;
+    options.on_message = [&](const json& message, MessagePipe& ui, TorrentSyncer&) {
+        if (message["data"]["msg"] == "Ready to play. Seeding mods..." && ++seeding_reports == 2)
+            send_command(ui, "terminate");
+    };
+    LogCapture log;
+    const SyncRun run = run_sync({mod("@alpha", published.url)}, options);
+    EXPECT_TRUE(run.ok) << log.text();
+    // The terminate is taken at the next report.
+    EXPECT_GE(seeding_reports, 3);
+    EXPECT_FALSE(fs::exists(mods_ / "@alpha" / "leftover.txt"));
+    EXPECT_TRUE(run.status(0).flags & lt::torrent_flags::upload_mode);
+    EXPECT_TRUE(log.contains("Sync: Seeding @alpha again until all downloads are done."));
+    EXPECT_TRUE(log.contains("Sync: Pausing torrent @alpha for termination"));
+    EXPECT_FALSE(log.contains("Sync: Pausing all torrents for syncing end."));
+    EXPECT_FALSE(
+        log.contains("set_dirty: Mod " + MetadataFile("@alpha").get_file_name() + ": True"));
+    EXPECT_TRUE(resume_data_matches_disk("@alpha"));
+
+    // Nothing to seed: the sync ends at once.
+    const SyncRun empty = run_sync({}, options);
+    EXPECT_TRUE(empty.ok);
+    EXPECT_EQ(empty.messages, std::vector<json>{METADATA_PROGRESS});
+}
+
+TEST_F(TorrentSyncerTest, TorrentInErrorStopsTheSyncAndIsReportedAfterTheLoop) {
+    const Published alpha = install_complete("@alpha", ALPHA, 1);
+    const std::string beta = publish("@beta", BETA, 2);
+    // A directory where the torrent has a file: libtorrent cannot read or write it.
+    fs::create_directories(mods_ / "@beta" / "data" / "x.bin" / "inside");
+    LogCapture log;
+    const SyncRun run =
+        run_sync({mod("@alpha", alpha.url), mod("@beta", server_.put("@beta.torrent", beta))});
+    EXPECT_FALSE(run.ok);
+    const auto rejects = run.with_status("reject");
+    ASSERT_EQ(rejects.size(), 1u) << log.text();
+    EXPECT_EQ(rejects[0]["data"], (json{{"details",
+                                         "An error occured: Libtorrent error: Is a directory "
+                                         "(@beta/data/x.bin)"}}));
+    EXPECT_TRUE(log.contains("Sync: Torrent @beta in error state. Terminating. Error string: "));
+    EXPECT_TRUE(run.status(0).flags & lt::torrent_flags::paused);
+    EXPECT_TRUE(metadata("@beta").get_dirty());
+}
+
+TEST_F(TorrentSyncerTest, TorrentGoneFromTheSessionStopsTheSyncAndIsReportedAfterTheLoop) {
+    const Published alpha = install_complete("@alpha", ALPHA, 1);
+    // No peer has @beta: it waits for one until its torrent is removed.
+    const std::string beta = publish("@beta", BETA, 2);
+    SyncOptions options;
+    options.on_message = [&](const json&, MessagePipe&, TorrentSyncer& syncer) {
+        for (const lt::torrent_handle& handle : syncer.session.get_torrents()) {
+            if (handle.status(lt::torrent_handle::query_name).name == "@beta")
+                syncer.session.remove_torrent(handle);
+        }
+    };
+    LogCapture log;
+    const SyncRun run = run_sync(
+        {mod("@alpha", alpha.url), mod("@beta", server_.put("@beta.torrent", beta))}, options);
+    EXPECT_FALSE(run.ok);
+    const auto rejects = run.with_status("reject");
+    ASSERT_EQ(rejects.size(), 1u) << log.text();
+    EXPECT_EQ(rejects[0]["data"], (json{{"details", "Mod @beta torrent handle is invalid"}}));
+    EXPECT_TRUE(log.contains("Sync: Torrent @beta - torrent handle is invalid. Terminating"));
+    EXPECT_TRUE(run.status(0).flags & lt::torrent_flags::paused);
+    EXPECT_TRUE(log.contains("Sync: saving fast-resume metadata for mod @alpha"));
+    EXPECT_TRUE(metadata("@beta").get_dirty());
+}
+
+TEST_F(TorrentSyncerTest, CleanupThatCannotRemoveAFileLeavesTheModDirty) {
+    if (::geteuid() != 0) GTEST_SKIP() << "handing files to another user needs root";
+    const Published published = install_complete("@alpha", ALPHA, 1);
+    // The sync runs as nobody. A leftover directory of root's with the sticky
+    // bit lets it write the file inside, but not remove it.
+    const fs::path locked = mods_ / "@alpha" / "locked";
+    for (const fs::path& top : {local_.path(), mods_.path()}) {
+        ::chmod(top.c_str(), 0755);
+        ASSERT_EQ(::lchown(top.c_str(), 65534, 65534), 0);
+        for (const auto& entry : fs::recursive_directory_iterator(top))
+            ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0) << entry.path();
+    }
+    fs::create_directory(locked);
+    ::chmod(locked.c_str(), 01777);
+    write_file(locked / "in_use.dll", "held");
+    ::chmod((locked / "in_use.dll").c_str(), 0666);
+    // A parent directory that nobody may write to.
+    const fs::path closed = mods_ / "closed";
+    fs::create_directory(closed);
+
+    const Mod alpha = mod("@alpha", published.url);
+    Mod gamma("@gamma", false, closed.string(), published.url);
+    const std::optional<bool> as_nobody = test::run_unprivileged([&] {
+        const SyncRun run = run_sync({alpha});
+        const auto rejects = run.with_status("reject");
+        const bool cleanup_failed =
+            !run.ok && rejects.size() == 1 &&
+            rejects[0]["data"] ==
+                json{{"msg",
+                      "Could not perform mod @alpha cleanup. Make sure the files are not in use "
+                      "by another program."}} &&
+            (run.status(0).flags & lt::torrent_flags::paused);
+        const SyncRun refused = run_sync({gamma});
+        const bool admin_error =
+            !refused.ok && refused.messages.size() == 2 &&
+            refused.messages[1]["data"] ==
+                json{{"msg", get_admin_error("directory is not writable", closed.string())}};
+        return cleanup_failed && admin_error;
+    });
+    ASSERT_TRUE(as_nobody.has_value());
+    EXPECT_TRUE(*as_nobody);
+    EXPECT_EQ(read_file(locked / "in_use.dll"), "held");
+    EXPECT_TRUE(metadata("@alpha").get_dirty());
+    EXPECT_TRUE(resume_data_matches_disk("@alpha"));
+    EXPECT_FALSE(complete_at_next_start("@alpha", published.url));
+}
+
+}  // namespace
+}  // namespace veltmark
