@@ -7,6 +7,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <iterator>
 #include <libtorrent/alert_types.hpp>
 #include <libtorrent/bencode.hpp>
@@ -91,6 +92,26 @@ bool tells_state_change(const lt::alert& alert) {
         default:
             return false;
     }
+}
+
+// libtorrent verifies a file's pieces but leaves bytes past the file's end
+// alone, so a file that grew since its torrent was made would stay longer
+// than the torrent's. Cuts such files back; false when one cannot be.
+bool truncate_overlong_files(const lt::torrent_info& info, const std::string& base_directory) {
+    for (const TorrentFile& file : torrent_file_list(info)) {
+        const std::filesystem::path path =
+            std::filesystem::path(u_to_fs(base_directory)) / u_to_fs(file.path);
+        std::error_code ec;
+        const std::uintmax_t size = std::filesystem::file_size(path, ec);
+        if (ec || size <= static_cast<std::uintmax_t>(file.size)) continue;
+        spdlog::info("Finished_hook: Truncating {} from {} to {} bytes", file.path, size, file.size);
+        std::filesystem::resize_file(path, static_cast<std::uintmax_t>(file.size), ec);
+        if (ec) {
+            spdlog::error("Finished_hook: Could not truncate {}: {}", file.path, ec.message());
+            return false;
+        }
+    }
+    return true;
 }
 
 std::optional<std::int64_t> speed_param(const json& params, const char* key) {
@@ -390,7 +411,8 @@ bool TorrentSyncer::torrent_finished_hook(Mod& mod) {
     MetadataFile metadata_file(mod.foldername);
     metadata_file.read_data();
     mod.files_list = torrent_file_paths(*torrent.torrent_handle.torrent_file());
-    if (!check_mod_directories(mod.files_list, mod.parent_location.value(), "remove")) {
+    if (!check_mod_directories(mod.files_list, mod.parent_location.value(), "remove") ||
+        !truncate_overlong_files(*torrent.torrent_handle.torrent_file(), mod.parent_location.value())) {
         spdlog::info("Could not perform mod {} cleanup. Marking torrent as dirty.", mod.foldername);
         metadata_file.set_dirty(true);
         metadata_file.write_data();

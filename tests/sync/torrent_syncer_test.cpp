@@ -360,10 +360,19 @@ TEST_F(TorrentSyncerTest, FilesChangedSinceTheLastSyncAreCheckedAndRepaired) {
     struct Case {
         const char* what;
         std::function<void(const fs::path& file)> change;
-        std::int64_t max_download;
+        bool checked;  // the resume data no longer vouches for the files
+        std::int64_t min_download, max_download;
     };
     const std::vector<Case> cases = {
-        {"truncated", [](const fs::path& file) { fs::resize_file(file, 1000); }, 750000},
+        {"truncated", [](const fs::path& file) { fs::resize_file(file, 1000); }, true, 1, 750000},
+        // A longer file passes the size test and every piece still checks:
+        // only the clean-up can tell that it is too long.
+        {"grown at the end",
+         [](const fs::path& file) {
+             std::ofstream out(file, std::ios::binary | std::ios::app);
+             out << std::string(3000, '\0');
+         },
+         false, 0, 1},
         {"changed in place later",
          [](const fs::path& file) {
              std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
@@ -372,7 +381,7 @@ TEST_F(TorrentSyncerTest, FilesChangedSinceTheLastSyncAreCheckedAndRepaired) {
              out.close();
              fs::last_write_time(file, fs::last_write_time(file) + 1h);
          },
-         100000},
+         true, 1, 100000},
     };
     for (const auto& c : cases) {
         fs::remove_all(mods_ / "@alpha");
@@ -387,10 +396,11 @@ TEST_F(TorrentSyncerTest, FilesChangedSinceTheLastSyncAreCheckedAndRepaired) {
         LogCapture log;
         const SyncRun run = run_sync({mod("@alpha", published.url)});
         ASSERT_TRUE(run.ok) << c.what << log.text();
-        EXPECT_TRUE(log.contains("TorrentSyncer: Files of @alpha changed since the last sync"))
+        EXPECT_EQ(log.contains("TorrentSyncer: Files of @alpha changed since the last sync"),
+                  c.checked)
             << c.what;
         EXPECT_EQ(tree(mods_ / "@alpha"), tree(source_ / "@alpha")) << c.what;
-        EXPECT_GT(seeder.uploaded(), 0) << c.what;
+        EXPECT_GE(seeder.uploaded(), c.min_download) << c.what;
         EXPECT_LT(seeder.uploaded(), c.max_download) << c.what;
         EXPECT_TRUE(resume_data_matches_disk("@alpha")) << c.what;
     }
