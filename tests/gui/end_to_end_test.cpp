@@ -274,12 +274,14 @@ TEST(EndToEnd, InstallReusingALinkedCopyThenCheckRepairAndSeed) {
     EXPECT_EQ(count_containing(lines, "Marking as not complete"), 0u);
     replace_keeping_size_and_time(readme, original);
 
-    // A file changes size: that mod alone is incomplete, and a sync repairs it
-    // without checking the others again.
+    // A file is cut short: that mod alone is incomplete, and a sync repairs it
+    // without checking the others again. A file that grew passes the quick
+    // check (a longer file is accepted), and the sync's clean-up cuts it back.
     const fs::path damaged = launcher.mods_dir() / SERVER_MOD / "addons/sub/charlie.pbo";
+    fs::resize_file(damaged, fs::file_size(damaged) / 2);
     {
-        std::ofstream out(damaged, std::ios::binary | std::ios::app);
-        out << std::string(3000, '\0');
+        std::ofstream out(readme, std::ios::binary | std::ios::app);
+        out << "grown";
     }
     last = check(launcher, document);
     ASSERT_EQ(last["status"], "resolve") << last;
@@ -289,15 +291,18 @@ TEST(EndToEnd, InstallReusingALinkedCopyThenCheckRepairAndSeed) {
                                "Is_complete: Some files seem to have been modified in the meantime. Marking as not complete"),
               1u);
 
+    const std::int64_t uploaded_before_repair = master.uploaded();
     run = sync(launcher, false);
     ASSERT_EQ(run.last["status"], "resolve") << run.last;
     EXPECT_EQ(run.last["data"]["msg"], "Downloading mods finished.");
     EXPECT_EQ(run.synchronized, (std::set<std::string>{SERVER_MOD}));
     EXPECT_EQ(launcher.completeness(), ALL_COMPLETE);
     expect_same_as_master(master, launcher.mods_dir() / SERVER_MOD, SERVER_MOD);
+    expect_same_as_master(master, launcher.mods_dir() / DOWNLOADED, DOWNLOADED);
     lines = launcher.new_log_lines();
     EXPECT_EQ(count_containing(lines, "Files of @charlie changed since the last sync, checking them"), 1u);
     EXPECT_EQ(count_containing(lines, "changed since the last sync"), 1u);
+    EXPECT_GT(master.uploaded(), uploaded_before_repair);
 
     last = check(launcher, document);
     ASSERT_EQ(last["status"], "resolve") << last;
