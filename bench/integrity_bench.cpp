@@ -3,6 +3,9 @@
 //   check_mod_directories ("warn") over 50 mods of 100,000 files in all, and
 //   check_files_mtime_correct over every file, each against
 //     find <tree> -printf '%s %T@\n' > /dev/null
+//   is_complete_quick over the same 50 mods, made complete (torrent and
+//     resume data with file sizes in each mod's metadata file), against the
+//     same find;
 //   sha1 of a 1 GiB file against sha1sum.
 // Usage: integrity_bench <empty work folder>
 #include <spdlog/spdlog.h>
@@ -15,10 +18,17 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <libtorrent/bencode.hpp>
+#include <libtorrent/entry.hpp>
 #include <string>
 #include <vector>
 
+#include "sync/completeness_check.h"
 #include "sync/integrity.h"
+#include "sync/metadata_file.h"
+#include "sync/mod.h"
+#include "sync/resume_data.h"
+#include "sync/torrent_utils.h"
 #include "utils/file_hashing.h"
 
 namespace fs = std::filesystem;
@@ -75,6 +85,34 @@ void generate_big_file(const fs::path& path) {
         out.write(reinterpret_cast<const char*>(block.data()),
                   static_cast<std::streamsize>(block.size() * sizeof(x)));
     }
+}
+
+// Records every mod as left complete by a sync: its torrent, and resume data
+// whose file sizes match the disk, in its metadata file.
+std::vector<veltmark::Mod> make_complete_mods(const fs::path& mods, const fs::path& work) {
+    std::vector<veltmark::Mod> records;
+    for (int m = 0; m < kMods; ++m) {
+        const std::string name = "@mod_" + std::to_string(m);
+        const std::string url = "http://127.0.0.1/torrents/" + name + ".torrent";
+        const std::string torrent_path = veltmark::create_torrent(
+            (mods / name).string(), {}, (work / (name + ".torrent")).string());
+        std::ifstream in(torrent_path, std::ios::binary);
+        const std::string torrent((std::istreambuf_iterator<char>(in)), {});
+        const auto info = veltmark::get_torrent_info_from_bytestring(torrent);
+        lt::entry resume(lt::entry::dictionary_t);
+        veltmark::add_file_sizes(resume, *info, mods.string());
+        std::string resume_bytes;
+        lt::bencode(std::back_inserter(resume_bytes), resume);
+        veltmark::MetadataFile file(name);
+        file.set_torrent_url(url);
+        file.set_torrent_content(torrent);
+        file.set_torrent_resume_data(resume_bytes);
+        file.set_dirty(false);
+        file.set_force_creator_complete(false);
+        file.write_data();
+        records.emplace_back(name, false, mods.string(), url);
+    }
+    return records;
 }
 
 double seconds(const std::function<void()>& work) {
@@ -150,6 +188,26 @@ int main(int argc, char** argv) {
     };
     report_time("check_files_mtime_correct, 100,000 files", "find", best_of(mtime_all, run_find),
                 1.5);
+
+    ::setenv("LOCALAPPDATA", (work / "appdata").c_str(), 1);
+    spdlog::set_level(spdlog::level::warn);  // keeps the per-mod lines out of the figures
+    const std::vector<veltmark::Mod> records = make_complete_mods(mods, work);
+    const auto no_plugins = [](const std::string&, const std::vector<std::string>& files) {
+        return std::none_of(files.begin(), files.end(),
+                            [](const std::string& f) { return f.ends_with(".ts3_plugin"); });
+    };
+    auto quick_all = [&] {
+        for (const auto& mod : records) {
+            if (!veltmark::is_complete_quick(mod, no_plugins)) {
+                std::fprintf(stderr, "is_complete_quick answered false for %s\n",
+                             mod.foldername.c_str());
+                std::exit(1);
+            }
+        }
+    };
+    report_time("is_complete_quick, 50 mods, 100,000 files", "find", best_of(quick_all, run_find),
+                2.0);
+    spdlog::set_level(spdlog::level::info);
 
     const std::string sha1sum = "sha1sum '" + big.string() + "' > /dev/null";
     std::string digest;

@@ -17,4 +17,21 @@ struct EntryStatus {
 // Nothing when the entry cannot be queried; ec then says why.
 std::optional<EntryStatus> entry_status(const std::string& path, std::error_code& ec);
 
+// entry_status for many paths in a row: the directory of the last path stays
+// open, so the next entry of that directory is looked up by its name alone
+// instead of by its whole path.
+class EntryStatusReader {
+  public:
+    EntryStatusReader() = default;
+    EntryStatusReader(const EntryStatusReader&) = delete;
+    EntryStatusReader& operator=(const EntryStatusReader&) = delete;
+    ~EntryStatusReader();
+
+    std::optional<EntryStatus> status(const std::string& path, std::error_code& ec);
+
+  private:
+    std::string directory_;
+    int directory_handle_ = -1;
+};
+
 }  // namespace veltmark::platform

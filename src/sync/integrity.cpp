@@ -218,10 +218,11 @@ bool check_mod_directories(const std::vector<std::string>& files_list,
 
 bool check_files_mtime_correct(const std::string& base_directory,
                                const std::vector<FileSizeAndTime>& files_data) {
+    platform::EntryStatusReader reader;
     for (const auto& file : files_data) {
         const std::string path = join_path(base_directory, file.path);
         std::error_code ec;
-        const auto status = platform::entry_status(path, ec);
+        const auto status = reader.status(path, ec);
         if (!status) {
             spdlog::error("check_files_mtime_correct: Could not perform stat on {}", path);
             return false;

@@ -1,9 +1,10 @@
 #include "utils/unicode_helpers.h"
 
+#include <fmt/format.h>
 #include <unicode/ucasemap.h>
 #include <unicode/utf8.h>
 
-#include <fmt/format.h>
+#include <algorithm>
 
 namespace veltmark {
 
@@ -42,13 +43,21 @@ std::string convert(std::string_view bytes, ErrorMode mode, const char* what) {
 
 }  // namespace
 
-std::string decode_utf8(std::string_view bytes, ErrorMode mode) { return convert(bytes, mode, "decode"); }
+std::string decode_utf8(std::string_view bytes, ErrorMode mode) {
+    return convert(bytes, mode, "decode");
+}
 
-std::string encode_utf8(std::string_view text, ErrorMode mode) { return convert(text, mode, "encode"); }
+std::string encode_utf8(std::string_view text, ErrorMode mode) {
+    return convert(text, mode, "encode");
+}
 
-std::string fs_to_u(std::string_view bytes) { return decode_utf8(bytes, ErrorMode::replace); }
+std::string fs_to_u(std::string_view bytes) {
+    return decode_utf8(bytes, ErrorMode::replace);
+}
 
-std::string u_to_fs(std::string_view text) { return encode_utf8(text); }
+std::string u_to_fs(std::string_view text) {
+    return encode_utf8(text);
+}
 
 std::vector<std::string> fs_to_u_list(const std::vector<std::string>& items) {
     std::vector<std::string> out;
@@ -63,6 +72,14 @@ std::vector<std::string> u_to_fs_list(const std::vector<std::string>& items) {
 }
 
 std::string casefold(std::string_view text) {
+    // Plain ASCII, the common case for file names, folds to lower case alone.
+    if (std::all_of(text.begin(), text.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string folded(text);
+        for (char& c : folded)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return folded;
+    }
     std::string valid = decode_utf8(text, ErrorMode::replace);
     UErrorCode status = U_ZERO_ERROR;
     UCaseMap* map = ucasemap_open("", U_FOLD_CASE_DEFAULT, &status);
@@ -102,11 +119,21 @@ std::string quote_escaped(std::string_view text) {
             continue;
         }
         switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\'': out += "\\'"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\'':
+                out += "\\'";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (c < 0x20 || c == 0x7f)
                     out += fmt::format("\\x{:02x}", c);

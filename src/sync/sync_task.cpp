@@ -1,0 +1,107 @@
+#include "sync/sync_task.h"
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "sync/mod.h"
+#include "sync/ts3_plugin_presence.h"
+#include "sync/ts_plugin_install.h"
+#include "utils/logging.h"
+
+namespace veltmark {
+
+namespace {
+
+using json = nlohmann::json;
+
+void listen_on_loopback_only(lt::settings_pack& pack, const std::string& address) {
+    pack.set_str(lt::settings_pack::listen_interfaces, address + ":0");
+    pack.set_bool(lt::settings_pack::enable_lsd, false);
+    pack.set_bool(lt::settings_pack::enable_upnp, false);
+    pack.set_bool(lt::settings_pack::enable_natpmp, false);
+    pack.set_bool(lt::settings_pack::enable_incoming_utp, false);
+    // Every peer of a loopback swarm shares the one host.
+    pack.set_bool(lt::settings_pack::allow_multiple_connections_per_ip, true);
+    pack.set_int(lt::settings_pack::min_reconnect_time, 1);
+}
+
+// Whether each element was complete when it arrived: the check's cached
+// verdict, or the quick check now for a record that was never checked.
+std::vector<bool> completeness_before_sync(std::vector<Mod>& elements,
+                                           const teamspeak::Environment& environment) {
+    const TsPluginsCheck plugins_installed = [&](const std::string& base,
+                                                 const std::vector<std::string>& files) {
+        try {
+            return teamspeak::are_ts_plugins_installed(base, files, environment);
+        } catch (const TeamspeakNotInstalled& e) {
+            spdlog::warn("Is_complete: TeamSpeak is not installed: {}", e.what());
+            return false;
+        }
+    };
+    std::vector<bool> complete;
+    for (Mod& element : elements) complete.push_back(element.is_complete(plugins_installed));
+    return complete;
+}
+
+}  // namespace
+
+SyncTaskEnvironment system_sync_task_environment() {
+    SyncTaskEnvironment environment{devmode(), teamspeak::system_environment(), {}};
+    if (const char* address = std::getenv(SYNC_LOOPBACK_ENV); address && *address) {
+        environment.session_settings = [address = std::string(address)](lt::settings_pack& pack) {
+            listen_on_loopback_only(pack, address);
+        };
+    }
+    return environment;
+}
+
+void sync_all(ConnectionWrapper& connection, const json& args,
+              const SyncTaskEnvironment& environment) {
+    std::vector<Mod> elements = args.at(0).get<std::vector<Mod>>();
+    const auto max_download_speed = args.at(1).get<std::int64_t>();
+    const auto max_upload_speed = args.at(2).get<std::int64_t>();
+    const bool seed = args.at(3).get<bool>();
+
+    const std::vector<bool> complete_before =
+        completeness_before_sync(elements, environment.teamspeak);
+    TorrentSyncer syncer(connection, elements, max_download_speed, max_upload_speed,
+                         environment.session_settings);
+
+    const json whitelist = environment.overrides.get_ip_whitelist();
+    if (!whitelist.empty()) {
+        spdlog::info("_sync_all: Setting whitelist: {}", display_value(whitelist));
+        syncer.set_whitelist_filter(whitelist.get<std::vector<std::string>>());
+    }
+
+    if (!syncer.sync(seed)) return;  // its reject has been sent
+    if (syncer.force_termination) {
+        connection.resolve({{"msg", "Syncing finished."}});
+        return;
+    }
+
+    // The syncer's copies know whose clean-up ran and which files the torrent has.
+    for (std::size_t i = 0; i < syncer.mods.size(); ++i) {
+        const Mod& element = syncer.mods[i];
+        if (complete_before[i] || !element.finished_hook_ran) continue;
+        if (_try_installing_teamspeak_plugins(connection, element, environment.teamspeak) ==
+            PluginInstallResult::failure)
+            return;  // its reject has been sent
+        connection.progress({{"msg", fmt::format("[{}] Mod synchronized.", element.foldername)},
+                             {"workaround_finished", element.foldername}},
+                            1.0);
+    }
+    connection.resolve({{"msg", "Downloading mods finished."}});
+}
+
+void _sync_all(ConnectionWrapper& connection, const json& args) {
+    const json level = devmode().get_log_level();
+    set_log_level(level.is_string() ? level.get<std::string>() : "info");
+    sync_all(connection, args, system_sync_task_environment());
+}
+
+}  // namespace veltmark
