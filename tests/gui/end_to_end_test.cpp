@@ -21,6 +21,7 @@
 #include "support/run_process.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
+#include "sync/sync_task.h"
 #include "utils/settings.h"
 
 namespace veltmark {
@@ -68,7 +69,9 @@ class Launcher {
   public:
     explicit Launcher(const test::MasterFixture& master)
         : local_env_("LOCALAPPDATA", tree_.env().at("LOCALAPPDATA")),
-          top_env_("VELTMARK_TREE_TOP", tree_.env().at("VELTMARK_TREE_TOP")) {
+          top_env_("VELTMARK_TREE_TOP", tree_.env().at("VELTMARK_TREE_TOP")),
+          // The sync children's sessions stay on loopback, without discovery or port mapping.
+          loopback_env_(SYNC_LOOPBACK_ENV, "127.0.0.1") {
         test::qt_app();
         json overrides = master.devmode_overrides();
         overrides["arma_path"] = arma_dir().string();
@@ -111,7 +114,7 @@ class Launcher {
 
   private:
     test::DevTree tree_;
-    test::ScopedEnv local_env_, top_env_;
+    test::ScopedEnv local_env_, top_env_, loopback_env_;
     test::TempDir work_;
     std::optional<Settings> settings_;
     std::optional<ModManager> manager_;
