@@ -94,9 +94,9 @@ bool tells_state_change(const lt::alert& alert) {
     }
 }
 
-// libtorrent verifies a file's pieces but leaves bytes past the file's end
-// alone, so a file that grew since its torrent was made would stay longer
-// than the torrent's. Cuts such files back; false when one cannot be.
+// libtorrent verifies a file's pieces but leaves any bytes past the length the
+// torrent gives it alone, so a longer file would stay longer. Cuts such files
+// back; false when one cannot be.
 bool truncate_overlong_files(const lt::torrent_info& info, const std::string& base_directory) {
     for (const TorrentFile& file : torrent_file_list(info)) {
         const std::filesystem::path path =
@@ -104,7 +104,8 @@ bool truncate_overlong_files(const lt::torrent_info& info, const std::string& ba
         std::error_code ec;
         const std::uintmax_t size = std::filesystem::file_size(path, ec);
         if (ec || size <= static_cast<std::uintmax_t>(file.size)) continue;
-        spdlog::info("Finished_hook: Truncating {} from {} to {} bytes", file.path, size, file.size);
+        spdlog::info("Finished_hook: Truncating {} from {} to {} bytes", file.path, size,
+                     file.size);
         std::filesystem::resize_file(path, static_cast<std::uintmax_t>(file.size), ec);
         if (ec) {
             spdlog::error("Finished_hook: Could not truncate {}: {}", file.path, ec.message());
@@ -412,7 +413,8 @@ bool TorrentSyncer::torrent_finished_hook(Mod& mod) {
     metadata_file.read_data();
     mod.files_list = torrent_file_paths(*torrent.torrent_handle.torrent_file());
     if (!check_mod_directories(mod.files_list, mod.parent_location.value(), "remove") ||
-        !truncate_overlong_files(*torrent.torrent_handle.torrent_file(), mod.parent_location.value())) {
+        !truncate_overlong_files(*torrent.torrent_handle.torrent_file(),
+                                 mod.parent_location.value())) {
         spdlog::info("Could not perform mod {} cleanup. Marking torrent as dirty.", mod.foldername);
         metadata_file.set_dirty(true);
         metadata_file.write_data();

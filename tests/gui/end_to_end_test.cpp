@@ -2,6 +2,7 @@
 // children of the built executable against a master server on loopback
 // (metadata over HTTP, torrents announced to opentracker and seeded by a
 // libtorrent session) and a fake Arma 3 folder holding a copy of one mod.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <QTest>
@@ -11,7 +12,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <gtest/gtest.h>
 #include <set>
 
 #include "gui/mod_manager.h"
@@ -31,9 +31,9 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
-constexpr const char* REUSED = "@alpha";       // a copy lies in the Arma 3 folder
-constexpr const char* DOWNLOADED = "@bravo";   // only the master has it
-constexpr const char* SERVER_MOD = "@charlie"; // the server's own mod
+constexpr const char* REUSED = "@alpha";        // a copy lies in the Arma 3 folder
+constexpr const char* DOWNLOADED = "@bravo";    // only the master has it
+constexpr const char* SERVER_MOD = "@charlie";  // the server's own mod
 constexpr const char* SERVER = "Veltmark Public";
 
 // Hang bounds, far beyond what a run takes.
@@ -41,7 +41,10 @@ constexpr int QUICK_TASK_MS = 30000;
 constexpr int SYNC_TASK_MS = 90000;
 
 std::vector<test::MasterMod> master_mods() {
-    return {{REUSED, {{"addons/alpha.pbo", 2 * 1024 * 1024}, {"addons/alpha.pbo.bisign", 569}, {"mod.cpp", 120}}},
+    return {{REUSED,
+             {{"addons/alpha.pbo", 2 * 1024 * 1024},
+              {"addons/alpha.pbo.bisign", 569},
+              {"mod.cpp", 120}}},
             {DOWNLOADED, {{"addons/bravo.pbo", 200 * 1024}, {"readme.txt", 1500}}},
             {SERVER_MOD, {{"addons/sub/charlie.pbo", 150 * 1024 + 7}, {"meta.cpp", 64}}}};
 }
@@ -86,7 +89,8 @@ class Launcher {
         settings_.emplace(std::vector<std::string>{});
         settings_->set("launcher_moddir", mods_dir().string());
         manager_.emplace(*settings_,
-                         ParaContext{QString::fromStdString(test::launcher_executable()), nullptr, log_file().string()});
+                         ParaContext{QString::fromStdString(test::launcher_executable()), nullptr,
+                                     log_file().string()});
     }
 
     ModManager& manager() { return *manager_; }
@@ -99,8 +103,9 @@ class Launcher {
     // The lines the task children logged since the last call.
     std::vector<std::string> new_log_lines() {
         auto lines = read_lines(log_file());
-        std::vector<std::string> fresh(lines.begin() + static_cast<std::ptrdiff_t>(std::min(seen_, lines.size())),
-                                       lines.end());
+        std::vector<std::string> fresh(
+            lines.begin() + static_cast<std::ptrdiff_t>(std::min(seen_, lines.size())),
+            lines.end());
         seen_ = lines.size();
         return fresh;
     }
@@ -108,7 +113,8 @@ class Launcher {
     // Completeness of every mod of the last check, by folder name.
     std::map<std::string, std::optional<bool>> completeness() const {
         std::map<std::string, std::optional<bool>> out;
-        for (const Mod& m : manager_->get_mods(false, true, true, true)) out[m.foldername] = m.up_to_date;
+        for (const Mod& m : manager_->get_mods(false, true, true, true))
+            out[m.foldername] = m.up_to_date;
         return out;
     }
 
@@ -135,7 +141,8 @@ json finish(const std::shared_ptr<Para>& task, int hang_bound_ms) {
 
 std::size_t count_containing(const std::vector<std::string>& lines, const std::string& fragment) {
     return static_cast<std::size_t>(
-        std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(fragment) != std::string::npos; }));
+        std::count_if(lines.begin(), lines.end(),
+                      [&](const std::string& l) { return l.find(fragment) != std::string::npos; }));
 }
 
 // The check as the install screen runs it: the resolve handler of ModManager
@@ -146,14 +153,17 @@ json check(Launcher& launcher, const json& document) {
 
 // Every file of the mod folder (through its link, if any) holds the master's bytes,
 // and the folder holds nothing else.
-void expect_same_as_master(const test::MasterFixture& master, const fs::path& folder, const std::string& mod) {
+void expect_same_as_master(const test::MasterFixture& master, const fs::path& folder,
+                           const std::string& mod) {
     std::set<std::string> expected, found;
     for (const auto& rel : master.files(mod)) {
         expected.insert(rel);
-        EXPECT_TRUE(test::read_file(folder / rel) == master.file_bytes(mod, rel)) << mod << "/" << rel << " differs";
+        EXPECT_TRUE(test::read_file(folder / rel) == master.file_bytes(mod, rel))
+            << mod << "/" << rel << " differs";
     }
     for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_regular_file()) found.insert(fs::relative(entry.path(), folder).generic_string());
+        if (entry.is_regular_file())
+            found.insert(fs::relative(entry.path(), folder).generic_string());
     EXPECT_EQ(found, expected) << mod;
 }
 
@@ -163,29 +173,40 @@ struct SyncRun {
     std::vector<std::string> texts;      // progress msg texts
 };
 
-SyncRun sync(Launcher& launcher, bool seed, const std::function<void(Para&, const json&)>& on_progress = {}) {
+SyncRun sync(Launcher& launcher, bool seed,
+             const std::function<void(Para&, const json&)>& on_progress = {}) {
     SyncRun run;
     auto task = launcher.manager().sync_all(seed);
     Para* raw = task.get();
     task->add_progress_handler([&run, raw, on_progress](const json& data, double) {
-        if (data.contains("workaround_finished")) run.synchronized.insert(data["workaround_finished"].get<std::string>());
-        if (data.contains("msg") && data["msg"].is_string()) run.texts.push_back(data["msg"].get<std::string>());
+        if (data.contains("workaround_finished"))
+            run.synchronized.insert(data["workaround_finished"].get<std::string>());
+        if (data.contains("msg") && data["msg"].is_string())
+            run.texts.push_back(data["msg"].get<std::string>());
         if (on_progress) on_progress(*raw, data);
     });
     run.last = finish(task, SYNC_TASK_MS);
     return run;
 }
 
-// Install: the copy in the Arma 3 folder is offered for REUSED and taken with
-// the answer given; every other missing mod is left to the download.
-std::vector<json> prepare_all(Launcher& launcher, const std::string& reuse_action, json* last) {
-    std::vector<json> questions;
+struct PrepareRun {
+    json last;
+    std::vector<json> questions;     // special messages
+    std::vector<std::string> texts;  // progress msg texts
+};
+
+// Install: every copy found is taken with the answer given; every mod still
+// missing is left to the download.
+PrepareRun prepare_all(Launcher& launcher, const std::string& reuse_action) {
+    PrepareRun run;
     auto task = launcher.manager().prepare_all();
     Para* raw = task.get();
-    task->add_progress_handler([&questions, raw, &reuse_action](const json& data, double) {
+    task->add_progress_handler([&run, raw, &reuse_action](const json& data, double) {
+        if (data.contains("msg") && data["msg"].is_string())
+            run.texts.push_back(data["msg"].get<std::string>());
         if (!data.contains("special_message")) return;
         const json& question = data["special_message"];
-        questions.push_back(question);
+        run.questions.push_back(question);
         if (question["command"] == "mod_found_action") {
             raw->send_message("mod_reuse", {{"mod_name", question["params"]["mod_name"]},
                                             {"location", question["params"]["locations"][0]},
@@ -194,8 +215,12 @@ std::vector<json> prepare_all(Launcher& launcher, const std::string& reuse_actio
             raw->send_message("mod_search", {{"action", "download"}, {"location", nullptr}});
         }
     });
-    *last = finish(task, QUICK_TASK_MS);
-    return questions;
+    run.last = finish(task, QUICK_TASK_MS);
+    return run;
+}
+
+bool contains(const std::vector<std::string>& texts, const std::string& text) {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
 // Rewrites a file with other bytes of the same size and gives it back its
@@ -237,15 +262,18 @@ TEST(EndToEnd, InstallReusingALinkedCopyThenCheckRepairAndSeed) {
     launcher.new_log_lines();
 
     // Install: the copy found in the Arma 3 folder is linked, the rest left to the download.
-    const std::vector<json> questions = prepare_all(launcher, "use", &last);
-    ASSERT_EQ(last["status"], "resolve") << last;
-    ASSERT_EQ(questions.size(), 2u);
-    EXPECT_EQ(questions[0], (json{{"command", "mod_found_action"},
-                                  {"params", {{"mod_name", REUSED}, {"locations", {launcher.arma_copy().string()}}}}}));
-    EXPECT_EQ(questions[1]["command"], "missing_mods");
-    auto missing = questions[1]["params"].get<std::vector<std::string>>();
+    const PrepareRun install = prepare_all(launcher, "use");
+    ASSERT_EQ(install.last["status"], "resolve") << install.last;
+    ASSERT_EQ(install.questions.size(), 2u);
+    EXPECT_EQ(
+        install.questions[0],
+        (json{{"command", "mod_found_action"},
+              {"params", {{"mod_name", REUSED}, {"locations", {launcher.arma_copy().string()}}}}}));
+    EXPECT_EQ(install.questions[1]["command"], "missing_mods");
+    auto missing = install.questions[1]["params"].get<std::vector<std::string>>();
     std::sort(missing.begin(), missing.end());
     EXPECT_EQ(missing, (std::vector<std::string>{DOWNLOADED, SERVER_MOD}));
+    EXPECT_TRUE(contains(install.texts, "Creating junction for mod @alpha finished!"));
     const fs::path reused = launcher.mods_dir() / REUSED;
     ASSERT_TRUE(fs::is_symlink(reused));
     EXPECT_EQ(fs::read_symlink(reused), launcher.arma_copy());
@@ -288,10 +316,12 @@ TEST(EndToEnd, InstallReusingALinkedCopyThenCheckRepairAndSeed) {
     }
     last = check(launcher, document);
     ASSERT_EQ(last["status"], "resolve") << last;
-    EXPECT_EQ(launcher.completeness(), (std::map<std::string, std::optional<bool>>{
-                                           {REUSED, true}, {DOWNLOADED, true}, {SERVER_MOD, false}}));
+    EXPECT_EQ(launcher.completeness(),
+              (std::map<std::string, std::optional<bool>>{
+                  {REUSED, true}, {DOWNLOADED, true}, {SERVER_MOD, false}}));
     EXPECT_EQ(count_containing(launcher.new_log_lines(),
-                               "Is_complete: Some files seem to have been modified in the meantime. Marking as not complete"),
+                               "Is_complete: Some files seem to have been modified in the "
+                               "meantime. Marking as not complete"),
               1u);
 
     const std::int64_t uploaded_before_repair = master.uploaded();
@@ -303,7 +333,9 @@ TEST(EndToEnd, InstallReusingALinkedCopyThenCheckRepairAndSeed) {
     expect_same_as_master(master, launcher.mods_dir() / SERVER_MOD, SERVER_MOD);
     expect_same_as_master(master, launcher.mods_dir() / DOWNLOADED, DOWNLOADED);
     lines = launcher.new_log_lines();
-    EXPECT_EQ(count_containing(lines, "Files of @charlie changed since the last sync, checking them"), 1u);
+    EXPECT_EQ(
+        count_containing(lines, "Files of @charlie changed since the last sync, checking them"),
+        1u);
     EXPECT_EQ(count_containing(lines, "changed since the last sync"), 1u);
     EXPECT_GT(master.uploaded(), uploaded_before_repair);
 
@@ -343,10 +375,12 @@ TEST(EndToEnd, InstallReusingACopiedCopy) {
     EXPECT_EQ(launcher.completeness(), ALL_INCOMPLETE);
     manager.select_first_server_available();
 
-    const std::vector<json> questions = prepare_all(launcher, "copy", &last);
-    ASSERT_EQ(last["status"], "resolve") << last;
-    ASSERT_FALSE(questions.empty());
-    EXPECT_EQ(questions[0]["command"], "mod_found_action");
+    const PrepareRun install = prepare_all(launcher, "copy");
+    ASSERT_EQ(install.last["status"], "resolve") << install.last;
+    ASSERT_EQ(install.questions.size(), 2u);
+    EXPECT_EQ(install.questions[0]["command"], "mod_found_action");
+    EXPECT_EQ(install.questions[1]["command"], "missing_mods");
+    EXPECT_TRUE(contains(install.texts, "Copying mod @alpha finished!"));
     const fs::path reused = launcher.mods_dir() / REUSED;
     ASSERT_TRUE(fs::is_directory(reused));
     EXPECT_FALSE(fs::is_symlink(reused));
@@ -360,7 +394,8 @@ TEST(EndToEnd, InstallReusingACopiedCopy) {
         expect_same_as_master(master, launcher.mods_dir() / mod, mod);
     // The copy in the Arma 3 folder is left as it was.
     expect_same_as_master(master, launcher.arma_copy(), REUSED);
-    EXPECT_LT(master.uploaded(), master.size(DOWNLOADED) + master.size(SERVER_MOD) + master.size(REUSED) / 2);
+    EXPECT_LT(master.uploaded(),
+              master.size(DOWNLOADED) + master.size(SERVER_MOD) + master.size(REUSED) / 2);
 
     last = check(launcher, document);
     ASSERT_EQ(last["status"], "resolve") << last;
