@@ -2,6 +2,7 @@
 
 #include "sync/check_task.h"
 #include "sync/metadata_download.h"
+#include "sync/preparer.h"
 #include "sync/symlink_task.h"
 #include "third_party/steam_query.h"
 
@@ -18,6 +19,7 @@ const TaskTable& launcher_task_table() {
             {"_get_mod_descriptions", &_get_mod_descriptions},
             {"_prepare_and_check", &_prepare_and_check},
             {"_symlink_mod", &_symlink_mod},
+            {"prepare_all", &prepare_all},
             {"query_servers", &steam_query::query_servers},
         };
 #ifdef VELTMARK_DIAGNOSTIC_TASKS
