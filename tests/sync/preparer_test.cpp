@@ -1,6 +1,12 @@
 #include "sync/preparer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -9,7 +15,9 @@
 #include <thread>
 
 #include "support/as_other_user.h"
+#include "support/dev_tree.h"
 #include "support/log_capture.h"
+#include "support/run_process.h"
 #include "support/temp_dir.h"
 #include "sync/admin_required_error.h"
 #include "task_messages.h"
@@ -72,8 +80,23 @@ class Session {
     }
     ~Session() {
         if (!thread_.joinable()) return;
+        if (!pipe_.ends.second) {
+            thread_.detach();  // a task that missed the hang-up; the test has failed
+            return;
+        }
         send("terminate");
         thread_.join();
+    }
+
+    // The user interface goes away; true once the task has ended (within a minute).
+    bool hang_up() {
+        pipe_.ends.second.reset();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!done_ && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!done_) return false;
+        thread_.join();
+        return true;
     }
 
     void send(const std::string& command, const json& params = nullptr) {
@@ -266,6 +289,73 @@ TEST(Preparer, UnknownCommandsAreDroppedAndTerminateRejects) {
         << log.text();
 }
 
+TEST(Preparer, EndsWhenNobodyIsLeftToAnswer) {
+    TempDir dir;
+    fs::create_directories(dir / "nothing");
+    LogCapture log;
+    Session session({mod("@alpha", dir / "Mods")}, dir / "Mods", {str(dir / "nothing")});
+    EXPECT_EQ(session.take(2), (std::vector<json>{kSearching, asked("missing_mods", {"@alpha"})}));
+    EXPECT_TRUE(session.hang_up());
+    EXPECT_TRUE(log.contains("Preparer: The launcher is gone. Stopping.")) << log.text();
+}
+
+// A child whose launcher vanished finds out when its keep-alive cannot be
+// written, instead of waiting for answers forever.
+TEST(Preparer, AChildWhoseLauncherIsGoneEnds) {
+    TempDir dir;
+    fs::create_directories(dir / "Arma 3");
+    test::DevTree tree;
+    tree.write_devmode(json{{"arma_path", str(dir / "Arma 3")}}.dump());
+    const json list = {mod("@alpha", dir / "Mods")};
+    const std::string envelope =
+        json{{"action", "prepare_all"}, {"function", "prepare_all"}, {"args", {list, list, str(dir / "Mods")}}}
+            .dump() + "\n";
+
+    int in[2], out[2];
+    ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    for (const auto& [name, value] : tree.env()) setenv(name.c_str(), value.c_str(), 1);
+    std::string exe = test::launcher_executable(), option = "--background-task";
+    char* argv[] = {exe.data(), option.data(), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    for (const auto& [name, value] : tree.env()) unsetenv(name.c_str());
+    close(in[0]);
+    close(out[1]);
+    ASSERT_EQ(spawned, 0);
+    ASSERT_EQ(write(in[1], envelope.data(), envelope.size()), static_cast<ssize_t>(envelope.size()));
+
+    // Read until the task waits for the search dialog, then go away.
+    std::string seen;
+    pollfd fd{out[0], POLLIN, 0};
+    while (seen.find("missing_mods") == std::string::npos && poll(&fd, 1, 60000) > 0) {
+        char buffer[4096];
+        const ssize_t n = read(out[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        seen.append(buffer, static_cast<std::size_t>(n));
+    }
+    EXPECT_NE(seen.find("missing_mods"), std::string::npos) << seen;
+    close(out[0]);
+    close(in[1]);
+
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 600 && !ended; ++i) {  // a keep-alive goes out every 5 s
+        ended = waitpid(pid, &status, WNOHANG) == pid;
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    EXPECT_TRUE(ended);
+}
+
 // A failure while an answer is carried out leaves the task; the protected
 // call turns it into the generic reject.
 TEST(Preparer, FailuresWhileAnsweringEndTheTask) {
@@ -324,7 +414,6 @@ TEST(Preparer, AnAdminErrorWhilePreparingIsARejectWithItsText) {
     const json list = {mod("@alpha", mods)};
     const std::string expected =
         get_admin_error("directory cannot be created or is not valid", str(mods));
-    json seen;
     const auto rejected = test::run_unprivileged([&] {
         test::TaskPipe pipe("prepare_all");
         prepare_all(pipe.connection, json{list, list, str(mods)});
