@@ -32,8 +32,7 @@ const std::vector<std::pair<std::string, std::string>> kHidden = {
     {"Game Files 60/addons-12", "Some Mod-Pack"},
     {"Game Files 99/addons-39", "@Zeus Enhanced"},
 };
-const std::vector<std::string> kWanted = {"@cba_a3", "some_mod pack", "@zen", "@ace3",
-                                          "@nowhere"};
+const std::vector<std::string> kWanted = {"@cba_a3", "some_mod pack", "@zen", "@ace3", "@nowhere"};
 
 std::size_t generate_tree(const fs::path& tree) {
     std::size_t directories = 0;
@@ -112,10 +111,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double ratio = ours_time / reference_time;
-    std::printf("find_mods, %zu directories, %zu mods wanted   %8.3f s   find -type d %8.3f s   "
-                "ratio %.2fx (goal <= 1.5x) %s\n",
-                directories, kWanted.size(), ours_time, reference_time, ratio,
-                ratio <= 1.5 ? "ok" : "MISSED");
+    std::printf(
+        "find_mods, %zu directories, %zu mods wanted   %8.3f s   find -type d %8.3f s   "
+        "ratio %.2fx (goal <= 1.5x) %s\n",
+        directories, kWanted.size(), ours_time, reference_time, ratio,
+        ratio <= 1.5 ? "ok" : "MISSED");
     std::printf("(best of %d interleaved runs after one warm-up run each)\n", kRounds);
     return 0;
 }

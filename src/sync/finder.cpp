@@ -14,9 +14,9 @@ namespace veltmark {
 
 namespace {
 
-constexpr std::string_view kSeparators =
-    std::filesystem::path::preferred_separator == '\\' ? std::string_view("\\/")
-                                                       : std::string_view("/");
+constexpr std::string_view kSeparators = std::filesystem::path::preferred_separator == '\\'
+                                             ? std::string_view("\\/")
+                                             : std::string_view("/");
 
 // Folder names as players commonly have them (the game's launcher names Steam
 // Workshop folders after the item's title), and the names our master server
@@ -31,7 +31,9 @@ constexpr std::pair<std::string_view, std::string_view> kRenames[] = {
     {"@Blastcore Edited (standalone version)", "@blastcore"},
 };
 
-bool is_kept(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '@'; }
+bool is_kept(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '@';
+}
 
 // Writes the normalised name into out. Plain ASCII names, nearly all of them,
 // are folded here without the cost of a full Unicode case mapping.
@@ -84,7 +86,9 @@ std::string keep_meaningful_data(std::string_view name) {
     return out;
 }
 
-std::vector<std::string> get_mod_locations() { return {arma().get_installation_path()}; }
+std::vector<std::string> get_mod_locations() {
+    return {arma().get_installation_path()};
+}
 
 FinderResult find_mods(const std::string& mods_directory, const std::vector<std::string>& mod_names,
                        const std::vector<Mod>& all_mods,

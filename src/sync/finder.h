@@ -34,8 +34,7 @@ using FinderResult = std::map<std::string, std::vector<std::string>>;
 // mod in the order given. A directory that cannot be a mod folder (see
 // path_can_be_a_mod) or that already serves one of all_mods is proposed to
 // none. Without locations, get_mod_locations() is searched.
-FinderResult find_mods(const std::string& mods_directory,
-                       const std::vector<std::string>& mod_names,
+FinderResult find_mods(const std::string& mods_directory, const std::vector<std::string>& mod_names,
                        const std::vector<Mod>& all_mods,
                        const std::optional<std::vector<std::string>>& locations = std::nullopt);
 

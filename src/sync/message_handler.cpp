@@ -14,8 +14,8 @@ void MessageHandler::bind_message(const std::string& command, Callback callback)
 void MessageHandler::handle_messages() {
     const std::optional<nlohmann::json> message = connection_.receive_message();
     if (!message) return;
-    const nlohmann::json command = message->is_object() ? message->value("command", nlohmann::json())
-                                                        : nlohmann::json();
+    const nlohmann::json command =
+        message->is_object() ? message->value("command", nlohmann::json()) : nlohmann::json();
     const auto callback =
         command.is_string() ? callbacks_.find(command.get<std::string>()) : callbacks_.end();
     if (callback == callbacks_.end()) {

@@ -152,7 +152,9 @@ const Mod& Preparer::find_mod(const std::string& foldername) const {
     throw std::invalid_argument("Could not find mod " + foldername);
 }
 
-void Preparer::strike(const std::string& foldername) { std::erase(missing_, foldername); }
+void Preparer::strike(const std::string& foldername) {
+    std::erase(missing_, foldername);
+}
 
 void Preparer::say(const std::string& text) {
     connection_.progress({{"msg", text}, {"log", json::array()}}, 0.0);

@@ -36,7 +36,8 @@ struct TreeCopy {
             std::error_code ec;
             const fs::file_type type = entry.status(ec).type();  // links followed
             if (type == fs::file_type::not_found) {
-                spdlog::warn("copy_tree: Not copying {}: the link leads nowhere", entry.path().string());
+                spdlog::warn("copy_tree: Not copying {}: the link leads nowhere",
+                             entry.path().string());
                 continue;
             }
             if (ec) throw fs::filesystem_error("Cannot query", entry.path(), ec);

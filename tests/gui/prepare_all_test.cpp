@@ -1,8 +1,8 @@
 // The "prepare_all" task in a real child of the launcher executable, started
 // by the ModManager and answered from the UI side.
-#include <QTest>
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <filesystem>
 
 #include "gui/mod_manager.h"
@@ -25,7 +25,8 @@ struct PrepareFixture {
     std::optional<Settings> settings;
     std::optional<ModManager> manager;
 
-    PrepareFixture(const json& devmode, const fs::path& mods_directory, const std::vector<Mod>& mods) {
+    PrepareFixture(const json& devmode, const fs::path& mods_directory,
+                   const std::vector<Mod>& mods) {
         test::qt_app();
         tree.write_devmode(devmode.dump());
         setenv("LOCALAPPDATA", tree.env().at("LOCALAPPDATA").c_str(), 1);
@@ -102,7 +103,8 @@ TEST(PrepareAllChild, FailuresEndInTheGenericReject) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !para->is_open(); }, 60000));
         EXPECT_EQ(para->state(), ParaState::rejected);
         const std::string details = para->last_data().value("details", "");
-        EXPECT_NE(details.find("Unknown mod_reuse action: keep"), std::string::npos) << para->last_data();
+        EXPECT_NE(details.find("Unknown mod_reuse action: keep"), std::string::npos)
+            << para->last_data();
         EXPECT_FALSE(para->last_data().contains("msg"));
     }
     // No Arma 3 to search by default.

@@ -16,7 +16,9 @@ namespace {
 using test::LogCapture;
 using test::TempDir;
 
-std::string str(const fs::path& p) { return p.string(); }
+std::string str(const fs::path& p) {
+    return p.string();
+}
 
 TEST(KeepMeaningfulData, FoldsCaseAndDropsAllButLettersDigitsAndAt) {
     const struct {
@@ -27,9 +29,9 @@ TEST(KeepMeaningfulData, FoldsCaseAndDropsAllButLettersDigitsAndAt) {
         {"SOME.MOD.PACK", "somemodpack"},
         {"@CBA_A3", "@cbaa3"},
         {"@Task Force Arrowhead Radio (BETA!!!)", "@taskforcearrowheadradiobeta"},
-        {"Straße", "strasse"},      // folded to ASCII letters, which stay
-        {"Ærø 2", "r2"},            // letters that stay outside ASCII go
-        {"\xff@x", "@x"},           // bytes that are no UTF-8
+        {"Straße", "strasse"},  // folded to ASCII letters, which stay
+        {"Ærø 2", "r2"},        // letters that stay outside ASCII go
+        {"\xff@x", "@x"},       // bytes that are no UTF-8
         {"--- ()", ""},
     };
     for (const auto& c : cases) {
@@ -101,11 +103,13 @@ TEST(FindMods, ADirectoryGoesToTheFirstMatchingNameOnlyAndTheLocationItselfCount
     const FinderResult found =
         find_mods(str(dir / "Mods"), {"@ace3", "@ACE"}, {},
                   std::vector<std::string>{str(dir / "first/@ace"), str(dir / "second")});
-    EXPECT_EQ(found, (FinderResult{{"@ace3", {str(dir / "first/@ace"), str(dir / "first/@ace/@ace")}}}));
+    EXPECT_EQ(found,
+              (FinderResult{{"@ace3", {str(dir / "first/@ace"), str(dir / "first/@ace/@ace")}}}));
 
     const FinderResult exact = find_mods(str(dir / "Mods"), {"@ACE", "@ace3"}, {},
                                          std::vector<std::string>{str(dir / "first")});
-    EXPECT_EQ(exact, (FinderResult{{"@ACE", {str(dir / "first/@ace"), str(dir / "first/@ace/@ace")}}}));
+    EXPECT_EQ(exact,
+              (FinderResult{{"@ACE", {str(dir / "first/@ace"), str(dir / "first/@ace/@ace")}}}));
 }
 
 // Each tree holds one directory that must not be proposed and, elsewhere, a
@@ -143,28 +147,32 @@ TEST(FindMods, NeverProposesPlacesThatCannotOrAlreadyServeAMod) {
         {"another mod's folder", "@alpha",
          [](const fs::path& top) {
              fs::create_directories(top / "Mods/@Alpha");
-             return std::pair{top / "Mods", std::vector<Mod>{Mod("@Alpha", false, str(top / "Mods"))}};
+             return std::pair{top / "Mods",
+                              std::vector<Mod>{Mod("@Alpha", false, str(top / "Mods"))}};
          }},
         {"inside another mod's folder", "@alpha",
          [](const fs::path& top) {
              fs::create_directories(top / "Mods/@other/old/@alpha");
-             return std::pair{top / "Mods", std::vector<Mod>{Mod("@other", false, str(top / "Mods"))}};
+             return std::pair{top / "Mods",
+                              std::vector<Mod>{Mod("@other", false, str(top / "Mods"))}};
          }},
         {"another mod's link target", "@alpha",
          [](const fs::path& top) {
              fs::create_directories(top / "stash/@alpha");
              fs::create_directories(top.parent_path() / "Mods");
              fs::create_directory_symlink(top / "stash/@alpha", top.parent_path() / "Mods/@other");
-             return std::pair{top.parent_path() / "Mods",
-                              std::vector<Mod>{Mod("@other", false, str(top.parent_path() / "Mods"))}};
+             return std::pair{
+                 top.parent_path() / "Mods",
+                 std::vector<Mod>{Mod("@other", false, str(top.parent_path() / "Mods"))}};
          }},
         {"inside another mod's link target", "@alpha",
          [](const fs::path& top) {
              fs::create_directories(top / "stash/data/@alpha");
              fs::create_directories(top.parent_path() / "Mods");
              fs::create_directory_symlink(top / "stash/data", top.parent_path() / "Mods/@other");
-             return std::pair{top.parent_path() / "Mods",
-                              std::vector<Mod>{Mod("@other", false, str(top.parent_path() / "Mods"))}};
+             return std::pair{
+                 top.parent_path() / "Mods",
+                 std::vector<Mod>{Mod("@other", false, str(top.parent_path() / "Mods"))}};
          }},
     };
     for (const Case& c : cases) {

@@ -32,7 +32,9 @@ using test::LogCapture;
 using test::TempDir;
 using test::write_file;
 
-std::string str(const fs::path& p) { return p.string(); }
+std::string str(const fs::path& p) {
+    return p.string();
+}
 
 json said(const std::string& text) {
     return {{"action", "prepare_all"},
@@ -65,18 +67,18 @@ class Session {
             std::vector<std::string> default_locations, std::vector<Mod> all_mods = {})
         : pipe_("prepare_all") {
         if (all_mods.empty()) all_mods = mods;
-        thread_ = std::thread([this, mods, all_mods, directory = str(mods_directory),
-                               default_locations] {
-            try {
-                Preparer(pipe_.connection, mods, all_mods, directory,
-                         [default_locations] { return default_locations; })
-                    .run();
-            } catch (const std::exception& e) {
-                std::lock_guard lock(mutex_);
-                failure_ = e.what();
-            }
-            done_ = true;
-        });
+        thread_ =
+            std::thread([this, mods, all_mods, directory = str(mods_directory), default_locations] {
+                try {
+                    Preparer(pipe_.connection, mods, all_mods, directory, [default_locations] {
+                        return default_locations;
+                    }).run();
+                } catch (const std::exception& e) {
+                    std::lock_guard lock(mutex_);
+                    failure_ = e.what();
+                }
+                done_ = true;
+            });
     }
     ~Session() {
         if (!thread_.joinable()) return;
@@ -179,12 +181,14 @@ TEST(Preparer, UseLinksTheCopyAndCopyCopiesContentAndTimes) {
     Session session({mod("some_mod pack", mods), mod("@zen", mods), mod("@present", mods),
                      mod("@opt", mods, true, false)},
                     mods, {str(arma)});
-    EXPECT_EQ(session.take(3),
-              (std::vector<json>{kSearching, found("some_mod pack", {pack}), found("@zen", {zen})}));
+    EXPECT_EQ(session.take(3), (std::vector<json>{kSearching, found("some_mod pack", {pack}),
+                                                  found("@zen", {zen})}));
 
-    session.send("mod_reuse", {{"mod_name", "some_mod pack"}, {"location", str(pack)}, {"action", "use"}});
-    EXPECT_EQ(session.take(2), (std::vector<json>{said("Creating junction for mod some_mod pack..."),
-                                                  said("Creating junction for mod some_mod pack finished!")}));
+    session.send("mod_reuse",
+                 {{"mod_name", "some_mod pack"}, {"location", str(pack)}, {"action", "use"}});
+    EXPECT_EQ(session.take(2),
+              (std::vector<json>{said("Creating junction for mod some_mod pack..."),
+                                 said("Creating junction for mod some_mod pack finished!")}));
     session.send("mod_reuse", {{"mod_name", "@zen"}, {"location", str(zen)}, {"action", "copy"}});
     EXPECT_EQ(session.take(3), (std::vector<json>{said("Copying mod @zen..."),
                                                   said("Copying mod @zen finished!"), kResolved}));
@@ -218,13 +222,16 @@ TEST(Preparer, IgnoredModsAreListedAgainAndASearchWithoutMatchAsksAgainUntilDown
     LogCapture log;
     Session session({mod("@alpha", mods), mod("bravo", mods), mod("@charlie", mods)}, mods,
                     {str(arma)});
-    EXPECT_EQ(session.take(3),
-              (std::vector<json>{kSearching, found("@alpha", {arma / "@Alpha"}),
-                                 found("bravo", {arma / "stuff/Bravo"})}));
+    EXPECT_EQ(session.take(3), (std::vector<json>{kSearching, found("@alpha", {arma / "@Alpha"}),
+                                                  found("bravo", {arma / "stuff/Bravo"})}));
     const json all_missing = {"@alpha", "bravo", "@charlie"};
 
-    session.send("mod_reuse", {{"mod_name", "@alpha"}, {"location", str(arma / "@Alpha")}, {"action", "ignore"}});
-    session.send("mod_reuse", {{"mod_name", "bravo"}, {"location", str(arma / "stuff/Bravo")}, {"action", "ignore"}});
+    session.send(
+        "mod_reuse",
+        {{"mod_name", "@alpha"}, {"location", str(arma / "@Alpha")}, {"action", "ignore"}});
+    session.send(
+        "mod_reuse",
+        {{"mod_name", "bravo"}, {"location", str(arma / "stuff/Bravo")}, {"action", "ignore"}});
     EXPECT_EQ(session.take(1), std::vector<json>{asked("missing_mods", all_missing)});
 
     session.send("mod_search", {{"action", "search"}, {"location", str(empty)}});
@@ -256,9 +263,12 @@ TEST(Preparer, DiscardStrikesTheModWhileTheSearchDialogStillWaits) {
 
     session.send("mod_reuse", {{"mod_name", "@alpha"}, {"action", "discard"}});
     session.send("mod_search", {{"action", "search"}, {"location", str(other)}});
-    EXPECT_EQ(session.take(2), (std::vector<json>{kSearching, found("@bravo", {other / "@Bravo"})}));
+    EXPECT_EQ(session.take(2),
+              (std::vector<json>{kSearching, found("@bravo", {other / "@Bravo"})}));
 
-    session.send("mod_reuse", {{"mod_name", "@bravo"}, {"location", str(other / "@Bravo")}, {"action", "ignore"}});
+    session.send(
+        "mod_reuse",
+        {{"mod_name", "@bravo"}, {"location", str(other / "@Bravo")}, {"action", "ignore"}});
     EXPECT_EQ(session.take(1), std::vector<json>{asked("missing_mods", {"@bravo"})});
 
     // Nothing is missing now, but the dialog has not answered yet.
@@ -280,8 +290,8 @@ TEST(Preparer, UnknownCommandsAreDroppedAndTerminateRejects) {
     EXPECT_EQ(session.take(2), (std::vector<json>{kSearching, asked("missing_mods", {"@alpha"})}));
     session.send("mod_rename", {{"mod_name", "@alpha"}});
     session.send("terminate");
-    EXPECT_EQ(session.take(1),
-              std::vector<json>{test::reject_message("prepare_all", "Termination requested by parent")});
+    EXPECT_EQ(session.take(1), std::vector<json>{test::reject_message(
+                                   "prepare_all", "Termination requested by parent")});
     const auto [failure, rest] = session.finish();
     EXPECT_EQ(failure, "");
     EXPECT_TRUE(rest.empty());
@@ -307,9 +317,11 @@ TEST(Preparer, AChildWhoseLauncherIsGoneEnds) {
     test::DevTree tree;
     tree.write_devmode(json{{"arma_path", str(dir / "Arma 3")}}.dump());
     const json list = {mod("@alpha", dir / "Mods")};
-    const std::string envelope =
-        json{{"action", "prepare_all"}, {"function", "prepare_all"}, {"args", {list, list, str(dir / "Mods")}}}
-            .dump() + "\n";
+    const std::string envelope = json{{"action", "prepare_all"},
+                                      {"function", "prepare_all"},
+                                      {"args", {list, list, str(dir / "Mods")}}}
+                                     .dump() +
+                                 "\n";
 
     int in[2], out[2];
     ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
@@ -328,7 +340,8 @@ TEST(Preparer, AChildWhoseLauncherIsGoneEnds) {
     close(in[0]);
     close(out[1]);
     ASSERT_EQ(spawned, 0);
-    ASSERT_EQ(write(in[1], envelope.data(), envelope.size()), static_cast<ssize_t>(envelope.size()));
+    ASSERT_EQ(write(in[1], envelope.data(), envelope.size()),
+              static_cast<ssize_t>(envelope.size()));
 
     // Read until the task waits for the search dialog, then go away.
     std::string seen;
@@ -364,14 +377,18 @@ TEST(Preparer, FailuresWhileAnsweringEndTheTask) {
         json params;  // "LOCATION" stands for the proposed directory
         const char* failure;
     } cases[] = {
-        {"mod_reuse", {{"mod_name", "@nope"}, {"location", "LOCATION"}, {"action", "use"}},
+        {"mod_reuse",
+         {{"mod_name", "@nope"}, {"location", "LOCATION"}, {"action", "use"}},
          "Could not find mod @nope"},
         // Unselected optional mods are not among the mods asked about.
-        {"mod_reuse", {{"mod_name", "@opt"}, {"location", "LOCATION"}, {"action", "use"}},
+        {"mod_reuse",
+         {{"mod_name", "@opt"}, {"location", "LOCATION"}, {"action", "use"}},
          "Could not find mod @opt"},
-        {"mod_reuse", {{"mod_name", "@alpha"}, {"location", "LOCATION"}, {"action", "keep"}},
+        {"mod_reuse",
+         {{"mod_name", "@alpha"}, {"location", "LOCATION"}, {"action", "keep"}},
          "Unknown mod_reuse action: keep"},
-        {"mod_search", {{"action", "later"}, {"location", nullptr}},
+        {"mod_search",
+         {{"action", "later"}, {"location", nullptr}},
          "Unknown mod_search action: later"},
     };
     for (const auto& c : cases) {
@@ -379,7 +396,8 @@ TEST(Preparer, FailuresWhileAnsweringEndTheTask) {
         const fs::path mods = dir / "Mods", arma = dir / "arma";
         fs::create_directories(arma / "@alpha");
         Session session({mod("@alpha", mods), mod("@opt", mods, true)}, mods, {str(arma)});
-        ASSERT_EQ(session.take(2), (std::vector<json>{kSearching, found("@alpha", {arma / "@alpha"})}));
+        ASSERT_EQ(session.take(2),
+                  (std::vector<json>{kSearching, found("@alpha", {arma / "@alpha"})}));
         json params = c.params;
         if (params.contains("location") && params["location"] == "LOCATION")
             params["location"] = str(arma / "@alpha");
@@ -398,7 +416,8 @@ TEST(Preparer, ACopyOverSomethingThatAppearedMeanwhileFails) {
     Session session({mod("@alpha", mods)}, mods, {str(arma)});
     ASSERT_EQ(session.take(2), (std::vector<json>{kSearching, found("@alpha", {arma / "@alpha"})}));
     write_file(mods / "@alpha/addons/a.pbo", "appeared");
-    session.send("mod_reuse", {{"mod_name", "@alpha"}, {"location", str(arma / "@alpha")}, {"action", "copy"}});
+    session.send("mod_reuse",
+                 {{"mod_name", "@alpha"}, {"location", str(arma / "@alpha")}, {"action", "copy"}});
     const auto [failure, rest] = session.finish();
     EXPECT_NE(failure.find("Cannot copy over an existing path"), std::string::npos) << failure;
     EXPECT_EQ(rest, std::vector<json>{said("Copying mod @alpha...")});

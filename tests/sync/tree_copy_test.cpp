@@ -22,7 +22,8 @@ using test::write_file;
 std::vector<std::string> listing(const fs::path& root) {
     std::vector<std::string> out;
     for (const auto& entry : fs::recursive_directory_iterator(root))
-        out.push_back(fs::relative(entry.path(), root).string() + (entry.is_symlink() ? " (link)" : ""));
+        out.push_back(fs::relative(entry.path(), root).string() +
+                      (entry.is_symlink() ? " (link)" : ""));
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -42,14 +43,16 @@ TEST(CopyTree, FollowsLinksKeepsTimesAndLeavesOutLoopsAndBrokenLinks) {
     test::LogCapture log;
     copy_tree(src.string(), (dir / "copy").string());
     EXPECT_EQ(listing(dir / "copy"),
-              (std::vector<std::string>{"addons", "addons/a.pbo", "addons/linked", "addons/linked/b.pbo"}));
+              (std::vector<std::string>{"addons", "addons/a.pbo", "addons/linked",
+                                        "addons/linked/b.pbo"}));
     EXPECT_EQ(read_file(dir / "copy/addons/linked/b.pbo"), "b");
     EXPECT_EQ(fs::last_write_time(dir / "copy/addons/a.pbo"), old);
     EXPECT_EQ(fs::last_write_time(dir / "copy/addons"), old);
     EXPECT_TRUE(log.contains("copy_tree: Not copying " + (src / "addons/back to the top").string() +
                              ": it leads back into the copy"))
         << log.text();
-    EXPECT_TRUE(log.contains("copy_tree: Not copying " + (src / "broken").string() + ": the link leads nowhere"))
+    EXPECT_TRUE(log.contains("copy_tree: Not copying " + (src / "broken").string() +
+                             ": the link leads nowhere"))
         << log.text();
 }
 
@@ -70,7 +73,8 @@ TEST(CopyTree, RefusesAnExistingDestinationOrASourceThatIsNoDirectory) {
         if (std::string(existing) == "dest dir") write_file(dest / "a.pbo", "old");
         if (std::string(existing) == "dest file") write_file(dest, "old");
         if (std::string(existing) == "dest link") fs::create_symlink(dir / "nowhere", dest);
-        EXPECT_THROW(copy_tree((dir / "src").string(), dest.string()), fs::filesystem_error) << existing;
+        EXPECT_THROW(copy_tree((dir / "src").string(), dest.string()), fs::filesystem_error)
+            << existing;
     }
     EXPECT_EQ(read_file(dir / "dest dir/a.pbo"), "old");
     EXPECT_EQ(read_file(dir / "dest file"), "old");
