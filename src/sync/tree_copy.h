@@ -1,0 +1,16 @@
+#pragma once
+// A whole directory tree copied to a new place, links inside it copied as the
+// content they lead to.
+#include <string>
+
+namespace veltmark {
+
+// Copies the tree at source (a directory, or a link to one) to destination,
+// which must not exist yet. Files and directories keep their modification
+// times. A link whose target is gone, and a directory reached again through
+// a link while it is being copied (a loop), are left out with a warning.
+// Throws std::filesystem::filesystem_error; what was copied before the
+// failure stays.
+void copy_tree(const std::string& source, const std::string& destination);
+
+}  // namespace veltmark
