@@ -3,10 +3,12 @@
 #include <spdlog/spdlog.h>
 
 #include <filesystem>
+#include <random>
 #include <system_error>
 #include <unordered_set>
 
 #include "platform/file_identity.h"
+#include "platform/rename.h"
 
 namespace veltmark {
 
@@ -61,6 +63,21 @@ struct TreeCopy {
     }
 };
 
+// A new empty directory beside destination, named after it.
+fs::path make_staging_directory(const fs::path& destination) {
+    std::random_device random;
+    for (int attempt = 0;; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, ".copying-%08x", static_cast<unsigned>(random()));
+        fs::path staging = destination;
+        staging += suffix;
+        if (fs::create_directory(staging)) return staging;
+        if (attempt == 100)
+            throw fs::filesystem_error("Cannot make a staging directory", staging,
+                                       std::make_error_code(std::errc::file_exists));
+    }
+}
+
 }  // namespace
 
 void copy_tree(const std::string& source, const std::string& destination) {
@@ -71,11 +88,22 @@ void copy_tree(const std::string& source, const std::string& destination) {
     if (fs::symlink_status(destination, ec).type() != fs::file_type::not_found)
         throw fs::filesystem_error("Cannot copy over an existing path", destination,
                                    std::make_error_code(std::errc::file_exists));
-    TreeCopy copy;
-    if (auto id = platform::file_identity(source)) copy.busy.insert(*id);
-    copy.make_directory(destination);
-    copy.copy_directory(source, destination);
-    fs::last_write_time(destination, fs::last_write_time(source));
+    // The tree is built under another name and moved into place whole, so a
+    // failed copy leaves nothing that could pass for the mod folder.
+    const fs::path staging = make_staging_directory(destination);
+    try {
+        TreeCopy copy;
+        if (auto id = platform::file_identity(source)) copy.busy.insert(*id);
+        if (auto id = platform::file_identity(staging.string())) copy.busy.insert(*id);
+        copy.copy_directory(source, staging);
+        fs::last_write_time(staging, fs::last_write_time(source));
+        if (!platform::rename_no_replace(staging.string(), destination, ec))
+            throw fs::filesystem_error("Cannot move the copy into place", staging, destination, ec);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove_all(staging, ignored);
+        throw;
+    }
 }
 
 }  // namespace veltmark

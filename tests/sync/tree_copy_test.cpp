@@ -1,11 +1,13 @@
 #include "sync/tree_copy.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 
+#include "platform/rename.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
@@ -81,6 +83,42 @@ TEST(CopyTree, RefusesAnExistingDestinationOrASourceThatIsNoDirectory) {
     EXPECT_FALSE(fs::exists(dir / "nowhere"));
     EXPECT_THROW(copy_tree((dir / "file").string(), (dir / "out").string()), fs::filesystem_error);
     EXPECT_FALSE(fs::exists(dir / "out"));
+}
+
+// A FIFO cannot be copied as a file: the copy fails half-way.
+TEST(CopyTree, FailureHalfWayLeavesNothingBehind) {
+    TempDir dir;
+    write_file(dir / "src/a.pbo", "a");
+    write_file(dir / "src/addons/b.pbo", "b");
+    ASSERT_EQ(::mkfifo((dir / "src/addons/zz_pipe").c_str(), 0600), 0);
+    fs::create_directories(dir / "mods");
+    EXPECT_THROW(copy_tree((dir / "src").string(), (dir / "mods/@mod").string()),
+                 fs::filesystem_error);
+    EXPECT_TRUE(fs::is_empty(dir / "mods"));
+}
+
+// The last step of a copy: an empty directory, which a plain rename would
+// replace, or a file at the destination is kept and the move refused.
+TEST(RenameNoReplace, MovesOnlyToAFreeName) {
+    TempDir dir;
+    write_file(dir / "taken file", "own");
+    fs::create_directories(dir / "taken empty dir");
+    for (const char* taken : {"taken file", "taken empty dir"}) {
+        write_file(dir / "staged/x", "x");
+        std::error_code ec;
+        EXPECT_FALSE(
+            platform::rename_no_replace((dir / "staged").string(), (dir / taken).string(), ec))
+            << taken;
+        EXPECT_EQ(ec, std::make_error_code(std::errc::file_exists)) << taken;
+        EXPECT_TRUE(fs::exists(dir / "staged/x")) << taken;
+    }
+    EXPECT_EQ(read_file(dir / "taken file"), "own");
+    EXPECT_TRUE(fs::is_empty(dir / "taken empty dir"));
+    std::error_code ec;
+    EXPECT_TRUE(
+        platform::rename_no_replace((dir / "staged").string(), (dir / "free").string(), ec));
+    EXPECT_EQ(read_file(dir / "free/x"), "x");
+    EXPECT_FALSE(fs::exists(dir / "staged"));
 }
 
 }  // namespace
