@@ -2,6 +2,7 @@
 
 #include "sync/check_task.h"
 #include "sync/metadata_download.h"
+#include "sync/preparer.h"
 #include "sync/symlink_task.h"
 #include "sync/sync_task.h"
 #include "third_party/steam_query.h"
@@ -20,6 +21,7 @@ const TaskTable& launcher_task_table() {
             {"_prepare_and_check", &_prepare_and_check},
             {"_symlink_mod", &_symlink_mod},
             {"_sync_all", &_sync_all},
+            {"prepare_all", &prepare_all},
             {"query_servers", &steam_query::query_servers},
         };
 #ifdef VELTMARK_DIAGNOSTIC_TASKS

@@ -164,8 +164,12 @@ std::vector<test::ZipMember> other_plugin() {
 // TeamSpeak installed in one folder with its configuration in another, its
 // package installer a script that records its arguments and ends with a
 // chosen code, and a mods folder.
+// Every case may look for a running TeamSpeak client, and process names are
+// global to the machine: the lock keeps other tests' clients apart.
 class TeamSpeakTest : public ::testing::Test {
   protected:
+    test::ProcessNameLock process_names_;
+
     void SetUp() override { write_installer(0); }
 
     fs::path install() const { return root_ / "TeamSpeak 3 Client"; }
@@ -346,9 +350,7 @@ TEST_F(PluginInstallation, InstallerOutcomesAndRefusedElevation) {
     }
 }
 
-// Process names are global: ProcessNameLock keeps other tests' clients apart.
 TEST_F(PluginInstallation, WaitsForTheAcknowledgementThenForTeamSpeakToClose) {
-    test::ProcessNameLock lock;
     test::RunningCopy teamspeak(root_ / "elsewhere", "ts3client_win64.exe");
     const std::string radio = package("@radio/plugin/radio.ts3_plugin");
 
@@ -388,7 +390,6 @@ TEST_F(PluginInstallation, WaitsForTheAcknowledgementThenForTeamSpeakToClose) {
 }
 
 TEST_F(PluginInstallation, TerminateWhileWaitingEndsWithoutInstalling) {
-    test::ProcessNameLock lock;
     test::RunningCopy teamspeak(root_ / "elsewhere", "ts3client_win64.exe");
     const std::string radio = package("@radio/plugin/radio.ts3_plugin");
     struct Case {

@@ -1,0 +1,41 @@
+#pragma once
+// Finding copies of missing mods that already lie on disk: one walk over the
+// search locations proposes, for each missing mod, the directories whose
+// names match its folder name, letter case, spacing and punctuation ignored.
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sync/mod.h"
+
+namespace veltmark {
+
+// The name case-folded, then stripped of everything but ASCII letters, digits
+// and "@": "Some Mod-Pack" and "some_mod pack" both become "somemodpack".
+std::string keep_meaningful_data(std::string_view name);
+
+// Normalised name under which a mod is commonly installed -> normalised folder
+// name that the master server gives the same mod.
+extern const std::map<std::string, std::string> MOD_MAPPING;
+
+// Where missing mods are looked for by default: the Arma 3 folder. Throws
+// ArmaNotInstalled (third_party/arma.h) when the game cannot be found.
+std::vector<std::string> get_mod_locations();
+
+// Requested name, as given -> the directories proposed for it, in the order
+// the walk met them. Names without proposals are left out.
+using FinderResult = std::map<std::string, std::vector<std::string>>;
+
+// Walks every location once (links followed, never in a loop, unreadable
+// directories skipped) and proposes each directory whose normalised name is
+// that of a requested mod, or that MOD_MAPPING maps to one, to the first such
+// mod in the order given. A directory that cannot be a mod folder (see
+// path_can_be_a_mod) or that already serves one of all_mods is proposed to
+// none. Without locations, get_mod_locations() is searched.
+FinderResult find_mods(const std::string& mods_directory, const std::vector<std::string>& mod_names,
+                       const std::vector<Mod>& all_mods,
+                       const std::optional<std::vector<std::string>>& locations = std::nullopt);
+
+}  // namespace veltmark

@@ -1,0 +1,123 @@
+// The "prepare_all" task in a real child of the launcher executable, started
+// by the ModManager and answered from the UI side.
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <filesystem>
+
+#include "gui/mod_manager.h"
+#include "qt_app.h"
+#include "support/dev_tree.h"
+#include "support/run_process.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace veltmark {
+namespace {
+
+using json = nlohmann::json;
+
+// A ModManager whose last check found the given base mods, run against a
+// development tree whose developer overrides name the Arma 3 folder (or none).
+struct PrepareFixture {
+    test::DevTree tree;
+    std::optional<Settings> settings;
+    std::optional<ModManager> manager;
+
+    PrepareFixture(const json& devmode, const fs::path& mods_directory,
+                   const std::vector<Mod>& mods) {
+        test::qt_app();
+        tree.write_devmode(devmode.dump());
+        setenv("LOCALAPPDATA", tree.env().at("LOCALAPPDATA").c_str(), 1);
+        setenv("VELTMARK_TREE_TOP", tree.env().at("VELTMARK_TREE_TOP").c_str(), 1);
+        settings.emplace(std::vector<std::string>{});
+        settings->set("launcher_moddir", mods_directory.string());
+        settings->set("selected_server", nullptr);  // playing without a server
+        manager.emplace(*settings, ParaContext{QString::fromStdString(test::launcher_executable()),
+                                               nullptr, std::nullopt});
+        manager->on_prepare_and_check_resolve({{"mods", mods}, {"servers", json::array()}});
+    }
+    ~PrepareFixture() {
+        unsetenv("VELTMARK_TREE_TOP");
+        unsetenv("LOCALAPPDATA");
+    }
+};
+
+json special_message(const json& data) {
+    return data.is_object() ? data.value("special_message", json()) : json();
+}
+
+TEST(PrepareAllChild, AnsweredQuestionLinksTheModAndResolves) {
+    test::TempDir dir;
+    const fs::path arma = dir / "Arma 3", mods = dir / "Mods";
+    test::write_file(arma / "Arma3.exe", "MZ");
+    test::write_file(arma / "!Workshop/@Zeus Enhanced/addons/zen.pbo", "zen");
+    PrepareFixture f({{"arma_path", arma.string()}}, mods, {Mod("@zen", false, mods.string())});
+
+    auto para = f.manager->prepare_all();
+    std::vector<json> progress;
+    para->add_progress_handler([&](const json& data, double) {
+        progress.push_back(data);
+        const json question = special_message(data);
+        if (question.value("command", "") != "mod_found_action") return;
+        para->send_message("mod_reuse", {{"mod_name", question["params"]["mod_name"]},
+                                         {"location", question["params"]["locations"][0]},
+                                         {"action", "use"}});
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !para->is_open(); }, 60000));
+    EXPECT_EQ(para->state(), ParaState::resolved) << para->last_data();
+    EXPECT_TRUE(para->last_data().is_null());
+
+    const fs::path found = arma / "!Workshop/@Zeus Enhanced";
+    const std::vector<json> expected = {
+        {{"msg", "Searching for missing mods on disk..."}, {"log", json::array()}},
+        {{"special_message",
+          {{"command", "mod_found_action"},
+           {"params", {{"mod_name", "@zen"}, {"locations", {found.string()}}}}}}},
+        {{"msg", "Creating junction for mod @zen..."}, {"log", json::array()}},
+        {{"msg", "Creating junction for mod @zen finished!"}, {"log", json::array()}},
+    };
+    EXPECT_EQ(progress, expected);
+    EXPECT_TRUE(fs::is_symlink(mods / "@zen"));
+    EXPECT_EQ(test::read_file(mods / "@zen/addons/zen.pbo"), "zen");
+}
+
+TEST(PrepareAllChild, FailuresEndInTheGenericReject) {
+    test::TempDir dir;
+    const fs::path arma = dir / "Arma 3", mods = dir / "Mods";
+    test::write_file(arma / "Arma3.exe", "MZ");
+    fs::create_directories(arma / "@alpha");
+    const std::vector<Mod> list = {Mod("@alpha", false, mods.string())};
+
+    // An answer the task cannot carry out.
+    {
+        PrepareFixture f({{"arma_path", arma.string()}}, mods, list);
+        auto para = f.manager->prepare_all();
+        para->add_progress_handler([&](const json& data, double) {
+            if (special_message(data).value("command", "") == "mod_found_action")
+                para->send_message("mod_reuse", {{"mod_name", "@alpha"},
+                                                 {"location", (arma / "@alpha").string()},
+                                                 {"action", "keep"}});
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !para->is_open(); }, 60000));
+        EXPECT_EQ(para->state(), ParaState::rejected);
+        const std::string details = para->last_data().value("details", "");
+        EXPECT_NE(details.find("Unknown mod_reuse action: keep"), std::string::npos)
+            << para->last_data();
+        EXPECT_FALSE(para->last_data().contains("msg"));
+    }
+    // No Arma 3 to search by default.
+    {
+        PrepareFixture f(json::object(), mods, list);
+        auto para = f.manager->prepare_all();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !para->is_open(); }, 60000));
+        EXPECT_EQ(para->state(), ParaState::rejected);
+        const std::string details = para->last_data().value("details", "");
+        EXPECT_NE(details.find("ArmaNotInstalled"), std::string::npos) << para->last_data();
+    }
+    EXPECT_FALSE(fs::exists(mods / "@alpha"));
+}
+
+}  // namespace
+}  // namespace veltmark
