@@ -170,7 +170,6 @@ void expect_same_as_master(const test::MasterFixture& master, const fs::path& fo
 struct SyncRun {
     json last;
     std::set<std::string> synchronized;  // workaround_finished folder names
-    std::vector<std::string> texts;      // progress msg texts
 };
 
 SyncRun sync(Launcher& launcher, bool seed,
@@ -181,8 +180,6 @@ SyncRun sync(Launcher& launcher, bool seed,
     task->add_progress_handler([&run, raw, on_progress](const json& data, double) {
         if (data.contains("workaround_finished"))
             run.synchronized.insert(data["workaround_finished"].get<std::string>());
-        if (data.contains("msg") && data["msg"].is_string())
-            run.texts.push_back(data["msg"].get<std::string>());
         if (on_progress) on_progress(*raw, data);
     });
     run.last = finish(task, SYNC_TASK_MS);
@@ -389,6 +386,7 @@ TEST(EndToEnd, InstallReusingACopiedCopy) {
     SyncRun run = sync(launcher, false);
     ASSERT_EQ(run.last["status"], "resolve") << run.last;
     EXPECT_EQ(run.last["data"]["msg"], "Downloading mods finished.");
+    EXPECT_EQ(run.synchronized, (std::set<std::string>{REUSED, DOWNLOADED, SERVER_MOD}));
     EXPECT_EQ(launcher.completeness(), ALL_COMPLETE);
     for (const char* mod : {REUSED, DOWNLOADED, SERVER_MOD})
         expect_same_as_master(master, launcher.mods_dir() / mod, mod);
