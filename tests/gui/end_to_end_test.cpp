@@ -357,6 +357,8 @@ TEST(EndToEnd, InstallReusingALinkedCopyThenCheckRepairAndSeed) {
     EXPECT_EQ(launcher.completeness(), ALL_COMPLETE);
     for (const char* mod : {REUSED, DOWNLOADED, SERVER_MOD})
         expect_same_as_master(master, launcher.mods_dir() / mod, mod);
+    // Each torrent file was fetched once; later syncs used the kept copy.
+    EXPECT_EQ(master.torrent_requests(), 3);
 }
 
 // The same install taking the found copy by copying it into the mods folder.
