@@ -170,6 +170,11 @@ bool TorrentSyncer::sync(bool just_seed) {
             next_report = SteadyClock::now() + _update_interval;
             handle_messages();
             log_session_progress();
+            // Nobody would ever send "terminate": stop as if it had been sent.
+            if (result_queue.parent_gone() && !force_termination) {
+                spdlog::error("Sync: The launcher is gone. Stopping.");
+                force_termination = true;
+            }
         }
         step_torrents(report);
         if (all_torrents_ran_finished_hooks() && !just_seed) {

@@ -146,6 +146,11 @@ std::string _tsplugin_wait_for_requirements(ConnectionWrapper& connection,
 
     bool acknowledged = false;
     while (true) {
+        connection.ping();
+        if (connection.parent_gone()) {
+            spdlog::error("TS installer: The launcher is gone. Stopping.");
+            return TERMINATE_COMMAND;
+        }
         const std::optional<json> message = connection.receive_message();
         if (!message) {
             if (acknowledged) {

@@ -573,6 +573,42 @@ TEST_F(TorrentSyncerTest, SeedingSyncCleansAndSeedsUntilTerminated) {
     EXPECT_EQ(empty.messages, std::vector<json>{METADATA_PROGRESS});
 }
 
+// A seeding sync has no end of its own: when the launcher is gone, nobody
+// would ever send "terminate", so the syncer ends as if it had been sent.
+TEST_F(TorrentSyncerTest, SeedingSyncEndsWhenTheLauncherIsGone) {
+    const Published published = install_complete("@alpha", ALPHA, 1);
+    test::TaskPipe pipe(ACTION);
+    TorrentSyncer syncer(pipe.connection, {mod("@alpha", published.url)}, 0, 0, loopback);
+    LogCapture log;
+    std::atomic<bool> done = false;
+    bool ok = false;
+    std::thread worker([&] {
+        ok = syncer.sync(true);
+        done = true;
+    });
+    // Wait for the first seeding report, then drop the user interface's end.
+    bool seeding = false;
+    for (int i = 0; i < 1500 && !seeding && !done; ++i) {
+        for (Received r = pipe.ends.second->try_receive(); r.status == ReceiveStatus::message;
+             r = pipe.ends.second->try_receive())
+            seeding = seeding || r.message["data"]["msg"] == "Ready to play. Seeding mods...";
+        if (!seeding) std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(seeding) << log.text();
+    pipe.ends.second.reset();
+    for (int i = 0; i < 1500 && !done; ++i) std::this_thread::sleep_for(20ms);  // hang bound
+    if (!done) {
+        syncer.force_termination = true;  // only so that the test itself ends
+        worker.join();
+        FAIL() << "the seeding sync went on without its launcher\n" << log.text();
+    }
+    worker.join();
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(syncer.force_termination);
+    EXPECT_TRUE(log.contains("Sync: The launcher is gone. Stopping.")) << log.text();
+    EXPECT_TRUE(resume_data_matches_disk("@alpha"));
+}
+
 TEST_F(TorrentSyncerTest, TorrentInErrorStopsTheSyncAndIsReportedAfterTheLoop) {
     const Published alpha = install_complete("@alpha", ALPHA, 1);
     const std::string beta = publish("@beta", BETA, 2);

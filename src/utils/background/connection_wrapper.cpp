@@ -18,6 +18,7 @@ void ConnectionWrapper::send_message(const nlohmann::json& message) {
     spdlog::error("ConnectionWrapper: _send_message({}): Broken pipe! The remote process has probably terminated.",
                   action_name_);
     broken_pipe_ = true;
+    parent_gone_ = true;
 }
 
 void ConnectionWrapper::progress(const nlohmann::json& data, double percentage) {
@@ -60,6 +61,7 @@ void ConnectionWrapper::ping() {
         }
         if (!parent_running) {
             broken_pipe_ = true;
+            parent_gone_ = true;
             spdlog::error(
                 "ConnectionWrapper: receive_message: Broken pipe! The remote process has not answered the ping request.");
         }

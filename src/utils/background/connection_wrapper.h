@@ -36,7 +36,12 @@ public:
     void ping();
 
     const std::string& action_name() const { return action_name_; }
+    // Set by any failure of the pipe, also by the end of incoming commands
+    // (a headless run has none).
     bool broken_pipe() const { return broken_pipe_; }
+    // The user interface is gone: a message could not be written, or a ping
+    // went unanswered and the parent process no longer runs.
+    bool parent_gone() const { return parent_gone_; }
     // False while a ping waits for its "__pong__".
     bool ping_answered() const { return ping_answered_; }
     bool use_threads() const { return use_threads_; }
@@ -50,6 +55,7 @@ private:
     ParentCheck parent_running_;
     Clock clock_;
     bool broken_pipe_ = false;
+    bool parent_gone_ = false;
     bool ping_answered_ = true;
     std::chrono::steady_clock::time_point last_ping_;
 };
