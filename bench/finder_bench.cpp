@@ -14,9 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "best_of.h"
 #include "sync/finder.h"
 
 namespace fs = std::filesystem;
+using veltmark::bench::best_of;
 
 namespace {
 
@@ -57,26 +59,6 @@ std::size_t generate_tree(const fs::path& tree) {
     return directories;
 }
 
-double seconds(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Runs both once to warm the caches, then kRounds times each, interleaved;
-// returns the best time of each.
-std::pair<double, double> best_of(const std::function<void()>& ours,
-                                  const std::function<void()>& reference) {
-    ours();
-    reference();
-    double best_ours = 1e9, best_reference = 1e9;
-    for (int i = 0; i < kRounds; ++i) {
-        best_reference = std::min(best_reference, seconds(reference));
-        best_ours = std::min(best_ours, seconds(ours));
-    }
-    return {best_ours, best_reference};
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -103,7 +85,7 @@ int main(int argc, char** argv) {
             std::exit(1);
         }
     };
-    const auto [ours_time, reference_time] = best_of(ours, reference);
+    const auto [ours_time, reference_time] = best_of(kRounds, ours, reference);
 
     if (result.size() != kHidden.size()) {
         std::fprintf(stderr, "find_mods found %zu of %zu hidden mods\n", result.size(),

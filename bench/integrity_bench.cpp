@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "best_of.h"
 #include "sync/completeness_check.h"
 #include "sync/integrity.h"
 #include "sync/metadata_file.h"
@@ -33,6 +34,7 @@
 
 namespace fs = std::filesystem;
 using veltmark::FileSizeAndTime;
+using veltmark::bench::best_of;
 
 namespace {
 
@@ -115,31 +117,11 @@ std::vector<veltmark::Mod> make_complete_mods(const fs::path& mods, const fs::pa
     return records;
 }
 
-double seconds(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void run_command(const std::string& command) {
     if (std::system(command.c_str()) != 0) {
         std::fprintf(stderr, "failed: %s\n", command.c_str());
         std::exit(1);
     }
-}
-
-// Runs both once to warm the caches, then kRounds times each, interleaved;
-// returns the best time of each.
-std::pair<double, double> best_of(const std::function<void()>& ours,
-                                  const std::function<void()>& reference) {
-    ours();
-    reference();
-    double best_ours = 1e9, best_reference = 1e9;
-    for (int i = 0; i < kRounds; ++i) {
-        best_reference = std::min(best_reference, seconds(reference));
-        best_ours = std::min(best_ours, seconds(ours));
-    }
-    return {best_ours, best_reference};
 }
 
 void report_time(const char* what, const char* reference, std::pair<double, double> times,
@@ -177,8 +159,8 @@ int main(int argc, char** argv) {
             }
         }
     };
-    report_time("check_mod_directories, warn, 100,000 files", "find", best_of(check_all, run_find),
-                1.5);
+    report_time("check_mod_directories, warn, 100,000 files", "find",
+                best_of(kRounds, check_all, run_find), 1.5);
 
     auto mtime_all = [&] {
         if (!veltmark::check_files_mtime_correct(mods.string(), tree.files_data)) {
@@ -186,8 +168,8 @@ int main(int argc, char** argv) {
             std::exit(1);
         }
     };
-    report_time("check_files_mtime_correct, 100,000 files", "find", best_of(mtime_all, run_find),
-                1.5);
+    report_time("check_files_mtime_correct, 100,000 files", "find",
+                best_of(kRounds, mtime_all, run_find), 1.5);
 
     ::setenv("LOCALAPPDATA", (work / "appdata").c_str(), 1);
     spdlog::set_level(spdlog::level::warn);  // keeps the per-mod lines out of the figures
@@ -205,14 +187,14 @@ int main(int argc, char** argv) {
             }
         }
     };
-    report_time("is_complete_quick, 50 mods, 100,000 files", "find", best_of(quick_all, run_find),
-                2.0);
+    report_time("is_complete_quick, 50 mods, 100,000 files", "find",
+                best_of(kRounds, quick_all, run_find), 2.0);
     spdlog::set_level(spdlog::level::info);
 
     const std::string sha1sum = "sha1sum '" + big.string() + "' > /dev/null";
     std::string digest;
-    const auto [ours, reference] =
-        best_of([&] { digest = veltmark::sha1(big.string()); }, [&] { run_command(sha1sum); });
+    const auto [ours, reference] = best_of(
+        kRounds, [&] { digest = veltmark::sha1(big.string()); }, [&] { run_command(sha1sum); });
     const double mib = static_cast<double>(kBigFileSize) / (1 << 20);
     const double ratio = (mib / ours) / (mib / reference);
     std::printf("%-44s %8.0f MiB/s sha1sum %8.0f MiB/s ratio %.2fx (goal >= 0.9x) %s\n",
