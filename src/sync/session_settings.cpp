@@ -88,6 +88,19 @@ lt::session_params session_params(lt::settings_pack pack) {
     return params;
 }
 
+void restrict_to_loopback(lt::settings_pack& pack, const std::string& address) {
+    pack.set_str(lt::settings_pack::listen_interfaces, address + ":0");
+    pack.set_bool(lt::settings_pack::enable_dht, false);
+    pack.set_bool(lt::settings_pack::enable_lsd, false);
+    pack.set_bool(lt::settings_pack::enable_upnp, false);
+    pack.set_bool(lt::settings_pack::enable_natpmp, false);
+    pack.set_bool(lt::settings_pack::enable_outgoing_utp, false);
+    pack.set_bool(lt::settings_pack::enable_incoming_utp, false);
+    // Every peer of a loopback swarm shares the one host.
+    pack.set_bool(lt::settings_pack::allow_multiple_connections_per_ip, true);
+    pack.set_int(lt::settings_pack::min_reconnect_time, 1);
+}
+
 lt::ip_filter whitelist_ip_filter(const std::vector<std::string>& addresses) {
     lt::ip_filter filter;
     filter.add_rule(lt::make_address("0.0.0.0"), lt::make_address("255.255.255.255"),

@@ -32,6 +32,11 @@ lt::settings_pack session_settings(std::int64_t max_download_kib, std::int64_t m
 // the default memory-mapped one maps the files being transferred into the process.
 lt::session_params session_params(lt::settings_pack pack);
 
+// Keeps a session on one loopback address, for swarms that live on this host
+// alone: a free port there, no local discovery or port mapping, TCP only, any
+// number of peers per address, quick reconnects.
+void restrict_to_loopback(lt::settings_pack& pack, const std::string& address);
+
 // Blocks every address but the listed ones, IPv4 and IPv6. Throws
 // std::invalid_argument with BAD_WHITELIST_IP_TEXT for a malformed address.
 lt::ip_filter whitelist_ip_filter(const std::vector<std::string>& addresses);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sync/mod.h"
+#include "sync/session_settings.h"
 #include "sync/ts3_plugin_presence.h"
 #include "sync/ts_plugin_install.h"
 #include "utils/logging.h"
@@ -18,17 +19,6 @@ namespace veltmark {
 namespace {
 
 using json = nlohmann::json;
-
-void listen_on_loopback_only(lt::settings_pack& pack, const std::string& address) {
-    pack.set_str(lt::settings_pack::listen_interfaces, address + ":0");
-    pack.set_bool(lt::settings_pack::enable_lsd, false);
-    pack.set_bool(lt::settings_pack::enable_upnp, false);
-    pack.set_bool(lt::settings_pack::enable_natpmp, false);
-    pack.set_bool(lt::settings_pack::enable_incoming_utp, false);
-    // Every peer of a loopback swarm shares the one host.
-    pack.set_bool(lt::settings_pack::allow_multiple_connections_per_ip, true);
-    pack.set_int(lt::settings_pack::min_reconnect_time, 1);
-}
 
 // Whether each element was complete when it arrived: the check's cached
 // verdict, or the quick check now for a record that was never checked.
@@ -54,7 +44,7 @@ SyncTaskEnvironment system_sync_task_environment() {
     SyncTaskEnvironment environment{devmode(), teamspeak::system_environment(), {}};
     if (const char* address = std::getenv(SYNC_LOOPBACK_ENV); address && *address) {
         environment.session_settings = [address = std::string(address)](lt::settings_pack& pack) {
-            listen_on_loopback_only(pack, address);
+            restrict_to_loopback(pack, address);
         };
     }
     return environment;

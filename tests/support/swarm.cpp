@@ -26,6 +26,7 @@
 #include <thread>
 
 #include "support/http_server.h"
+#include "sync/session_settings.h"
 
 extern char** environ;
 
@@ -129,15 +130,7 @@ std::string Tracker::announce_url() const {
 }
 
 void loopback_settings(lt::settings_pack& pack, const std::string& address) {
-    pack.set_str(lt::settings_pack::listen_interfaces, address + ":0");
-    pack.set_bool(lt::settings_pack::enable_dht, false);
-    pack.set_bool(lt::settings_pack::enable_lsd, false);
-    pack.set_bool(lt::settings_pack::enable_upnp, false);
-    pack.set_bool(lt::settings_pack::enable_natpmp, false);
-    pack.set_bool(lt::settings_pack::enable_outgoing_utp, false);
-    pack.set_bool(lt::settings_pack::enable_incoming_utp, false);
-    pack.set_bool(lt::settings_pack::allow_multiple_connections_per_ip, true);
-    pack.set_int(lt::settings_pack::min_reconnect_time, 1);
+    restrict_to_loopback(pack, address);
 }
 
 Seeder::Seeder(const std::string& address) {
