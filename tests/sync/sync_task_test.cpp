@@ -219,16 +219,6 @@ class TeamSpeakTest : public ::testing::Test {
         test::write_zip(mods() / rel, members);
         return rel;
     }
-    // Unpacks the package's files into the location as TeamSpeak's installer would.
-    static void unpack(const std::vector<test::ZipMember>& members, const fs::path& location) {
-        for (const auto& m : members) {
-            if (m.name == "package.ini") continue;
-            if (m.name.ends_with('/'))
-                fs::create_directories(location / m.name);
-            else
-                write_file(location / m.name, m.content);
-        }
-    }
 
     Mod plugin_mod(std::vector<std::string> files) const {
         Mod mod("@radio", false, mods().string(), "http://127.0.0.1:1/@radio.torrent");
@@ -256,7 +246,7 @@ using PluginInstallation = TeamSpeakTest;
 TEST_F(PluginInstallation, PackagesNeedingNothingOrInvalidEndBeforeThePlayerIsAsked) {
     package("@radio/plugin/radio.ts3_plugin");
     package("@radio/plugin/installed.ts3_plugin", other_plugin());
-    unpack(other_plugin(), install());
+    test::unpack_plugin(other_plugin(), install());
     package("@radio/bad/no_ini.ts3_plugin", {{"plugins/", ""}, {"plugins/x.dll", "x"}});
     package("@radio/bad/no_dir.ts3_plugin", {{"package.ini", "Name = X\n"}, {"x.dll", "x"}});
     auto invalid = [](const std::string& entry, const std::string& reason) {
@@ -300,7 +290,7 @@ TEST_F(PluginInstallation, PackagesNeedingNothingOrInvalidEndBeforeThePlayerIsAs
 TEST_F(PluginInstallation, InstallerOutcomesAndRefusedElevation) {
     const std::string radio = package("@radio/plugin/radio.ts3_plugin");
     const std::string installed = package("@radio/other/installed.ts3_plugin", other_plugin());
-    unpack(other_plugin(), config());
+    test::unpack_plugin(other_plugin(), config());
     const fs::path package_path = mods() / radio;
     const fs::path folder = package_path.parent_path();
     const std::string one_run = "-silent\n" + package_path.string() + "\n";

@@ -38,17 +38,6 @@ class PluginPresence : public ::testing::Test {
         return e;
     }
 
-    // Unpacks the package's files into the location as TeamSpeak's installer would.
-    static void unpack(const std::vector<test::ZipMember>& members, const fs::path& location) {
-        for (const auto& m : members) {
-            if (m.name == "package.ini") continue;
-            if (m.name.ends_with('/'))
-                fs::create_directories(location / m.name);
-            else
-                test::write_file(location / m.name, m.content);
-        }
-    }
-
     std::string package(const std::string& rel,
                         const std::vector<test::ZipMember>& members = test::radio_plugin()) {
         test::write_zip(mods() / rel, members);
@@ -73,33 +62,34 @@ TEST_F(PluginPresence, APackageIsInstalledWhereEveryFileIsThereWithEqualContent)
     };
     const std::vector<Case> cases = {
         {"nowhere", [] {}, std::nullopt},
-        {"configuration location only", [&] { unpack(test::radio_plugin(), config()); }, config()},
+        {"configuration location only",
+         [&] { test::unpack_plugin(test::radio_plugin(), config()); }, config()},
         {"both, with other plug-ins' files beside it",
          [&] {
-             unpack(test::radio_plugin(), install());
-             unpack(test::radio_plugin(), config());
+             test::unpack_plugin(test::radio_plugin(), install());
+             test::unpack_plugin(test::radio_plugin(), config());
              other_plugin(install());
          },
          install()},
         {"different content in both",
          [&] {
-             unpack(test::radio_plugin(), install());
-             unpack(test::radio_plugin(), config());
+             test::unpack_plugin(test::radio_plugin(), install());
+             test::unpack_plugin(test::radio_plugin(), config());
              test::write_file(install() / "plugins" / "radio_win64.dll", "an older build");
              test::write_file(config() / "plugins" / "radio" / "sounds" / "click.wav", "RIFF");
          },
          std::nullopt},
         {"install location complete, one file missing in the configuration location",
          [&] {
-             unpack(test::radio_plugin(), install());
-             unpack(test::radio_plugin(), config());
+             test::unpack_plugin(test::radio_plugin(), install());
+             test::unpack_plugin(test::radio_plugin(), config());
              fs::remove(config() / "plugins" / "radio" / "sounds" / "click.wav");
          },
          install()},
         {"one file missing in each",
          [&] {
-             unpack(test::radio_plugin(), install());
-             unpack(test::radio_plugin(), config());
+             test::unpack_plugin(test::radio_plugin(), install());
+             test::unpack_plugin(test::radio_plugin(), config());
              fs::remove(install() / "plugins" / "radio_win64.dll");
              fs::remove(config() / "plugins" / "radio" / "sounds" / "click.wav");
          },
@@ -151,9 +141,9 @@ TEST_F(PluginPresence, EveryPackageOfTheModMustBeInstalled) {
         "@radio/plugin/radio.ts3_plugin", "@radio/plugin/beacon.ts3_plugin"};
     const auto e = environment();
 
-    unpack(test::radio_plugin(), config());
+    test::unpack_plugin(test::radio_plugin(), config());
     EXPECT_FALSE(teamspeak::are_ts_plugins_installed(mods().string(), files_list, e));
-    unpack(beacon, install());
+    test::unpack_plugin(beacon, install());
     EXPECT_TRUE(teamspeak::are_ts_plugins_installed(mods().string(), files_list, e));
 
     // Stops at the first package that is missing.

@@ -3,6 +3,7 @@
 #include <zip.h>
 
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -54,6 +55,20 @@ inline std::vector<ZipMember> radio_plugin() {
             {"plugins/radio_win64.dll", "MZ radio plug-in, 64 bits"},
             {"plugins/radio/sounds/", ""},
             {"plugins/radio/sounds/click.wav", "RIFF click"}};
+}
+
+// The package's files unpacked into a TeamSpeak location, as its installer does.
+inline void unpack_plugin(const std::vector<ZipMember>& members,
+                          const std::filesystem::path& location) {
+    for (const auto& m : members) {
+        if (m.name == "package.ini") continue;
+        if (m.name.ends_with('/')) {
+            std::filesystem::create_directories(location / m.name);
+        } else {
+            std::filesystem::create_directories((location / m.name).parent_path());
+            std::ofstream(location / m.name, std::ios::binary) << m.content;
+        }
+    }
 }
 
 }  // namespace veltmark::test
