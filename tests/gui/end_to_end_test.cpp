@@ -186,6 +186,18 @@ SyncRun sync(Launcher& launcher, bool seed,
     return run;
 }
 
+// An install sync that reports every mod synchronised, the manager marking
+// each complete, and leaves every mod folder equal to the master's.
+void expect_install_sync_of_every_mod(Launcher& launcher, const test::MasterFixture& master) {
+    const SyncRun run = sync(launcher, false);
+    ASSERT_EQ(run.last["status"], "resolve") << run.last;
+    EXPECT_EQ(run.last["data"]["msg"], "Downloading mods finished.");
+    EXPECT_EQ(run.synchronized, (std::set<std::string>{REUSED, DOWNLOADED, SERVER_MOD}));
+    EXPECT_EQ(launcher.completeness(), ALL_COMPLETE);
+    for (const char* mod : {REUSED, DOWNLOADED, SERVER_MOD})
+        expect_same_as_master(master, launcher.mods_dir() / mod, mod);
+}
+
 struct PrepareRun {
     json last;
     std::vector<json> questions;     // special messages
@@ -276,13 +288,7 @@ TEST(EndToEnd, InstallReusingALinkedCopyThenCheckRepairAndSeed) {
     EXPECT_EQ(fs::read_symlink(reused), launcher.arma_copy());
 
     // The download: only what was missing comes from the seeder.
-    SyncRun run = sync(launcher, false);
-    ASSERT_EQ(run.last["status"], "resolve") << run.last;
-    EXPECT_EQ(run.last["data"]["msg"], "Downloading mods finished.");
-    EXPECT_EQ(run.synchronized, (std::set<std::string>{REUSED, DOWNLOADED, SERVER_MOD}));
-    EXPECT_EQ(launcher.completeness(), ALL_COMPLETE);
-    for (const char* mod : {REUSED, DOWNLOADED, SERVER_MOD})
-        expect_same_as_master(master, launcher.mods_dir() / mod, mod);
+    ASSERT_NO_FATAL_FAILURE(expect_install_sync_of_every_mod(launcher, master));
     EXPECT_TRUE(fs::is_symlink(reused));
     const std::int64_t downloaded = master.size(DOWNLOADED) + master.size(SERVER_MOD);
     EXPECT_GE(master.uploaded(), downloaded);
@@ -322,7 +328,7 @@ TEST(EndToEnd, InstallReusingALinkedCopyThenCheckRepairAndSeed) {
               1u);
 
     const std::int64_t uploaded_before_repair = master.uploaded();
-    run = sync(launcher, false);
+    SyncRun run = sync(launcher, false);
     ASSERT_EQ(run.last["status"], "resolve") << run.last;
     EXPECT_EQ(run.last["data"]["msg"], "Downloading mods finished.");
     EXPECT_EQ(run.synchronized, (std::set<std::string>{SERVER_MOD}));
@@ -385,13 +391,7 @@ TEST(EndToEnd, InstallReusingACopiedCopy) {
     EXPECT_FALSE(fs::is_symlink(reused));
     expect_same_as_master(master, reused, REUSED);
 
-    SyncRun run = sync(launcher, false);
-    ASSERT_EQ(run.last["status"], "resolve") << run.last;
-    EXPECT_EQ(run.last["data"]["msg"], "Downloading mods finished.");
-    EXPECT_EQ(run.synchronized, (std::set<std::string>{REUSED, DOWNLOADED, SERVER_MOD}));
-    EXPECT_EQ(launcher.completeness(), ALL_COMPLETE);
-    for (const char* mod : {REUSED, DOWNLOADED, SERVER_MOD})
-        expect_same_as_master(master, launcher.mods_dir() / mod, mod);
+    ASSERT_NO_FATAL_FAILURE(expect_install_sync_of_every_mod(launcher, master));
     // The copy in the Arma 3 folder is left as it was.
     expect_same_as_master(master, launcher.arma_copy(), REUSED);
     EXPECT_LT(master.uploaded(),
