@@ -35,21 +35,11 @@ bool is_kept(char c) {
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '@';
 }
 
-// Writes the normalised name into out. Plain ASCII names, nearly all of them,
-// are folded here without the cost of a full Unicode case mapping.
+// Writes the normalised name into out.
 void normalise_into(std::string_view name, std::string& out) {
     out.clear();
-    bool ascii = true;
-    for (char c : name) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    if (!ascii) {
-        for (char c : casefold(name))
-            if (is_kept(c)) out += c;
-        return;
-    }
-    for (char c : name) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (char c : casefold(name))
         if (is_kept(c)) out += c;
-    }
 }
 
 std::string_view last_component(std::string_view path) {
