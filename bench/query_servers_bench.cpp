@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "third_party/fake_a2s_server.h"
-#include "third_party/steam_query.h"
-#include "utils/background/message_pipe.h"
+#include "support/fakes/fake_a2s_server.h"
+#include "game/steam_query.h"
+#include "tasks/message_pipe.h"
 
 using namespace veltmark;
 using test::FakeA2SServer;

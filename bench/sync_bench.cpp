@@ -33,7 +33,7 @@
 #include "sync/metadata_file.h"
 #include "sync/mod.h"
 #include "sync/torrent_syncer.h"
-#include "utils/background/message_pipe.h"
+#include "tasks/message_pipe.h"
 
 extern char** environ;
 

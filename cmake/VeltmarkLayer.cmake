@@ -1,14 +1,18 @@
-# veltmark_layer(<name> DIR <folder> [DEPS ...])
+# veltmark_layer(<name> DIR <folder> [DEPS ...] [PCH <header> ...])
 # One static library per layer, made of every .cpp below the folder, so a new
 # file needs no edit here. Platform folders of the other system are skipped.
+# PCH names the heavy headers its files share, compiled once per layer.
 function(veltmark_layer name)
-  cmake_parse_arguments(L "" "DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(L "" "DIR" "DEPS;PCH" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${L_DIR}/*.cpp)
   list(FILTER srcs EXCLUDE REGEX "/windows/")
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${L_DEPS})
+    if(L_PCH)
+      target_precompile_headers(${name} PRIVATE ${L_PCH})
+    endif()
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
@@ -26,6 +30,7 @@ function(veltmark_tests name)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE test_support ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_precompile_headers(${name} PRIVATE ${VELTMARK_COMMON_PCH} <gtest/gtest.h>)
   # Tests start the real executable.
   add_dependencies(${name} VeltmarkLauncher)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)

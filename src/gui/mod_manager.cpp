@@ -2,7 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
-#include "third_party/run_the_game.h"
+#include "game/run_the_game.h"
 #include "utils/devmode.h"
 #include "utils/logging.h"
 

@@ -12,7 +12,7 @@
 #include "gui/para.h"
 #include "sync/mod.h"
 #include "sync/server.h"
-#include "third_party/game_context.h"
+#include "game/game_context.h"
 #include "utils/settings.h"
 
 namespace veltmark {

@@ -9,10 +9,10 @@
 #include <mutex>
 #include <thread>
 
-#include "utils/background/child_runner.h"
-#include "utils/background/connection_wrapper.h"
-#include "utils/background/message_pipe.h"
-#include "utils/background/protected_call.h"
+#include "tasks/child_runner.h"
+#include "tasks/connection_wrapper.h"
+#include "tasks/message_pipe.h"
+#include "tasks/protected_call.h"
 #include "utils/paths.h"
 
 namespace veltmark {

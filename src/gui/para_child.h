@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "utils/background/task_table.h"
+#include "tasks/task_table.h"
 
 namespace veltmark {
 

@@ -5,10 +5,10 @@
 #include "sync/preparer.h"
 #include "sync/symlink_task.h"
 #include "sync/sync_task.h"
-#include "third_party/steam_query.h"
+#include "game/steam_query.h"
 
 #ifdef VELTMARK_DIAGNOSTIC_TASKS
-#include "utils/background/diagnostic_tasks.h"
+#include "tasks/diagnostic_tasks.h"
 #endif
 
 namespace veltmark {

@@ -1,6 +1,6 @@
 #pragma once
 // The background tasks of this executable.
-#include "utils/background/task_table.h"
+#include "tasks/task_table.h"
 
 namespace veltmark {
 

@@ -7,7 +7,7 @@
 
 #include "sync/mod.h"
 #include "sync/server.h"
-#include "utils/background/connection_wrapper.h"
+#include "tasks/connection_wrapper.h"
 
 namespace veltmark {
 

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "sync/mod_paths.h"
-#include "third_party/arma.h"
+#include "game/arma.h"
 #include "utils/unicode_helpers.h"
 #include "utils/walker.h"
 

@@ -21,7 +21,7 @@ std::string keep_meaningful_data(std::string_view name);
 extern const std::map<std::string, std::string> MOD_MAPPING;
 
 // Where missing mods are looked for by default: the Arma 3 folder. Throws
-// ArmaNotInstalled (third_party/arma.h) when the game cannot be found.
+// ArmaNotInstalled (game/arma.h) when the game cannot be found.
 std::vector<std::string> get_mod_locations();
 
 // Requested name, as given -> the directories proposed for it, in the order

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "utils/background/connection_wrapper.h"
+#include "tasks/connection_wrapper.h"
 
 namespace veltmark {
 

@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "launcher_config/launcher_config.h"
-#include "utils/background/connection_wrapper.h"
+#include "config/launcher_config.h"
+#include "tasks/connection_wrapper.h"
 #include "utils/devmode.h"
 
 namespace veltmark {

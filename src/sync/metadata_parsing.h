@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "launcher_config/launcher_config.h"
+#include "config/launcher_config.h"
 #include "sync/mod.h"
 #include "sync/server.h"
-#include "utils/background/connection_wrapper.h"
+#include "tasks/connection_wrapper.h"
 #include "utils/devmode.h"
 
 namespace veltmark {

@@ -3,7 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include "sync/ts3_plugin_presence.h"
-#include "third_party/teamspeak.h"
+#include "game/teamspeak.h"
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>

@@ -12,7 +12,7 @@
 
 #include "sync/message_handler.h"
 #include "sync/mod.h"
-#include "utils/background/connection_wrapper.h"
+#include "tasks/connection_wrapper.h"
 
 namespace veltmark {
 

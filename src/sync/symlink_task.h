@@ -2,7 +2,7 @@
 // The "symlink_mod" task: a mod folder pointed at a copy that lies elsewhere.
 #include <nlohmann/json.hpp>
 
-#include "utils/background/connection_wrapper.h"
+#include "tasks/connection_wrapper.h"
 
 namespace veltmark {
 

@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "sync/torrent_syncer.h"
-#include "third_party/teamspeak.h"
-#include "utils/background/connection_wrapper.h"
+#include "game/teamspeak.h"
+#include "tasks/connection_wrapper.h"
 #include "utils/devmode.h"
 
 namespace veltmark {

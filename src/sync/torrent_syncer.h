@@ -19,7 +19,7 @@
 #include "sync/eta.h"
 #include "sync/metadata_file.h"
 #include "sync/mod.h"
-#include "utils/background/connection_wrapper.h"
+#include "tasks/connection_wrapper.h"
 
 namespace veltmark {
 

@@ -6,7 +6,7 @@
 
 #include "sync/files_list.h"
 #include "sync/integrity.h"
-#include "third_party/ts3_plugin.h"
+#include "game/ts3_plugin.h"
 
 namespace veltmark::teamspeak {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "third_party/teamspeak.h"
+#include "game/teamspeak.h"
 
 namespace veltmark::teamspeak {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "sync/ts3_plugin_presence.h"
-#include "third_party/ts3_plugin.h"
+#include "game/ts3_plugin.h"
 
 namespace veltmark {
 

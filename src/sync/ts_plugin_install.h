@@ -7,8 +7,8 @@
 #include <string>
 
 #include "sync/mod.h"
-#include "third_party/teamspeak.h"
-#include "utils/background/connection_wrapper.h"
+#include "game/teamspeak.h"
+#include "tasks/connection_wrapper.h"
 
 namespace veltmark {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "launcher_config/launcher_config.h"
+#include "config/launcher_config.h"
 
 namespace veltmark {
 

@@ -2,7 +2,7 @@
 // The process-wide community configuration, loaded once on first use.
 #include <string>
 
-#include "launcher_config/launcher_config.h"
+#include "config/launcher_config.h"
 
 namespace veltmark {
 

@@ -11,7 +11,7 @@
 #include <random>
 #include <system_error>
 
-#include "launcher_config/launcher_config.h"
+#include "config/launcher_config.h"
 #include "utils/launcher_configuration.h"
 #include "utils/unicode_helpers.h"
 

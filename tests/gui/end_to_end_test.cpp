@@ -15,7 +15,7 @@
 #include <set>
 
 #include "gui/mod_manager.h"
-#include "qt_app.h"
+#include "support/qt_app.h"
 #include "support/dev_tree.h"
 #include "support/master_fixture.h"
 #include "support/run_process.h"

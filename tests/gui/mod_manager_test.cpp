@@ -3,7 +3,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "qt_app.h"
+#include "support/qt_app.h"
 #include "support/dev_tree.h"
 #include "support/http_server.h"
 #include "support/log_capture.h"
@@ -206,9 +206,9 @@ TEST(ModManager, MetadataDownloadStoresTheDocumentOrResets) {
 
 }  // namespace veltmark
 
-#include "third_party/fake_programs.h"
-#include "third_party/in_memory_registry.h"
-#include "third_party/recording_game_ui.h"
+#include "support/fakes/fake_programs.h"
+#include "support/fakes/in_memory_registry.h"
+#include "support/fakes/recording_game_ui.h"
 
 namespace veltmark {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "qt_app.h"
+#include "support/qt_app.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -10,7 +10,7 @@
 #include <QTimer>
 
 #include "support/log_capture.h"
-#include "utils/background/diagnostic_tasks.h"
+#include "tasks/diagnostic_tasks.h"
 
 namespace veltmark {
 namespace {

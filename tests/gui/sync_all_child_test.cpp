@@ -7,7 +7,7 @@
 #include <map>
 
 #include "gui/mod_manager.h"
-#include "qt_app.h"
+#include "support/qt_app.h"
 #include "support/dev_tree.h"
 #include "support/http_server.h"
 #include "support/run_process.h"

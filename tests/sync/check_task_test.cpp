@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
-#include "task_messages.h"
+#include "support/fakes/task_messages.h"
 
 namespace veltmark {
 

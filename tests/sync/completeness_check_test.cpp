@@ -13,7 +13,7 @@
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "sync/metadata_file.h"
-#include "sync/seeding_session.h"
+#include "support/seeding_session.h"
 #include "sync/torrent_file_list.h"
 #include "sync/torrent_utils.h"
 

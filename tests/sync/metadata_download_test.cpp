@@ -7,7 +7,7 @@
 
 #include "support/http_server.h"
 #include "support/log_capture.h"
-#include "sync/task_messages.h"
+#include "support/fakes/task_messages.h"
 #include "utils/base64.h"
 
 namespace veltmark {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/log_capture.h"
-#include "sync/task_messages.h"
+#include "support/fakes/task_messages.h"
 
 namespace veltmark {
 namespace {

@@ -20,7 +20,7 @@
 #include "support/run_process.h"
 #include "support/temp_dir.h"
 #include "sync/admin_required_error.h"
-#include "task_messages.h"
+#include "support/fakes/task_messages.h"
 
 namespace fs = std::filesystem;
 

@@ -5,7 +5,7 @@
 
 #include "support/as_other_user.h"
 #include "support/temp_dir.h"
-#include "task_messages.h"
+#include "support/fakes/task_messages.h"
 
 namespace fs = std::filesystem;
 

@@ -16,11 +16,11 @@
 #include "support/scoped_env.h"
 #include "support/swarm.h"
 #include "support/temp_dir.h"
-#include "sync/task_messages.h"
+#include "support/fakes/task_messages.h"
 #include "sync/ts_plugin_install.h"
-#include "third_party/fake_programs.h"
-#include "third_party/in_memory_registry.h"
-#include "third_party/ts3_plugin_builder.h"
+#include "support/fakes/fake_programs.h"
+#include "support/fakes/in_memory_registry.h"
+#include "support/ts3_plugin_builder.h"
 
 namespace veltmark {
 namespace {

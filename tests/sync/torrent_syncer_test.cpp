@@ -23,7 +23,7 @@
 #include "sync/completeness_check.h"
 #include "sync/metadata_file.h"
 #include "sync/resume_data.h"
-#include "sync/task_messages.h"
+#include "support/fakes/task_messages.h"
 #include "sync/torrent_state.h"
 
 namespace veltmark {

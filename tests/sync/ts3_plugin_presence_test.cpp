@@ -7,9 +7,9 @@
 
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
-#include "third_party/in_memory_registry.h"
-#include "third_party/ts3_plugin_builder.h"
-#include "third_party/zip_archive.h"
+#include "support/fakes/in_memory_registry.h"
+#include "support/ts3_plugin_builder.h"
+#include "game/zip_archive.h"
 
 namespace veltmark {
 namespace {

@@ -1,0 +1,123 @@
+#pragma once
+// Where Arma 3 is installed, which of its programs to start, and the command
+// line that starts the game with the mods and the server.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/registry.h"
+#include "game/software_not_installed.h"
+#include "utils/devmode.h"
+#include "utils/started_process.h"
+
+namespace veltmark {
+
+class ArmaNotInstalled : public SoftwareNotInstalled {
+  public:
+    using SoftwareNotInstalled::SoftwareNotInstalled;
+};
+
+// Where the game and the programs started with it are looked for.
+struct ArmaSources {
+    // Developer overrides: arma_path, steam_executable, ts_run_on_start and
+    // the head trackers' paths.
+    Devmode overrides;
+    const RegistryBackend* registry = &system_registry();
+    // The folder of the running launcher executable.
+    std::string launcher_directory;
+    // The user's Documents folder.
+    std::string documents_directory;
+    bool os_is_64bit = true;
+
+    // This process's overrides, registry, folders and system.
+    static ArmaSources of_this_system();
+};
+
+// True for an architecture name that ends with "64".
+bool is_64bit_architecture(const std::string& native_architecture);
+
+// Everything one start of the game needs besides the installation.
+struct GameCommand {
+    std::vector<std::string> mod_list;     // mod folder paths
+    std::vector<std::string> custom_args;  // from the settings, in order
+    bool battleye = true;
+    std::optional<std::string> ip;
+    std::optional<std::string> port;
+    std::optional<std::string> password;
+    std::optional<std::string> mission_file;
+    bool force_32bit = false;
+    bool force_64bit = false;
+};
+
+class Arma {
+  public:
+    static constexpr const char* REGISTRY_KEY = "software\\bohemia interactive\\arma 3";
+    static constexpr const char* REGISTRY_VALUE = "main";
+    static constexpr const char* PROFILES_FOLDER = "Arma 3 - Other Profiles";
+    // The file whose presence marks an Arma 3 folder.
+    static constexpr const char* MARKER_EXE = "Arma3.exe";
+    static constexpr const char* EXE_32 = "arma3.exe";
+    static constexpr const char* EXE_64 = "arma3_x64.exe";
+    static constexpr const char* BATTLEYE_EXE = "arma3battleye.exe";
+    static constexpr const char* LAUNCHER_EXE = "arma3launcher.exe";
+    static constexpr const char* STEAM_APP_ID = "107410";
+
+    explicit Arma(ArmaSources sources);
+
+    const ArmaSources& sources() const { return sources_; }
+
+    // The Arma 3 folder, found once and then remembered. Throws ArmaNotInstalled.
+    std::string get_installation_path();
+    // Nothing until get_installation_path has found the folder.
+    const std::optional<std::string>& installation_path_cached() const {
+        return installation_path_cached_;
+    }
+
+    // The game's file name; force_64bit wins over force_32bit.
+    std::string get_executable(bool force_32bit = false, bool force_64bit = false) const;
+
+    // The program path and its first arguments: the game (or its BattlEye
+    // starter) when Steam runs, else Steam asked to start the game. Throws
+    // ArmaNotInstalled or SteamNotInstalled.
+    std::vector<std::string> get_args_to_execute(bool battleye = true, bool force_32bit = false,
+                                                 bool force_64bit = false);
+
+    // The whole command line, in the order the game expects it.
+    std::vector<std::string> game_arguments(const GameCommand& command);
+    // Starts the game; null when an elevated start was declined. Throws
+    // ArmaNotInstalled, SteamNotInstalled, or std::system_error from the start.
+    std::unique_ptr<StartedProcess> run_game(const GameCommand& command);
+
+    // Asks Steam to start the game's own launcher. Throws SteamNotInstalled
+    // or std::system_error.
+    std::unique_ptr<StartedProcess> run_arma3_launcher();
+
+    // The profile names in "Arma 3 - Other Profiles" in the Documents folder.
+    std::vector<std::string> get_player_profiles() const;
+
+    // The Steam executable with these sources. Throws SteamNotInstalled.
+    std::string steam_exe_path() const;
+
+  private:
+    std::optional<std::string> find_installation_path() const;
+
+    ArmaSources sources_;
+    std::optional<std::string> installation_path_cached_;
+};
+
+// The arguments as log lines show them: the password's value left out.
+std::string arguments_for_log(const std::vector<std::string>& args);
+
+// A profile folder's name decoded: percent-decoded, the characters taken as
+// Latin-1 bytes and those read as UTF-8. Nothing when that fails.
+std::optional<std::string> decode_profile_name(const std::string& folder_name);
+
+// This process's Arma, built from ArmaSources::of_this_system() at first use.
+Arma& arma();
+
+// The Arma 3 folder, or nothing when it cannot be found; never throws. Made
+// to be handed to Settings as its ArmaFolderFinder.
+std::optional<std::string> find_arma_folder() noexcept;
+
+}  // namespace veltmark

@@ -1,0 +1,176 @@
+#include "game/requirements.h"
+
+#include <spdlog/spdlog.h>
+
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "game/steam.h"
+#include "utils/exe_version_checker.h"
+#include "utils/launcher_configuration.h"
+
+namespace veltmark {
+
+namespace {
+
+std::string link(const std::string& target, const std::string& words) {
+    return "[ref=" + target + "][color=3572b0]" + words + "[/color][/ref]";
+}
+
+std::string version_text(const WinVersion& v) {
+    return std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.third) +
+           "." + std::to_string(v.fourth);
+}
+
+// The value, or the red "cannot get data" text when the lookup fails in any way.
+std::string or_cannot_get_data(const std::function<std::string()>& lookup) {
+    if (!lookup) return CANNOT_GET_DATA;
+    try {
+        return lookup();
+    } catch (...) {
+        return CANNOT_GET_DATA;
+    }
+}
+
+}  // namespace
+
+std::string teamspeak_required_text(const std::string& detail) {
+    std::string red = detail.empty() ? "" : "[color=FF0000]" + detail + "\n\n[/color]";
+    return "\nYour Teamspeak installation is too old or not installed correctly.\n"
+           "\n" +
+           red + link(TEAMSPEAK_DOWNLOAD_URL, ">> Click here to get Teamspeak <<") +
+           "\n"
+           "\n"
+           "(Re)Install Teamspeak and restart the launcher.";
+}
+
+std::string steam_required_text(const std::string& launcher_name) {
+    return "\nSteam does not seem to be installed.\n"
+           "Having Steam is required in order to play " +
+           launcher_name +
+           ".\n"
+           "\n" +
+           link(STEAM_DOWNLOAD_URL, ">> Click here to get Steam <<") +
+           "\n"
+           "\n"
+           "Install Steam and restart the launcher.";
+}
+
+std::string arma_required_text() {
+    return "\nCannot find Arma 3 installation directory.\n"
+           "This happens after clicking \"Verify integrity of game cache\" on Steam.\n"
+           "\n"
+           "[b]To fix this problem you have to run the original Arma 3 launcher once\n"
+           "or move this launcher directly to Arma 3 directory.\n"
+           "Afterwards, restart this launcher.[/b]\n"
+           "\n" +
+           link(ARMA_LAUNCHER_LINK, ">> Click here to run the Arma 3 launcher <<");
+}
+
+std::string development_build_text() {
+    return "\nYou seem to be using the Development Build of Arma!\n"
+           "\n"
+           "You will not be able to connect to the game server while you are using\n"
+           "the Development Build.\n"
+           "\n"
+           "To change this, open Steam and click:\n"
+           "Arma 3 -> Properties -> BETAS\n"
+           "\n"
+           "Then, select \"NONE - Opt out of all beta programs\" and wait for the\n"
+           "game to finish downloading.\n"
+           "\n"
+           "Afterwards, restart this launcher.";
+}
+
+std::string troubleshooting_text(const TroubleshootingValues& v) {
+    const std::string stars(70, '*');
+    const std::vector<std::string> lines = {
+        "",
+        "All the fields below should point to a location on your drive.",
+        "If one of those fields says \"Cannot get data\", it means a program is missing and",
+        "must be installed.",
+        "If ALL fields report \"Cannot get data\" it means something (an antivirus?) is",
+        "actively blocking access to the registry and you must add an exception in this",
+        "software for the launcher.",
+        "",
+        stars,
+        "",
+        "TS executable path: " + v.ts_executable,
+        "TS addon installer path: " + v.ts_addon_installer,
+        "TS install location: " + v.ts_install_location,
+        "TS config flag: " + v.ts_config_location,
+        "",
+        "Arma location: " + v.arma_location,
+        "",
+        "Steam location: " + v.steam_location,
+        "",
+        stars,
+    };
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + lines[i];
+    return text;
+}
+
+bool check_requirements(const GameContext& context, bool verbose) {
+    try {
+        context.teamspeak.check_installed();
+    } catch (const TeamspeakNotInstalled& e) {
+        if (verbose)
+            context.ui.show_lasting_box(teamspeak_required_text(e.what()),
+                                        TEAMSPEAK_REQUIRED_TITLE);
+        return false;
+    }
+
+    try {
+        context.arma.steam_exe_path();
+    } catch (const SteamNotInstalled&) {
+        if (verbose)
+            context.ui.show_lasting_box(steam_required_text(launcher_config().launcher_name),
+                                        STEAM_REQUIRED_TITLE);
+        return false;
+    }
+
+    std::string folder;
+    try {
+        folder = context.arma.get_installation_path();
+    } catch (const ArmaNotInstalled&) {
+        if (verbose) context.ui.show_lasting_box(arma_required_text(), ARMA_REQUIRED_TITLE);
+        return false;
+    }
+
+    const std::string exe =
+        (std::filesystem::path(folder) / context.arma.get_executable()).string();
+    spdlog::info("check_requirements: Checking for arma exe file version: {}", exe);
+    const auto version = get_version(exe);
+    if (!version) {
+        spdlog::error("check_requirements: Checking the file failed");
+        return true;
+    }
+    spdlog::info("Got version: {}", version_text(*version));
+    if (version->minor % 2 == 1) {
+        spdlog::error("check_requirements: The user is using the development branch of Arma!");
+        if (verbose) context.ui.show_lasting_box(development_build_text(), DEVELOPMENT_BUILD_TITLE);
+        return false;
+    }
+    return true;
+}
+
+void check_requirements_troubleshooting(const GameContext& context) {
+    const TeamspeakHooks& ts = context.teamspeak;
+    const TroubleshootingValues values = {
+        or_cannot_get_data(ts.get_executable_path),
+        or_cannot_get_data(ts.get_addon_installer_path),
+        or_cannot_get_data(ts.get_install_location),
+        or_cannot_get_data(ts.get_config_location),
+        or_cannot_get_data([&] { return context.arma.get_installation_path(); }),
+        or_cannot_get_data([&] { return context.arma.steam_exe_path(); }),
+    };
+    const std::string text = troubleshooting_text(values);
+    for (int i = 0; i < 10; ++i) spdlog::info("");
+    spdlog::info("{}", text);
+    context.ui.show_lasting_box(text, TROUBLESHOOTING_TITLE);
+}
+
+}  // namespace veltmark

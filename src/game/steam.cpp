@@ -1,0 +1,118 @@
+#include "game/steam.h"
+
+#include <spdlog/spdlog.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "utils/devmode.h"
+#include "utils/unicode_helpers.h"
+
+namespace veltmark {
+
+namespace {
+
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The file stores every backslash of a Windows path twice.
+std::string undouble_backslashes(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        out += text[i];
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\\') ++i;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string get_steam_exe_path() {
+    return get_steam_exe_path(devmode().path_override("steam_executable"), system_registry());
+}
+
+std::string get_steam_exe_path(const std::optional<std::string>& executable_override,
+                               const RegistryBackend& registry) {
+    if (executable_override) return *executable_override;
+    Registry::Value value;
+    try {
+        value = Registry::ReadValueUserAndMachine(STEAM_REGISTRY_KEY, STEAM_REGISTRY_VALUE, true,
+                                                  registry);
+    } catch (const Registry::Error&) {
+        throw SteamNotInstalled();
+    } catch (const RegistryNotImplemented&) {
+        // Without a registry only the developer override can tell where Steam is.
+        throw SteamNotInstalled();
+    }
+    if (auto* text = std::get_if<std::string>(&value)) return *text;
+    throw SteamNotInstalled();
+}
+
+std::optional<std::string> library_line_value(const std::string& line) {
+    size_t i = 0;
+    const size_t n = line.size();
+    while (i < n && is_space(line[i])) ++i;
+    if (i >= n || line[i++] != '"') return std::nullopt;
+    const size_t key_start = i;
+    while (i < n && is_digit(line[i])) ++i;
+    if (i == key_start || i >= n || line[i++] != '"') return std::nullopt;
+    const size_t gap_start = i;
+    while (i < n && is_space(line[i])) ++i;
+    if (i == gap_start || i >= n || line[i++] != '"') return std::nullopt;
+    const size_t value_start = i;
+    while (i < n && line[i] != '"') ++i;
+    if (i == value_start || i >= n) return std::nullopt;
+    return line.substr(value_start, i - value_start);
+}
+
+std::vector<std::string> find_steam_libraries() {
+    return find_steam_libraries(devmode().path_override("steam_executable"), system_registry());
+}
+
+std::vector<std::string> find_steam_libraries(const std::optional<std::string>& executable_override,
+                                              const RegistryBackend& registry) {
+    const std::filesystem::path base =
+        std::filesystem::path(get_steam_exe_path(executable_override, registry)).parent_path();
+    std::vector<std::string> libraries{base.string()};
+    spdlog::info("Steam: Adding base library: {}", base.string());
+
+    const std::filesystem::path file = base / "steamapps" / "libraryfolders.vdf";
+    const auto read_failed = [&](int err) {
+        spdlog::warn("Steam: Could not read library file {}: {}", file.string(),
+                     std::generic_category().message(err ? err : EIO));
+    };
+    errno = 0;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        read_failed(errno);
+        return libraries;
+    }
+    std::string line;
+    while (true) {
+        errno = 0;
+        if (!std::getline(in, line)) {
+            if (in.bad()) read_failed(errno);
+            break;
+        }
+        auto raw = library_line_value(line);
+        if (!raw) continue;
+        try {
+            std::string library = undouble_backslashes(decode_utf8(*raw));
+            spdlog::info("Steam: Adding library: {}", library);
+            libraries.push_back(std::move(library));
+        } catch (const UnicodeError& e) {
+            spdlog::warn("Steam: Error while decoding the line: {}:{}", quote_escaped(line),
+                         e.what());
+        }
+    }
+    return libraries;
+}
+
+}  // namespace veltmark

@@ -1,0 +1,53 @@
+#pragma once
+// The "query_servers" background task: asks every game server for its player
+// counts with A2S_INFO, a bounded number at a time, asks the silent ones again,
+// and streams the answers ("12/64", "?/?" while unknown) to the UI.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tasks/connection_wrapper.h"
+
+namespace veltmark::steam_query {
+
+inline constexpr const char* RESPONSE_UNKNOWN = "?/?";
+inline constexpr const char* RESPONSE_DOWN = "-/-";
+inline constexpr int CONNECTIONS_ATTEMPTS = 3;
+inline constexpr std::chrono::milliseconds CONNECTION_TIMEOUT{2000};
+// Upper bound of the random delay before each query, and the pause before every attempt after the
+// first.
+inline constexpr std::chrono::milliseconds MAX_SLEEP_TIMEOUT{500};
+inline constexpr int POOL_PROCESSES = 10;
+
+struct QueryTimings {
+    std::chrono::milliseconds connection_timeout = CONNECTION_TIMEOUT;
+    std::chrono::milliseconds max_sleep_timeout = MAX_SLEEP_TIMEOUT;
+};
+
+// A server's query port: its game port (a whole number, or its decimal text) plus one.
+std::uint16_t query_port(const nlohmann::json& port);
+
+// One query, run in a worker thread. The server is a JSON object with at least
+// "name", "ip" and "port". Answers "players/max", or "?/?" on any failure.
+std::pair<std::size_t, std::string> query_server(std::size_t position, const nlohmann::json& server,
+                                                 const QueryTimings& timings = {});
+
+// Takes at most one waiting command; "terminate" sets force_termination.
+void handle_messages(ConnectionWrapper& connection, bool& force_termination);
+
+// Payloads of the progress and of the final message.
+nlohmann::json format_response(const std::vector<std::string>& answers);
+nlohmann::json format_response_final(const std::vector<std::string>& answers);
+
+// The task function. args holds one element: the list of servers.
+void query_servers(ConnectionWrapper& connection, const nlohmann::json& args);
+
+// The task's work on a list of servers, with the given time limits.
+void run_query_servers(ConnectionWrapper& connection, const nlohmann::json& servers,
+                       const QueryTimings& timings);
+
+}  // namespace veltmark::steam_query

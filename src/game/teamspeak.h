@@ -1,0 +1,96 @@
+#pragma once
+// The TeamSpeak 3 client: where it and its package installer are, where it
+// keeps its configuration, whether it runs, joining a server, installing
+// ".ts3_plugin" packages and the ClientQuery api key.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/client_query.h"
+#include "game/registry.h"
+#include "game/software_not_installed.h"
+#include "utils/paths.h"
+#include "utils/process_launcher.h"
+
+namespace veltmark {
+
+// A part of TeamSpeak is missing; the message is for the player.
+class TeamspeakNotInstalled : public SoftwareNotInstalled {
+  public:
+    using SoftwareNotInstalled::SoftwareNotInstalled;
+};
+
+namespace teamspeak {
+
+inline constexpr const char* REGISTRY_KEY = "SOFTWARE\\TeamSpeak 3 Client";
+inline constexpr const char* CONFIG_LOCATION_VALUE = "ConfigLocation";
+// Tested in this order.
+inline constexpr std::array<const char*, 2> EXECUTABLE_NAMES = {"ts3client_win32.exe",
+                                                                "ts3client_win64.exe"};
+inline constexpr const char* ADDON_INSTALLER_NAME = "package_inst.exe";
+inline constexpr const char* CLIENTQUERY_INI = "clientquery.ini";
+
+// Where the answers come from: the developer overrides, the registry, the
+// environment, the client's ClientQuery port and the way programs start.
+struct Environment {
+    std::optional<std::string> executable_override;
+    std::optional<std::string> addon_installer_override;
+    std::optional<std::string> install_location_override;
+    // The configuration flag "0" or "1", not a folder.
+    std::optional<std::string> config_location_override;
+    const RegistryBackend* registry = &system_registry();
+    EnvLookup env = real_env;
+    std::string clientquery_host = ClientQuery::DEFAULT_HOST;
+    std::uint16_t clientquery_port = ClientQuery::DEFAULT_PORT;
+    ClientQueryTimeouts clientquery_timeouts;
+    ProgramStarter starter = system_starter();
+};
+
+// The overrides of devmode.conf and the system's own services.
+Environment system_environment();
+
+// Each of these fails with TeamspeakNotInstalled and a text for the player.
+std::string get_install_location(const Environment& environment = system_environment());
+// "config" in the install location when the configuration flag is "1",
+// "TS3Client" in the roaming application data folder (APPDATA) when it is
+// "0". The folder may not exist before the client's first start.
+std::string get_config_location(const Environment& environment = system_environment());
+std::string get_executable_path(const Environment& environment = system_environment());
+std::string get_addon_installer_path(const Environment& environment = system_environment());
+// The install location, then the configuration location.
+std::vector<std::string> get_plugins_locations(
+    const Environment& environment = system_environment());
+
+// Logs every location and fails unless the client and the installer exist.
+void check_installed(const Environment& environment = system_environment());
+
+// True if a process runs from the client's file or under one of the client's
+// names. Fails when the client's path cannot be told.
+bool is_teamspeak_running(const Environment& environment = system_environment());
+
+// Makes the client join the first of the addresses, unless it already runs
+// connected to the host of one of them. The client gets the "ts3server://"
+// link as its only argument, without a shell in between. Returns the
+// started client (to wait for it, or not), or null when nothing was started
+// or an elevated start was declined. Throws std::invalid_argument for an
+// empty list, std::system_error when the client cannot be started.
+std::unique_ptr<StartedProcess> run_and_connect(
+    const std::vector<std::string>& addresses,
+    const Environment& environment = system_environment());
+
+// The ClientQuery api key from the client's configuration, or nothing when
+// it cannot be read. Fails when the configuration location cannot be told.
+// The key is never logged.
+std::optional<std::string> get_api_key(const Environment& environment = system_environment());
+
+// Runs the package installer silently on the package with administrator
+// rights and waits for it: its exit code (0 is success), or nothing when the
+// elevation was declined.
+std::optional<std::int64_t> install_ts3_plugin(
+    const std::string& package, const Environment& environment = system_environment());
+
+}  // namespace teamspeak
+}  // namespace veltmark

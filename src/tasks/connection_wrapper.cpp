@@ -1,0 +1,76 @@
+#include "tasks/connection_wrapper.h"
+
+#include <spdlog/spdlog.h>
+
+namespace veltmark {
+
+ConnectionWrapper::ConnectionWrapper(std::string action_name, std::shared_ptr<MessagePipe> pipe, bool use_threads,
+                                     ParentCheck parent_running, Clock clock)
+    : action_name_(std::move(action_name)),
+      pipe_(std::move(pipe)),
+      use_threads_(use_threads),
+      parent_running_(parent_running ? std::move(parent_running) : [] { return true; }),
+      clock_(clock ? std::move(clock) : [] { return std::chrono::steady_clock::now(); }),
+      last_ping_(clock_()) {}
+
+void ConnectionWrapper::send_message(const nlohmann::json& message) {
+    if (pipe_->send(message)) return;
+    spdlog::error("ConnectionWrapper: _send_message({}): Broken pipe! The remote process has probably terminated.",
+                  action_name_);
+    broken_pipe_ = true;
+    parent_gone_ = true;
+}
+
+void ConnectionWrapper::progress(const nlohmann::json& data, double percentage) {
+    send_message({{"action", action_name_}, {"status", "progress"}, {"data", data}, {"percentage", percentage}});
+}
+
+void ConnectionWrapper::resolve(const nlohmann::json& data) {
+    send_message({{"action", action_name_}, {"status", "resolve"}, {"data", data}});
+}
+
+void ConnectionWrapper::reject(const nlohmann::json& data) {
+    send_message({{"action", action_name_}, {"status", "reject"}, {"data", data}});
+}
+
+std::optional<nlohmann::json> ConnectionWrapper::receive_message() {
+    while (true) {
+        Received r = pipe_->try_receive();
+        if (r.status == ReceiveStatus::closed) {
+            spdlog::error("ConnectionWrapper: receive_message: Broken pipe! The remote process has probably terminated.");
+            broken_pipe_ = true;
+            return std::nullopt;
+        }
+        if (r.status == ReceiveStatus::empty) return std::nullopt;
+        if (r.message.is_object() && r.message.value("command", "") == "__pong__") {
+            ping_answered_ = true;
+            continue;
+        }
+        return r.message;
+    }
+}
+
+void ConnectionWrapper::ping() {
+    if (use_threads_) return;
+    const auto now = clock_();
+    if (!ping_answered_ && now - last_ping_ > PING_MAX_TIMEOUT) {
+        bool parent_running = true;  // when the question fails
+        try {
+            parent_running = parent_running_();
+        } catch (...) {
+        }
+        if (!parent_running) {
+            broken_pipe_ = true;
+            parent_gone_ = true;
+            spdlog::error(
+                "ConnectionWrapper: receive_message: Broken pipe! The remote process has not answered the ping request.");
+        }
+        return;
+    }
+    if (!ping_answered_ || now - last_ping_ <= PING_SEND_INTERVAL) return;
+    send_message({{"action", action_name_}, {"status", "__ping__"}});
+    last_ping_ = now;
+    ping_answered_ = false;
+}
+
+}  // namespace veltmark

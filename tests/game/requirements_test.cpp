@@ -1,0 +1,247 @@
+#include "game/requirements.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/pe_image.h"
+#include "support/fakes/recording_game_ui.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+#include "support/fakes/test_settings.h"
+#include "support/fakes/in_memory_registry.h"
+#include "utils/launcher_configuration.h"
+
+namespace veltmark {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using test::InMemoryRegistry;
+using test::LogCapture;
+using test::RecordingGameUi;
+using test::TempDir;
+using test::write_file;
+using Kind = RecordingGameUi::Kind;
+
+class RequirementsTest : public ::testing::Test {
+  protected:
+    Arma make_arma(json overrides) {
+        ArmaSources s;
+        s.overrides = Devmode(std::move(overrides));
+        s.registry = &registry;
+        s.launcher_directory = (tmp / "launcher").string();
+        s.os_is_64bit = true;
+        return Arma(std::move(s));
+    }
+    // Steam found, the game in tmp/Arma 3 with its 64-bit executable's bytes.
+    Arma installed(const std::string& game_exe_bytes) {
+        write_file(tmp / "Arma 3" / "Arma3.exe", "MZ");
+        write_file(tmp / "Arma 3" / "arma3_x64.exe", game_exe_bytes);
+        return make_arma({{"arma_path", (tmp / "Arma 3").string()},
+                          {"steam_executable", "C:\\Steam\\steam.exe"}});
+    }
+    bool check(Arma& arma, bool verbose = true) {
+        return check_requirements(GameContext{*settings, arma, ui, tracker, teamspeak}, verbose);
+    }
+
+    TempDir tmp;
+    test::TestSettings settings;
+    InMemoryRegistry registry;
+    RecordingGameUi ui;
+    ArmaTracker tracker;
+    // TeamSpeak is installed unless a test says otherwise.
+    TeamspeakHooks teamspeak = [] {
+        TeamspeakHooks hooks;
+        hooks.check_installed = [] {};
+        return hooks;
+    }();
+};
+
+TEST_F(RequirementsTest, AReleaseBuildWithEverythingInstalledPasses) {
+    Arma arma = installed(test::pe_with_version(1, 98, 150, 7));
+    LogCapture log;
+    EXPECT_TRUE(check(arma));
+    EXPECT_TRUE(ui.boxes.empty());
+    const std::string exe = (tmp / "Arma 3" / "arma3_x64.exe").string();
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{
+                               "check_requirements: Checking for arma exe file version: " + exe,
+                               "Got version: 1.98.150.7"}));
+}
+
+TEST_F(RequirementsTest, AnOddMinorVersionIsTheDevelopmentBuild) {
+    Arma arma = installed(test::pe_with_version(1, 99, 150, 7));
+    LogCapture log(spdlog::level::err);
+    EXPECT_FALSE(check(arma));
+    EXPECT_EQ(log.lines(),
+              std::vector<std::string>{
+                  "check_requirements: The user is using the development branch of Arma!"});
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].kind, Kind::lasting);
+    EXPECT_EQ(ui.boxes[0].title, "Arma 3 Development Build detected!");
+    EXPECT_EQ(ui.boxes[0].text,
+              "\nYou seem to be using the Development Build of Arma!\n\n"
+              "You will not be able to connect to the game server while you are using\n"
+              "the Development Build.\n\n"
+              "To change this, open Steam and click:\n"
+              "Arma 3 -> Properties -> BETAS\n\n"
+              "Then, select \"NONE - Opt out of all beta programs\" and wait for the\n"
+              "game to finish downloading.\n\n"
+              "Afterwards, restart this launcher.");
+
+    ui.boxes.clear();
+    Arma quiet = installed(test::pe_with_version(1, 99));
+    EXPECT_FALSE(check(quiet, false));
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(RequirementsTest, AVersionThatCannotBeReadPasses) {
+    Arma arma = installed("#!/bin/sh\n");
+    LogCapture log(spdlog::level::err);
+    EXPECT_TRUE(check(arma));
+    EXPECT_EQ(log.lines(),
+              std::vector<std::string>{"check_requirements: Checking the file failed"});
+    fs::remove(tmp / "Arma 3" / "arma3_x64.exe");
+    EXPECT_TRUE(check(arma));
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(RequirementsTest, TeamSpeakIsTestedFirstAndShowsItsMessageInRed) {
+    teamspeak.check_installed = [] {
+        throw TeamspeakNotInstalled("Could not get the TS install location");
+    };
+    Arma arma = make_arma(json::object());  // neither Steam nor the game either
+    EXPECT_FALSE(check(arma));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].kind, Kind::lasting);
+    EXPECT_EQ(ui.boxes[0].title, "Teamspeak required!");
+    EXPECT_EQ(ui.boxes[0].text,
+              "\nYour Teamspeak installation is too old or not installed correctly.\n\n"
+              "[color=FF0000]Could not get the TS install location\n\n[/color]"
+              "[ref=https://www.teamspeak.com/en/downloads/][color=3572b0]"
+              ">> Click here to get Teamspeak <<[/color][/ref]\n\n"
+              "(Re)Install Teamspeak and restart the launcher.");
+    EXPECT_TRUE(registry.reads().empty());
+
+    // Without a message there is no red part.
+    teamspeak.check_installed = [] { throw TeamspeakNotInstalled(); };
+    EXPECT_FALSE(check(arma));
+    EXPECT_EQ(ui.boxes[1].text.find("FF0000"), std::string::npos);
+    EXPECT_NE(ui.boxes[1].text.find("\n\n[ref="), std::string::npos);
+    EXPECT_FALSE(check(arma, false));
+    EXPECT_EQ(ui.boxes.size(), 2u);
+}
+
+TEST_F(RequirementsTest, TheTeamSpeakModulesOwnTestAndLocations) {
+    // TeamSpeak's folder is known, but its package installer is not there.
+    teamspeak::Environment environment;
+    environment.registry = &registry;
+    environment.install_location_override = (tmp / "TS3").string();
+    environment.config_location_override = "1";
+    const std::string client = (tmp / "TS3" / "ts3client_win32.exe").string();
+    const std::string installer = (tmp / "TS3" / "package_inst.exe").string();
+    environment.addon_installer_override = installer;
+    teamspeak = teamspeak_hooks(environment);
+    Arma arma = installed(test::pe_with_version(1, 98));
+    write_file(client, "MZ");
+    EXPECT_FALSE(check(arma));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].title, "Teamspeak required!");
+    EXPECT_NE(ui.boxes[0].text.find("[color=FF0000]Could not find TeamSpeak addon installer which "
+                                    "should be located at:\n" +
+                                    installer + "\n\n[/color][ref="),
+              std::string::npos);
+
+    write_file(installer, "MZ");
+    EXPECT_TRUE(check(arma));
+    check_requirements_troubleshooting(GameContext{*settings, arma, ui, tracker, teamspeak});
+    ASSERT_EQ(ui.boxes.size(), 2u);
+    for (const std::string& line : std::vector<std::string>{
+             "TS executable path: " + client, "TS addon installer path: " + installer,
+             "TS install location: " + (tmp / "TS3").string(),
+             "TS config flag: " + (tmp / "TS3" / "config").string(),
+             "Arma location: " + (tmp / "Arma 3").string(), "Steam location: C:\\Steam\\steam.exe"})
+        EXPECT_NE(ui.boxes[1].text.find("\n" + line + "\n"), std::string::npos) << line;
+}
+
+TEST_F(RequirementsTest, SteamThenTheGame) {
+    Arma no_steam = make_arma({{"arma_path", tmp.str()}});
+    EXPECT_FALSE(check(no_steam));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].title, "Steam required!");
+    EXPECT_EQ(ui.boxes[0].text,
+              "\nSteam does not seem to be installed.\n"
+              "Having Steam is required in order to play " +
+                  launcher_config().launcher_name +
+                  ".\n\n"
+                  "[ref=https://store.steampowered.com/about/][color=3572b0]"
+                  ">> Click here to get Steam <<[/color][/ref]\n\n"
+                  "Install Steam and restart the launcher.");
+
+    Arma no_game = make_arma({{"steam_executable", "C:\\Steam\\steam.exe"}});
+    EXPECT_FALSE(check(no_game));
+    ASSERT_EQ(ui.boxes.size(), 2u);
+    EXPECT_EQ(ui.boxes[1].kind, Kind::lasting);
+    EXPECT_EQ(ui.boxes[1].title, "Arma 3 required!");
+    EXPECT_EQ(ui.boxes[1].text,
+              "\nCannot find Arma 3 installation directory.\n"
+              "This happens after clicking \"Verify integrity of game cache\" on Steam.\n\n"
+              "[b]To fix this problem you have to run the original Arma 3 launcher once\n"
+              "or move this launcher directly to Arma 3 directory.\n"
+              "Afterwards, restart this launcher.[/b]\n\n"
+              "[ref=steam://run/107410][color=3572b0]"
+              ">> Click here to run the Arma 3 launcher <<[/color][/ref]");
+}
+
+TEST_F(RequirementsTest, TroubleshootingShowsEveryLocationOrThatItCannotBeHad) {
+    const std::string stars(70, '*');
+    const auto expected = [&](const std::vector<std::string>& v) {
+        return "\nAll the fields below should point to a location on your drive.\n"
+               "If one of those fields says \"Cannot get data\", it means a program is missing "
+               "and\n"
+               "must be installed.\n"
+               "If ALL fields report \"Cannot get data\" it means something (an antivirus?) is\n"
+               "actively blocking access to the registry and you must add an exception in this\n"
+               "software for the launcher.\n\n" +
+               stars + "\n\nTS executable path: " + v[0] + "\nTS addon installer path: " + v[1] +
+               "\nTS install location: " + v[2] + "\nTS config flag: " + v[3] +
+               "\n\nArma location: " + v[4] + "\n\nSteam location: " + v[5] + "\n\n" + stars;
+    };
+
+    // Nothing to be had: a hook that throws, one that is missing, no game, no Steam.
+    teamspeak.get_executable_path = []() -> std::string { throw std::runtime_error("x"); };
+    teamspeak.get_addon_installer_path = []() -> std::string { throw 42; };
+    Arma nothing = make_arma(json::object());
+    {
+        LogCapture log;
+        check_requirements_troubleshooting(GameContext{*settings, nothing, ui, tracker, teamspeak});
+        const std::string red = "[color=FF0000]*** Cannot get data! ***[/color]";
+        const std::string text = expected({red, red, red, red, red, red});
+        // The search for the game logs first; then ten empty lines and the text.
+        const auto lines = log.lines();
+        ASSERT_GE(lines.size(), 11u);
+        const std::vector<std::string> last(lines.end() - 11, lines.end());
+        for (size_t i = 0; i < 10; ++i) EXPECT_EQ(last[i], "");
+        EXPECT_EQ(last[10], text);
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_EQ(ui.boxes[0].kind, Kind::lasting);
+        EXPECT_EQ(ui.boxes[0].title, "Launcher registry troubleshooting.");
+        EXPECT_EQ(ui.boxes[0].text, text);
+    }
+
+    teamspeak = {.check_installed = [] {},
+                 .run_and_connect = {},
+                 .get_executable_path = [] { return std::string("C:\\TS\\ts3client_win64.exe"); },
+                 .get_addon_installer_path = [] { return std::string("C:\\TS\\package_inst.exe"); },
+                 .get_install_location = [] { return std::string("C:\\TS"); },
+                 .get_config_location = [] { return std::string("C:\\TS\\config"); }};
+    Arma everything =
+        make_arma({{"arma_path", "D:\\Arma 3"}, {"steam_executable", "C:\\Steam\\steam.exe"}});
+    check_requirements_troubleshooting(GameContext{*settings, everything, ui, tracker, teamspeak});
+    EXPECT_EQ(ui.boxes[1].text,
+              expected({"C:\\TS\\ts3client_win64.exe", "C:\\TS\\package_inst.exe", "C:\\TS",
+                        "C:\\TS\\config", "D:\\Arma 3", "C:\\Steam\\steam.exe"}));
+}
+
+}  // namespace
+}  // namespace veltmark
