@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "support/fakes/fake_a2s_server.h"
 #include "game/steam_query.h"
+#include "support/fakes/fake_a2s_server.h"
 #include "tasks/message_pipe.h"
 
 using namespace veltmark;

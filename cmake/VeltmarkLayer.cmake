@@ -33,5 +33,6 @@ function(veltmark_tests name)
   target_precompile_headers(${name} PRIVATE ${VELTMARK_COMMON_PCH} <gtest/gtest.h>)
   # Tests start the real executable.
   add_dependencies(${name} VeltmarkLauncher)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  # From the build folder, so that relative source paths in stack traces resolve.
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${PROJECT_BINARY_DIR} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()

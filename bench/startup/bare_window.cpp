@@ -12,10 +12,13 @@ int main(int argc, char** argv) {
     engine.load(QUrl("qrc:/BareWindow/startup/BareWindow.qml"));
     if (engine.rootObjects().isEmpty()) return 1;
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [window] {
-        std::printf("Window: first frame: size=%dx%d\n", window->width(), window->height());
-        std::fflush(stdout);
-        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-    }, Qt::SingleShotConnection);
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [window] {
+            std::printf("Window: first frame: size=%dx%d\n", window->width(), window->height());
+            std::fflush(stdout);
+            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        },
+        Qt::SingleShotConnection);
     return app.exec();
 }

@@ -43,7 +43,8 @@ Run run_once(const char* program) {
         if (n <= 0) break;
         text.append(buf, static_cast<size_t>(n));
         if (run.seconds == 0 && text.find("first frame") != std::string::npos)
-            run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            run.seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     close(out[0]);
     int status;
@@ -85,9 +86,12 @@ int main(int argc, char** argv) {
     Run launcher = median(LAUNCHER, runs);
     Run bare = median(BARE_WINDOW, runs);
     std::printf("start-up to first frame (median of %d runs, offscreen)\n", runs);
-    std::printf("  VeltmarkLauncher: %7.1f ms  peak RSS %7.1f MiB\n", launcher.seconds * 1000, launcher.max_rss_kib / 1024.0);
-    std::printf("  bare Qt window:   %7.1f ms  peak RSS %7.1f MiB\n", bare.seconds * 1000, bare.max_rss_kib / 1024.0);
-    std::printf("  ratio time %.2fx  memory %.2fx  (goal: at most 1.5x each)\n", launcher.seconds / bare.seconds,
+    std::printf("  VeltmarkLauncher: %7.1f ms  peak RSS %7.1f MiB\n", launcher.seconds * 1000,
+                launcher.max_rss_kib / 1024.0);
+    std::printf("  bare Qt window:   %7.1f ms  peak RSS %7.1f MiB\n", bare.seconds * 1000,
+                bare.max_rss_kib / 1024.0);
+    std::printf("  ratio time %.2fx  memory %.2fx  (goal: at most 1.5x each)\n",
+                launcher.seconds / bare.seconds,
                 static_cast<double>(launcher.max_rss_kib) / static_cast<double>(bare.max_rss_kib));
     std::string cleanup = std::string("rm -rf '") + tmp + "'";
     return std::system(cleanup.c_str()) == 0 ? 0 : 0;

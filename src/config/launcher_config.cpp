@@ -13,11 +13,10 @@ std::string read_config_select(const std::filesystem::path& resources_root) {
     while (!name.empty() && (name.back() == '\r' || name.back() == '\n' || name.back() == ' '))
         name.pop_back();
     if (name.empty()) {
-        throw ConfigError("The configuration selection file " +
-                          (resources_root / CONFIG_SELECT_FILE).string() +
-                          " is missing or empty.\nCopy " +
-                          (resources_root / "config_select.sample").string() +
-                          " to it and write the name of your community's folder in it.");
+        throw ConfigError(
+            "The configuration selection file " + (resources_root / CONFIG_SELECT_FILE).string() +
+            " is missing or empty.\nCopy " + (resources_root / "config_select.sample").string() +
+            " to it and write the name of your community's folder in it.");
     }
     return name;
 }
@@ -30,7 +29,8 @@ LauncherConfig load_launcher_config(const std::filesystem::path& community_dir) 
     try {
         j = nlohmann::json::parse(in);
     } catch (const nlohmann::json::exception& e) {
-        throw ConfigError("The launcher configuration " + file.string() + " is not valid: " + e.what());
+        throw ConfigError("The launcher configuration " + file.string() +
+                          " is not valid: " + e.what());
     }
     auto text = [&](const char* key) {
         if (!j.contains(key) || !j[key].is_string())

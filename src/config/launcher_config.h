@@ -14,7 +14,7 @@ inline constexpr const char* CONFIG_SELECT_FILE = "config_select";
 inline constexpr const char* CONFIG_FILE = "launcher_configuration.json";
 
 class ConfigError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

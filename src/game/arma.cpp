@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/machine.h"
 #include "game/steam.h"
+#include "platform/machine.h"
 #include "utils/paths.h"
 #include "utils/process_launcher.h"
 #include "utils/system_processes.h"

@@ -21,21 +21,28 @@ namespace {
 constexpr const char* QUIT_AFTER_FIRST_FRAME_ENV = "VELTMARK_QUIT_AFTER_FIRST_FRAME";
 
 void report_first_frame(QQuickWindow* window) {
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [window] {
-        const bool frameless = window->flags().testFlag(Qt::FramelessWindowHint);
-        const bool resizable = window->minimumSize() != window->maximumSize();
-        std::printf("Window: first frame: title=\"%s\" size=%dx%d resizable=%s border=%s\n",
-                    window->title().toUtf8().constData(), window->width(), window->height(),
-                    resizable ? "yes" : "no", frameless ? "no" : "yes");
-        std::fflush(stdout);
-        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-    }, Qt::SingleShotConnection);
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [window] {
+            const bool frameless = window->flags().testFlag(Qt::FramelessWindowHint);
+            const bool resizable = window->minimumSize() != window->maximumSize();
+            std::printf("Window: first frame: title=\"%s\" size=%dx%d resizable=%s border=%s\n",
+                        window->title().toUtf8().constData(), window->width(), window->height(),
+                        resizable ? "yes" : "no", frameless ? "no" : "yes");
+            std::fflush(stdout);
+            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        },
+        Qt::SingleShotConnection);
 }
 
 }  // namespace
 
 BaseApp::BaseApp(Settings& settings, ParaContext tasks, QString title, QUrl root_layout)
-    : settings_(settings), tasks_(std::move(tasks)), title_(std::move(title)), root_layout_(std::move(root_layout)), sounds_(std::make_unique<Sounds>()) {
+    : settings_(settings),
+      tasks_(std::move(tasks)),
+      title_(std::move(title)),
+      root_layout_(std::move(root_layout)),
+      sounds_(std::make_unique<Sounds>()) {
     sounds_->load_sound("hover", resource_path("sounds/hover.wav").toStdString(), 0.5);
     sounds_->load_sound("click", resource_path("sounds/click.wav").toStdString());
 }
@@ -46,7 +53,9 @@ QString BaseApp::resource_path(const QString& relative) const {
     return QString::fromStdString(get_resources_path({relative.toStdString()}));
 }
 
-void BaseApp::play_sound(const QString& name) { sounds_->play_sound(name.toStdString()); }
+void BaseApp::play_sound(const QString& name) {
+    sounds_->play_sound(name.toStdString());
+}
 
 void BaseApp::open_hyperlink(const QString& path) {
     if (path.isEmpty()) return;
@@ -54,24 +63,29 @@ void BaseApp::open_hyperlink(const QString& path) {
 }
 
 int BaseApp::run() {
-    QGuiApplication::setWindowIcon(QIcon(resource_path(QString::fromStdString(launcher_config().icon))));
+    QGuiApplication::setWindowIcon(
+        QIcon(resource_path(QString::fromStdString(launcher_config().icon))));
     engine_ = std::make_unique<QQmlApplicationEngine>();
     engine_->addImportPath("qrc:/");
     engine_->rootContext()->setContextProperty("app", this);
     engine_->load(root_layout_);
-    if (engine_->rootObjects().isEmpty()) throw std::runtime_error("The window layout could not be loaded");
+    if (engine_->rootObjects().isEmpty())
+        throw std::runtime_error("The window layout could not be loaded");
     if (std::getenv(QUIT_AFTER_FIRST_FRAME_ENV)) {
-        if (auto* window = qobject_cast<QQuickWindow*>(engine_->rootObjects().first())) report_first_frame(window);
+        if (auto* window = qobject_cast<QQuickWindow*>(engine_->rootObjects().first()))
+            report_first_frame(window);
     }
     auto* gui = qobject_cast<GuiApplication*>(QCoreApplication::instance());
     return gui ? gui->run_loop() : QGuiApplication::exec();
 }
 
 LauncherApp::LauncherApp(Settings& settings, ParaContext tasks)
-    : BaseApp(settings, std::move(tasks), QString::fromStdString(launcher_config().launcher_name), QUrl("qrc:/Launcher/qml/LauncherWindow.qml")) {}
+    : BaseApp(settings, std::move(tasks), QString::fromStdString(launcher_config().launcher_name),
+              QUrl("qrc:/Launcher/qml/LauncherWindow.qml")) {}
 
 SelfUpdaterApp::SelfUpdaterApp(Settings& settings, ParaContext tasks)
-    : BaseApp(settings, std::move(tasks), QString::fromStdString(launcher_config().launcher_name + " updater"),
+    : BaseApp(settings, std::move(tasks),
+              QString::fromStdString(launcher_config().launcher_name + " updater"),
               QUrl("qrc:/Launcher/qml/UpdaterWindow.qml")) {}
 
 }  // namespace veltmark

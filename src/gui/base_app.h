@@ -17,7 +17,7 @@ class BaseApp : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString title READ title CONSTANT)
 
-public:
+  public:
     BaseApp(Settings& settings, ParaContext tasks, QString title, QUrl root_layout);
     ~BaseApp() override;
 
@@ -33,7 +33,7 @@ public:
     // Loads the root layout and runs the GUI loop; returns its exit code.
     int run();
 
-private:
+  private:
     Settings& settings_;
     ParaContext tasks_;
     QString title_;
@@ -44,13 +44,13 @@ private:
 
 class LauncherApp : public BaseApp {
     Q_OBJECT
-public:
+  public:
     LauncherApp(Settings& settings, ParaContext tasks);
 };
 
 class SelfUpdaterApp : public BaseApp {
     Q_OBJECT
-public:
+  public:
     SelfUpdaterApp(Settings& settings, ParaContext tasks);
 };
 

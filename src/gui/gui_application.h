@@ -12,7 +12,7 @@ namespace veltmark {
 
 class GuiApplication : public QGuiApplication {
     Q_OBJECT
-public:
+  public:
     using ErrorHandler = std::function<void(std::exception_ptr, const StackFrames&)>;
 
     GuiApplication(int& argc, char** argv);
@@ -24,7 +24,7 @@ public:
     int run_loop();
     const StackFrames& error_frames() const { return frames_; }
 
-private:
+  private:
     ErrorHandler handler_;
     std::exception_ptr error_;
     StackFrames frames_;

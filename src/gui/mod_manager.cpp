@@ -25,7 +25,8 @@ nlohmann::json as_json_list(const std::vector<Mod>& mods) {
 
 }  // namespace
 
-ModManager::ModManager(Settings& settings, ParaContext tasks) : settings_(settings), tasks_(std::move(tasks)) {
+ModManager::ModManager(Settings& settings, ParaContext tasks)
+    : settings_(settings), tasks_(std::move(tasks)) {
     auto level = devmode().get_log_level();
     set_log_level(level.is_string() ? level.get<std::string>() : "info");
     reset();
@@ -42,12 +43,14 @@ std::vector<Mod> ModManager::get_mods(bool only_selected, bool include_base, boo
     std::vector<Mod> result;
     if (include_base) result = mods_;
     if (include_all_servers) {
-        for (const auto& server : servers_) result.insert(result.end(), server.mods.begin(), server.mods.end());
+        for (const auto& server : servers_)
+            result.insert(result.end(), server.mods.begin(), server.mods.end());
     } else if (include_server) {
         if (const Server* server = get_selected_server())
             result.insert(result.end(), server->mods.begin(), server->mods.end());
     }
-    if (only_selected) std::erase_if(result, [](const Mod& m) { return m.optional && !m.selected; });
+    if (only_selected)
+        std::erase_if(result, [](const Mod& m) { return m.optional && !m.selected; });
     return result;
 }
 
@@ -55,7 +58,8 @@ const Server* ModManager::get_selected_server() const {
     const nlohmann::json selected = settings_.get("selected_server");
     if (selected.is_null()) return nullptr;
     if (selected.is_boolean())
-        throw std::logic_error("Self protection: can't get selected server. Selection is \"False\". Report this bug!");
+        throw std::logic_error(
+            "Self protection: can't get selected server. Selection is \"False\". Report this bug!");
     const std::string name = selected.is_string() ? selected.get<std::string>() : selected.dump();
     for (const auto& server : servers_)
         if (server.name == name) return &server;
@@ -63,9 +67,11 @@ const Server* ModManager::get_selected_server() const {
 }
 
 void ModManager::select_server(const nlohmann::json& name) {
-    if (servers_.empty()) throw std::logic_error("Self protection: can't select server if the server list is empty!");
+    if (servers_.empty())
+        throw std::logic_error("Self protection: can't select server if the server list is empty!");
     if (name.is_boolean())
-        throw std::logic_error("Self protection: can't select server. Selection is \"False\". Report this bug!");
+        throw std::logic_error(
+            "Self protection: can't select server. Selection is \"False\". Report this bug!");
     if (name.is_null()) {
         settings_.set("selected_server", nullptr);
         spdlog::info("select_server: Selected {}", "None");
@@ -83,7 +89,8 @@ void ModManager::select_server(const nlohmann::json& name) {
 }
 
 std::string ModManager::select_first_server_available() {
-    if (servers_.empty()) throw std::logic_error("Self protection: can't select server if the server list is empty!");
+    if (servers_.empty())
+        throw std::logic_error("Self protection: can't select server if the server list is empty!");
     const std::string name = servers_.front().name.value_or("");
     select_server(name);
     return name;
@@ -99,7 +106,8 @@ void ModManager::run_the_game(const GameContext& game) {
         veltmark::run_the_game(game, folders, std::nullopt, nullptr, std::nullopt, teamspeak_);
         return;
     }
-    const bool has_teamspeak = !server->teamspeak.is_null() && !(server->teamspeak.is_array() && server->teamspeak.empty());
+    const bool has_teamspeak = !server->teamspeak.is_null() &&
+                               !(server->teamspeak.is_array() && server->teamspeak.empty());
     const std::optional<bool> battleye = server->battleye ? server->battleye : battleye_;
     veltmark::run_the_game(game, folders, server->ip, server->port, server->password,
                            has_teamspeak ? server->teamspeak : teamspeak_, battleye.value_or(true));
@@ -109,26 +117,33 @@ std::shared_ptr<Para> ModManager::download_mod_description(bool dry_run) {
     nlohmann::json args = {settings_.get("auth_login"), settings_.get("auth_password")};
     std::optional<ParaHandlers> handlers;
     if (!dry_run) {
-        handlers = ParaHandlers{
-            [this](const nlohmann::json& data) { settings_.set("mod_data_cache", data.value("data", nlohmann::json())); },
-            [this](const nlohmann::json&) { reset(); }, {}};
+        handlers =
+            ParaHandlers{[this](const nlohmann::json& data) {
+                             settings_.set("mod_data_cache", data.value("data", nlohmann::json()));
+                         },
+                         [this](const nlohmann::json&) { reset(); },
+                         {}};
     }
-    return protected_para(tasks_, "_get_mod_descriptions", std::move(args), "download_description", handlers);
+    return protected_para(tasks_, "_get_mod_descriptions", std::move(args), "download_description",
+                          handlers);
 }
 
 std::shared_ptr<Para> ModManager::prepare_and_check(const nlohmann::json& document) {
-    nlohmann::json args = {settings_.get("launcher_moddir"), settings_.get("launcher_basedir"), document,
-                           settings_.get("selected_optional_mods")};
-    return protected_para(tasks_, "_prepare_and_check", std::move(args), "checkmods",
-                          ParaHandlers{[this](const nlohmann::json& data) { on_prepare_and_check_resolve(data); }, {}, {}});
+    nlohmann::json args = {settings_.get("launcher_moddir"), settings_.get("launcher_basedir"),
+                           document, settings_.get("selected_optional_mods")};
+    return protected_para(
+        tasks_, "_prepare_and_check", std::move(args), "checkmods",
+        ParaHandlers{
+            [this](const nlohmann::json& data) { on_prepare_and_check_resolve(data); }, {}, {}});
 }
 
 std::shared_ptr<Para> ModManager::start_sync(const std::vector<Mod>& elements, bool seed) {
     nlohmann::json args = {as_json_list(elements), settings_.get("max_download_speed"),
                            settings_.get("max_upload_speed"), seed};
-    return protected_para(
-        tasks_, "_sync_all", std::move(args), "sync",
-        ParaHandlers{{}, {}, [this](const nlohmann::json& data, double pct) { on_sync_all_progress(data, pct); }});
+    return protected_para(tasks_, "_sync_all", std::move(args), "sync",
+                          ParaHandlers{{}, {}, [this](const nlohmann::json& data, double pct) {
+                                           on_sync_all_progress(data, pct);
+                                       }});
 }
 
 std::shared_ptr<Para> ModManager::sync_all(bool seed) {
@@ -146,7 +161,8 @@ std::shared_ptr<Para> ModManager::sync_launcher(bool seed) {
 }
 
 std::shared_ptr<Para> ModManager::prepare_all() {
-    nlohmann::json args = {as_json_list(get_mods()), as_json_list(get_mods(false, true, true, true)),
+    nlohmann::json args = {as_json_list(get_mods()),
+                           as_json_list(get_mods(false, true, true, true)),
                            settings_.get("launcher_moddir")};
     return protected_para(tasks_, "prepare_all", std::move(args), "prepare_all");
 }
@@ -156,7 +172,8 @@ std::shared_ptr<Para> ModManager::make_torrent(const std::vector<Mod>& mods) {
     return protected_para(tasks_, "make_torrent", std::move(args), "make_torrent");
 }
 
-std::shared_ptr<Para> ModManager::query_servers(const ParaContext& tasks, const nlohmann::json& args) {
+std::shared_ptr<Para> ModManager::query_servers(const ParaContext& tasks,
+                                                const nlohmann::json& args) {
     return protected_para(tasks, "query_servers", args, "query_servers");
 }
 
@@ -172,8 +189,10 @@ void ModManager::on_prepare_and_check_resolve(const nlohmann::json& payload) {
     spdlog::info("ModManager: Got base mods:\n{}", joined_text_forms(mods_));
     spdlog::info("ModManager: Got servers:\n{}", joined_text_forms(servers_));
     if (launcher_) spdlog::info("ModManager: Got launcher:\n{}", launcher_->to_string());
-    if (!teamspeak_.is_null()) spdlog::info("ModManager: Got base teamspeak:\n{}", display_value(teamspeak_));
-    if (battleye_) spdlog::info("ModManager: Got base battleye:\n{}", *battleye_ ? "True" : "False");
+    if (!teamspeak_.is_null())
+        spdlog::info("ModManager: Got base teamspeak:\n{}", display_value(teamspeak_));
+    if (battleye_)
+        spdlog::info("ModManager: Got base battleye:\n{}", *battleye_ ? "True" : "False");
 }
 
 void ModManager::on_sync_all_progress(const nlohmann::json& payload, double) {

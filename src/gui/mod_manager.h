@@ -9,22 +9,22 @@
 #include <string>
 #include <vector>
 
+#include "game/game_context.h"
 #include "gui/para.h"
 #include "sync/mod.h"
 #include "sync/server.h"
-#include "game/game_context.h"
 #include "utils/settings.h"
 
 namespace veltmark {
 
 // A name that is not where it was looked for (an unknown or vanished server).
 class KeyNotFoundError : public std::out_of_range {
-public:
+  public:
     using std::out_of_range::out_of_range;
 };
 
 class ModManager {
-public:
+  public:
     ModManager(Settings& settings, ParaContext tasks);
 
     void reset();
@@ -34,8 +34,8 @@ public:
 
     // Copies: the base mods, then every server's mods (include_all_servers) or
     // the selected server's; without unselected optional mods when only_selected.
-    std::vector<Mod> get_mods(bool only_selected = false, bool include_base = true, bool include_server = true,
-                              bool include_all_servers = false) const;
+    std::vector<Mod> get_mods(bool only_selected = false, bool include_base = true,
+                              bool include_server = true, bool include_all_servers = false) const;
     const std::optional<Mod>& get_launcher() const { return launcher_; }
     const std::vector<Server>& get_servers() const { return servers_; }
     const nlohmann::json& get_teamspeak() const { return teamspeak_; }
@@ -58,12 +58,13 @@ public:
     std::shared_ptr<Para> sync_launcher(bool seed = false);
     std::shared_ptr<Para> prepare_all();
     std::shared_ptr<Para> make_torrent(const std::vector<Mod>& mods);
-    static std::shared_ptr<Para> query_servers(const ParaContext& tasks, const nlohmann::json& args);
+    static std::shared_ptr<Para> query_servers(const ParaContext& tasks,
+                                               const nlohmann::json& args);
 
     void on_prepare_and_check_resolve(const nlohmann::json& payload);
     void on_sync_all_progress(const nlohmann::json& payload, double percentage);
 
-private:
+  private:
     std::shared_ptr<Para> start_sync(const std::vector<Mod>& elements, bool seed);
 
     Settings& settings_;

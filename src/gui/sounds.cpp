@@ -10,12 +10,14 @@ namespace veltmark {
 
 Sounds::Sounds() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        spdlog::error("BaseApp::BaseApp: Could not initialize sound: {}", quote_escaped(SDL_GetError()));
+        spdlog::error("BaseApp::BaseApp: Could not initialize sound: {}",
+                      quote_escaped(SDL_GetError()));
         return;
     }
     sdl_audio_ = true;
     if (Mix_OpenAudio(44100, AUDIO_S16SYS, 1, 512) != 0) {
-        spdlog::error("BaseApp::BaseApp: Could not initialize sound: {}", quote_escaped(Mix_GetError()));
+        spdlog::error("BaseApp::BaseApp: Could not initialize sound: {}",
+                      quote_escaped(Mix_GetError()));
         return;
     }
     mixer_open_ = true;
@@ -27,13 +29,15 @@ Sounds::~Sounds() {
     if (sdl_audio_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void Sounds::load_sound(const std::string& name, const std::string& path, std::optional<double> volume) {
+void Sounds::load_sound(const std::string& name, const std::string& path,
+                        std::optional<double> volume) {
     Mix_Chunk* chunk = mixer_open_ ? Mix_LoadWAV(path.c_str()) : nullptr;
     if (!chunk) {
         spdlog::error("load_sound: Could not load sound: {}", path);
         return;
     }
-    if (volume && *volume != 0.0) Mix_VolumeChunk(chunk, static_cast<int>(*volume * MIX_MAX_VOLUME));
+    if (volume && *volume != 0.0)
+        Mix_VolumeChunk(chunk, static_cast<int>(*volume * MIX_MAX_VOLUME));
     if (auto it = sounds_.find(name); it != sounds_.end()) Mix_FreeChunk(it->second);
     sounds_[name] = chunk;
 }

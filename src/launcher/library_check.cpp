@@ -1,12 +1,13 @@
 #include "launcher/library_check.h"
 
-#include <QtGlobal>
-#include <cstdlib>
 #include <fmt/format.h>
 
+#include <QtGlobal>
+#include <cstdlib>
+
 #include "sync/libtorrent_version.h"
-#include "utils/critical_messagebox.h"
 #include "utils/crash_report.h"
+#include "utils/critical_messagebox.h"
 #include "utils/numeric_version.h"
 
 namespace veltmark {
@@ -15,7 +16,8 @@ void check_libtorrent_requirements() {
     std::string installed = libtorrent_version();
     if (compare_numeric_versions(installed, REQUIRED_LIBTORRENT) < 0) {
         MessageBox(fmt::format("Wrong library version. Installed: {}. Required: {}",
-                               "libtorrent " + installed, std::string("libtorrent >= ") + REQUIRED_LIBTORRENT),
+                               "libtorrent " + installed,
+                               std::string("libtorrent >= ") + REQUIRED_LIBTORRENT),
                    "Error");
         std::exit(1);
     }
@@ -25,7 +27,8 @@ void check_gui_toolkit_requirements() {
     try {
         std::string installed = qVersion();
         if (compare_numeric_versions(installed, REQUIRED_QT) < 0)
-            throw std::runtime_error(fmt::format("Qt {} is installed; {} or newer is required", installed, REQUIRED_QT));
+            throw std::runtime_error(
+                fmt::format("Qt {} is installed; {} or newer is required", installed, REQUIRED_QT));
     } catch (...) {
         MessageBox(format_trace_text(std::current_exception(), last_thrown_stack()) +
                        "\nAvast DeepScreen is known to fail here.",

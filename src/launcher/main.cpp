@@ -5,22 +5,22 @@
 #include <string>
 #include <vector>
 
+#include "game/arma.h"
 #include "gui/base_app.h"
 #include "gui/gui_application.h"
 #include "gui/para.h"
-#include "game/arma.h"
-#include "utils/build_info.h"
-#include "utils/command_line.h"
-#include "utils/settings.h"
 #include "launcher/library_check.h"
 #include "launcher/task_table.h"
 #include "launcher/unpack.h"
 #include "tasks/child_runner.h"
-#include "utils/critical_messagebox.h"
+#include "utils/build_info.h"
+#include "utils/command_line.h"
 #include "utils/crash_report.h"
+#include "utils/critical_messagebox.h"
 #include "utils/devmode.h"
 #include "utils/logging.h"
 #include "utils/paths.h"
+#include "utils/settings.h"
 #include "utils/unicode_helpers.h"
 
 namespace veltmark {
@@ -53,7 +53,8 @@ int start(int argc, char** argv) {
     // A background-task child runs its task before the GUI toolkit is looked at
     // and before any settings are read.
     if (args.size() > 1 && args[1] == BACKGROUND_TASK_OPTION)
-        return background_task_main({args.begin() + 2, args.end()}, std::cin, std::cout, launcher_task_table());
+        return background_task_main({args.begin() + 2, args.end()}, std::cin, std::cout,
+                                    launcher_task_table());
     check_gui_toolkit_requirements();
 
     // The GUI toolkit takes the arguments up to the first "--"; the launcher the rest.
@@ -101,7 +102,8 @@ int main(int argc, char** argv) {
         return veltmark::start(argc, argv);
     } catch (...) {
         auto error = std::current_exception();
-        veltmark::MessageBox(veltmark::crash_report(error, veltmark::last_thrown_stack()), veltmark::CRASH_TITLE);
+        veltmark::MessageBox(veltmark::crash_report(error, veltmark::last_thrown_stack()),
+                             veltmark::CRASH_TITLE);
         return 1;
     }
 }

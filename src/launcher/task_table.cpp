@@ -1,11 +1,11 @@
 #include "launcher/task_table.h"
 
+#include "game/steam_query.h"
 #include "sync/check_task.h"
 #include "sync/metadata_download.h"
 #include "sync/preparer.h"
 #include "sync/symlink_task.h"
 #include "sync/sync_task.h"
-#include "game/steam_query.h"
 
 #ifdef VELTMARK_DIAGNOSTIC_TASKS
 #include "tasks/diagnostic_tasks.h"

@@ -16,9 +16,11 @@ std::unique_ptr<QTemporaryDir> owned;
 }
 
 std::string unpack_resources() {
-    if (auto inherited = real_env(UNPACK_DIR_ENV); inherited && !inherited->empty()) return *inherited;
+    if (auto inherited = real_env(UNPACK_DIR_ENV); inherited && !inherited->empty())
+        return *inherited;
     owned = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/veltmark-XXXXXX");
-    if (!owned->isValid()) throw std::runtime_error("Could not create a folder for the launcher's resources");
+    if (!owned->isValid())
+        throw std::runtime_error("Could not create a folder for the launcher's resources");
     const QString root = owned->path();
     QDirIterator it(":/bundle", QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -32,6 +34,8 @@ std::string unpack_resources() {
     return root.toStdString();
 }
 
-void remove_unpacked_resources() { owned.reset(); }
+void remove_unpacked_resources() {
+    owned.reset();
+}
 
 }  // namespace veltmark

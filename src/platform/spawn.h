@@ -9,7 +9,7 @@ namespace veltmark::platform {
 
 // A started program. Discarding it neither waits for nor stops the program.
 class ChildProcess {
-public:
+  public:
     ChildProcess(ChildProcess&& other) noexcept;
     ChildProcess& operator=(ChildProcess&& other) noexcept;
     ChildProcess(const ChildProcess&) = delete;
@@ -26,7 +26,7 @@ public:
     // The exit code once poll or wait has seen the end.
     std::optional<int> returncode() const { return returncode_; }
 
-private:
+  private:
     friend ChildProcess spawn(const std::vector<std::string>& args);
     ChildProcess(int pid, int pidfd) : pid_(pid), pidfd_(pidfd) {}
     bool reap(bool block);

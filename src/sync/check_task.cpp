@@ -1,7 +1,8 @@
 #include "sync/check_task.h"
 
-#include <algorithm>
 #include <spdlog/spdlog.h>
+
+#include <algorithm>
 
 #include "sync/metadata_parsing.h"
 #include "utils/devmode.h"
@@ -13,7 +14,8 @@ namespace {
 
 void mark_selected(std::vector<Mod>& mods, const std::vector<std::string>& selected) {
     for (auto& m : mods)
-        if (std::find(selected.begin(), selected.end(), m.foldername) != selected.end()) m.selected = true;
+        if (std::find(selected.begin(), selected.end(), m.foldername) != selected.end())
+            m.selected = true;
 }
 
 std::vector<std::string> mods_filter() {

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <utility>
 
-#include "sync/mod_paths.h"
 #include "game/arma.h"
+#include "sync/mod_paths.h"
 #include "utils/unicode_helpers.h"
 #include "utils/walker.h"
 

@@ -4,6 +4,8 @@
 
 namespace veltmark {
 
-std::string libtorrent_version() { return lt::version(); }
+std::string libtorrent_version() {
+    return lt::version();
+}
 
 }  // namespace veltmark

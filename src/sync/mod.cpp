@@ -1,18 +1,15 @@
 #include "sync/mod.h"
 
-#include <spdlog/spdlog.h>
-
-#include "sync/ts3_plugin_presence.h"
-#include "game/teamspeak.h"
-
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
 #include <filesystem>
 #include <stdexcept>
 
+#include "game/teamspeak.h"
 #include "platform/junction.h"
 #include "sync/completeness_check.h"
+#include "sync/ts3_plugin_presence.h"
 #include "utils/base64.h"
 #include "utils/unicode_helpers.h"
 

@@ -4,8 +4,8 @@
 // such element reported to the user interface so that it marks it complete.
 #include <nlohmann/json.hpp>
 
-#include "sync/torrent_syncer.h"
 #include "game/teamspeak.h"
+#include "sync/torrent_syncer.h"
 #include "tasks/connection_wrapper.h"
 #include "utils/devmode.h"
 

@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
+#include "game/ts3_plugin.h"
 #include "sync/files_list.h"
 #include "sync/integrity.h"
-#include "game/ts3_plugin.h"
 
 namespace veltmark::teamspeak {
 

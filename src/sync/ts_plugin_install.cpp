@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "sync/ts3_plugin_presence.h"
 #include "game/ts3_plugin.h"
+#include "sync/ts3_plugin_presence.h"
 
 namespace veltmark {
 

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <string>
 
-#include "sync/mod.h"
 #include "game/teamspeak.h"
+#include "sync/mod.h"
 #include "tasks/connection_wrapper.h"
 
 namespace veltmark {

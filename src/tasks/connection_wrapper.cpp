@@ -4,8 +4,8 @@
 
 namespace veltmark {
 
-ConnectionWrapper::ConnectionWrapper(std::string action_name, std::shared_ptr<MessagePipe> pipe, bool use_threads,
-                                     ParentCheck parent_running, Clock clock)
+ConnectionWrapper::ConnectionWrapper(std::string action_name, std::shared_ptr<MessagePipe> pipe,
+                                     bool use_threads, ParentCheck parent_running, Clock clock)
     : action_name_(std::move(action_name)),
       pipe_(std::move(pipe)),
       use_threads_(use_threads),
@@ -15,14 +15,19 @@ ConnectionWrapper::ConnectionWrapper(std::string action_name, std::shared_ptr<Me
 
 void ConnectionWrapper::send_message(const nlohmann::json& message) {
     if (pipe_->send(message)) return;
-    spdlog::error("ConnectionWrapper: _send_message({}): Broken pipe! The remote process has probably terminated.",
-                  action_name_);
+    spdlog::error(
+        "ConnectionWrapper: _send_message({}): Broken pipe! The remote process has probably "
+        "terminated.",
+        action_name_);
     broken_pipe_ = true;
     parent_gone_ = true;
 }
 
 void ConnectionWrapper::progress(const nlohmann::json& data, double percentage) {
-    send_message({{"action", action_name_}, {"status", "progress"}, {"data", data}, {"percentage", percentage}});
+    send_message({{"action", action_name_},
+                  {"status", "progress"},
+                  {"data", data},
+                  {"percentage", percentage}});
 }
 
 void ConnectionWrapper::resolve(const nlohmann::json& data) {
@@ -37,7 +42,9 @@ std::optional<nlohmann::json> ConnectionWrapper::receive_message() {
     while (true) {
         Received r = pipe_->try_receive();
         if (r.status == ReceiveStatus::closed) {
-            spdlog::error("ConnectionWrapper: receive_message: Broken pipe! The remote process has probably terminated.");
+            spdlog::error(
+                "ConnectionWrapper: receive_message: Broken pipe! The remote process has probably "
+                "terminated.");
             broken_pipe_ = true;
             return std::nullopt;
         }
@@ -63,7 +70,8 @@ void ConnectionWrapper::ping() {
             broken_pipe_ = true;
             parent_gone_ = true;
             spdlog::error(
-                "ConnectionWrapper: receive_message: Broken pipe! The remote process has not answered the ping request.");
+                "ConnectionWrapper: receive_message: Broken pipe! The remote process has not "
+                "answered the ping request.");
         }
         return;
     }

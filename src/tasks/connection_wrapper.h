@@ -1,11 +1,10 @@
 #pragma once
 // The task side of a background task's pipe, handed to every task function as
 // its first argument.
-#include <nlohmann/json.hpp>
-
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
@@ -14,7 +13,7 @@
 namespace veltmark {
 
 class ConnectionWrapper {
-public:
+  public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
     using ParentCheck = std::function<bool()>;
 
@@ -46,7 +45,7 @@ public:
     bool ping_answered() const { return ping_answered_; }
     bool use_threads() const { return use_threads_; }
 
-private:
+  private:
     void send_message(const nlohmann::json& message);
 
     std::string action_name_;

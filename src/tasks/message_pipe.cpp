@@ -11,7 +11,7 @@ struct SharedQueues {
 };
 
 class QueueEnd : public MessagePipe {
-public:
+  public:
     QueueEnd(std::shared_ptr<SharedQueues> q, bool is_a) : q_(std::move(q)), is_a_(is_a) {}
     ~QueueEnd() override {
         std::lock_guard lock(q_->mutex);
@@ -33,10 +33,11 @@ public:
             inbox.pop_front();
             return r;
         }
-        return {(is_a_ ? q_->b_open : q_->a_open) ? ReceiveStatus::empty : ReceiveStatus::closed, nullptr};
+        return {(is_a_ ? q_->b_open : q_->a_open) ? ReceiveStatus::empty : ReceiveStatus::closed,
+                nullptr};
     }
 
-private:
+  private:
     std::shared_ptr<SharedQueues> q_;
     bool is_a_;
 };

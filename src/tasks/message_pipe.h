@@ -2,12 +2,11 @@
 // One end of a duplex pipe that carries JSON messages between a background
 // task and the UI thread. Process mode speaks JSON lines over standard input
 // and output; thread mode uses two in-memory queues.
-#include <nlohmann/json.hpp>
-
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <utility>
 
@@ -21,7 +20,7 @@ struct Received {
 };
 
 class MessagePipe {
-public:
+  public:
     virtual ~MessagePipe() = default;
     // Sends one message; false when the other end is gone.
     virtual bool send(const nlohmann::json& message) = 0;

@@ -36,7 +36,7 @@ inline constexpr const char* ADMIN_REQUIRED_MESSAGE =
 // A program started by run_admin. returncode stays empty until poll or wait
 // has seen the program end.
 class AdminTask : public StartedProcess {
-public:
+  public:
     explicit AdminTask(platform::ChildProcess process);
 
     std::optional<std::int64_t> poll(int timeout_ms = 0) override;

@@ -25,7 +25,8 @@ std::optional<std::string> first_line(const fs::path& file) {
 
 }  // namespace
 
-std::optional<std::string> get_sha1_from_file(const std::string& base, const std::string& relative) {
+std::optional<std::string> get_sha1_from_file(const std::string& base,
+                                              const std::string& relative) {
     auto line = first_line(fs::path(base) / relative);
     if (!line) return std::nullopt;
     if (line->rfind("ref: ", 0) == 0) return first_line(fs::path(base) / line->substr(5));
@@ -55,7 +56,8 @@ std::string build_id_for_report() {
         return get_git_sha1_auto().value_or("N/A");
     } catch (...) {
         auto d = describe_exception(std::current_exception());
-        return "N/A (exception occurred)\nBuild exception reason:\n" + quote_escaped(d.class_name + "(" + d.message + ")");
+        return "N/A (exception occurred)\nBuild exception reason:\n" +
+               quote_escaped(d.class_name + "(" + d.message + ")");
     }
 }
 

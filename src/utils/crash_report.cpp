@@ -32,8 +32,9 @@ std::string format_trace_text(const std::exception_ptr& error, const StackFrames
         try {
             for (size_t i = 0; i < frames.size(); ++i) {
                 if (i) plain += "\n";
-                plain += decode_utf8(fmt::format("{}:{} {}", frames[i].file, frames[i].line, frames[i].function),
-                                     ErrorMode::replace);
+                plain += decode_utf8(
+                    fmt::format("{}:{} {}", frames[i].file, frames[i].line, frames[i].function),
+                    ErrorMode::replace);
             }
         } catch (...) {
             plain = "Traceback parsing failed. Reason:\n" + quoted_error(std::current_exception()) +
@@ -49,9 +50,10 @@ std::string crash_report(const std::exception_ptr& error, const StackFrames& fra
 }
 
 std::string subprocess_error_report(const std::exception_ptr& error, const StackFrames& frames) {
-    std::string report = "An error occurred in a subprocess:\nBuild: " + build_id_for_report() + "\n" +
-                         format_trace_text(error, frames);
-    while (!report.empty() && std::isspace(static_cast<unsigned char>(report.back()))) report.pop_back();
+    std::string report = "An error occurred in a subprocess:\nBuild: " + build_id_for_report() +
+                         "\n" + format_trace_text(error, frames);
+    while (!report.empty() && std::isspace(static_cast<unsigned char>(report.back())))
+        report.pop_back();
     return report;
 }
 

@@ -7,7 +7,8 @@
 
 namespace veltmark {
 
-inline constexpr const char* CRASH_TITLE = "An error occurred. Copy it with Ctrl+C and submit a bug";
+inline constexpr const char* CRASH_TITLE =
+    "An error occurred. Copy it with Ctrl+C and submit a bug";
 
 // The stack-trace text of an error with its frames; never throws.
 std::string format_trace_text(const std::exception_ptr& error, const StackFrames& frames);

@@ -23,15 +23,18 @@ Devmode Devmode::load(const std::string& file) {
     } catch (const nlohmann::json::parse_error& e) {
         throw DevmodeSyntaxError(e.what());
     }
-    if (!j.is_object()) throw DevmodeSyntaxError("The top-level value must be a JSON object, not " +
-                                                 std::string(j.type_name()));
+    if (!j.is_object())
+        throw DevmodeSyntaxError("The top-level value must be a JSON object, not " +
+                                 std::string(j.type_name()));
     return Devmode(std::move(j));
 }
 
-nlohmann::json Devmode::get(const std::string& key, const nlohmann::json& def, bool mandatory) const {
+nlohmann::json Devmode::get(const std::string& key, const nlohmann::json& def,
+                            bool mandatory) const {
     auto it = values_.find(key);
     if (it != values_.end()) return *it;
-    if (mandatory) throw DevmodeKeyMissing("devmode.conf: the key \"" + key + "\" is mandatory but missing");
+    if (mandatory)
+        throw DevmodeKeyMissing("devmode.conf: the key \"" + key + "\" is mandatory but missing");
     return def;
 }
 
@@ -46,7 +49,8 @@ const Devmode& devmode() {
         try {
             return Devmode::load(get_external_executable_dir({DEVMODE_FILE}));
         } catch (const DevmodeSyntaxError& e) {
-            MessageBox(std::string("devmode.conf:\n") + e.what(), "devmode.conf contains an error!");
+            MessageBox(std::string("devmode.conf:\n") + e.what(),
+                       "devmode.conf contains an error!");
             std::exit(1);
         }
     }();

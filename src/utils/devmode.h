@@ -3,7 +3,6 @@
 // per key: the value when present, else the default; with the mandatory flag
 // an absent key throws DevmodeKeyMissing.
 #include <nlohmann/json.hpp>
-
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -14,31 +13,32 @@ inline constexpr const char* DEVMODE_FILE = "devmode.conf";
 
 // devmode.conf is not JSON, or not a JSON object. what() is the parser's message.
 class DevmodeSyntaxError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class DevmodeKeyMissing : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class Devmode {
-public:
+  public:
     Devmode() = default;
     explicit Devmode(nlohmann::json values);
 
     // A missing or unreadable file gives no overrides; bad JSON throws DevmodeSyntaxError.
     static Devmode load(const std::string& file);
 
-    nlohmann::json get(const std::string& key, const nlohmann::json& def = nullptr, bool mandatory = false) const;
+    nlohmann::json get(const std::string& key, const nlohmann::json& def = nullptr,
+                       bool mandatory = false) const;
 
     // A path override: its text only when present and non-empty.
     std::optional<std::string> path_override(const std::string& key) const;
 
-#define VELTMARK_DEVMODE_KEY(name, def)                                                               \
+#define VELTMARK_DEVMODE_KEY(name, def)                                                      \
     nlohmann::json get_##name(const nlohmann::json& d = def, bool mandatory = false) const { \
-        return get(#name, d, mandatory);                                                                \
+        return get(#name, d, mandatory);                                                     \
     }
     VELTMARK_DEVMODE_KEY(log_level, "info")
     VELTMARK_DEVMODE_KEY(launcher_domain, nullptr)
@@ -72,7 +72,7 @@ public:
     VELTMARK_DEVMODE_KEY(trackir_path, nullptr)
 #undef VELTMARK_DEVMODE_KEY
 
-private:
+  private:
     nlohmann::json values_ = nlohmann::json::object();
 };
 

@@ -25,7 +25,7 @@ std::uint32_t u32(const std::string& b, std::size_t at) {
 
 // Reads pieces of the file, refusing any that would reach past its end.
 class PieceReader {
-public:
+  public:
     explicit PieceReader(const std::string& path) : in_(path, std::ios::binary) {
         std::error_code ec;
         size_ = std::filesystem::file_size(path, ec);
@@ -46,7 +46,7 @@ public:
         return out;
     }
 
-private:
+  private:
     std::ifstream in_;
     std::uint64_t size_ = 0;
 };
@@ -58,7 +58,7 @@ struct Section {
 };
 
 class PeFile {
-public:
+  public:
     explicit PeFile(const std::string& path) : file_(path) {}
 
     // Finds the resource directory and the section table.
@@ -75,9 +75,14 @@ public:
         if (!optional || optional_size < 2) return std::nullopt;
         std::size_t count_at;
         switch (u16(*optional, 0)) {
-            case 0x10b: count_at = 92; break;   // PE32
-            case 0x20b: count_at = 108; break;  // PE32+
-            default: return std::nullopt;
+            case 0x10b:
+                count_at = 92;
+                break;  // PE32
+            case 0x20b:
+                count_at = 108;
+                break;  // PE32+
+            default:
+                return std::nullopt;
         }
         constexpr std::size_t RESOURCE_DIRECTORY = 2;
         std::size_t entry_at = count_at + 4 + RESOURCE_DIRECTORY * 8;
@@ -114,7 +119,7 @@ public:
         return file_.read(*offset, length);
     }
 
-private:
+  private:
     PieceReader file_;
     std::vector<Section> sections_;
 };

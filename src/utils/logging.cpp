@@ -22,7 +22,8 @@ void init_logging(const std::string& level, const std::optional<std::string>& lo
         } catch (const spdlog::spdlog_ex& e) {
             // Logging to the console alone is better than not starting.
             sinks.front()->log(spdlog::details::log_msg(
-                "", spdlog::level::warn, std::string("Logging: Could not open log file: ") + e.what()));
+                "", spdlog::level::warn,
+                std::string("Logging: Could not open log file: ") + e.what()));
         }
     }
     auto logger = std::make_shared<spdlog::logger>("veltmark", sinks.begin(), sinks.end());
@@ -32,6 +33,8 @@ void init_logging(const std::string& level, const std::optional<std::string>& lo
     spdlog::set_default_logger(logger);
 }
 
-void set_log_level(const std::string& level) { spdlog::default_logger()->set_level(parse_log_level(level)); }
+void set_log_level(const std::string& level) {
+    spdlog::default_logger()->set_level(parse_log_level(level));
+}
 
 }  // namespace veltmark

@@ -48,7 +48,9 @@ std::string executable_file() {
     return p.string();
 }
 
-bool is_separator(char c) { return c == '/' || c == '\\'; }
+bool is_separator(char c) {
+    return c == '/' || c == '\\';
+}
 
 }  // namespace
 
@@ -66,9 +68,13 @@ bool is_packed() {
 #endif
 }
 
-void set_unpack_dir(const std::string& dir) { unpack_dir() = dir; }
+void set_unpack_dir(const std::string& dir) {
+    unpack_dir() = dir;
+}
 
-std::string get_unpack_dir() { return unpack_dir(); }
+std::string get_unpack_dir() {
+    return unpack_dir();
+}
 
 std::string get_external_executable_dir(PathParts parts) {
     if (is_packed()) return join(fs::path(executable_file()).parent_path().string(), parts);
@@ -76,7 +82,8 @@ std::string get_external_executable_dir(PathParts parts) {
 }
 
 std::string get_external_executable() {
-    if (!is_packed()) throw std::runtime_error("Not running as a packed executable: there is no executable file");
+    if (!is_packed())
+        throw std::runtime_error("Not running as a packed executable: there is no executable file");
     return executable_file();
 }
 
@@ -85,9 +92,13 @@ std::string get_base_path(PathParts parts) {
     return join(development_tree_top(), parts);
 }
 
-std::string get_source_path(PathParts parts) { return join(get_base_path({"src"}), parts); }
+std::string get_source_path(PathParts parts) {
+    return join(get_base_path({"src"}), parts);
+}
 
-std::string get_common_resources_path(PathParts parts) { return join(get_base_path({"common_resources"}), parts); }
+std::string get_common_resources_path(PathParts parts) {
+    return join(get_base_path({"common_resources"}), parts);
+}
 
 std::string get_resources_path(PathParts parts) {
     if (is_packed()) return join(get_base_path({"resources"}), parts);
@@ -118,7 +129,8 @@ std::optional<std::string> virtual_store_path(const std::string& real_path,
                                               const EnvLookup& env) {
     const std::string folded = casefold(real_path);
     const fs::path store = fs::path(local_user_directory) / "VirtualStore";
-    for (const char* name : {"SYSTEMDRIVE", "PROGRAMFILES", "PROGRAMFILES(X86)", "ProgramW6432", "SYSTEMROOT"}) {
+    for (const char* name :
+         {"SYSTEMDRIVE", "PROGRAMFILES", "PROGRAMFILES(X86)", "ProgramW6432", "SYSTEMROOT"}) {
         auto value = env(name);
         if (!value || value->empty()) continue;
         if (folded.rfind(casefold(*value), 0) != 0) continue;
@@ -199,8 +211,9 @@ void mkdir_p(const std::string& path) {
     std::error_code ec;
     fs::create_directories(path, ec);
     if (ec) throw fs::filesystem_error("Could not create directory", path, ec);
-    if (!fs::is_directory(path, ec)) throw fs::filesystem_error("Not a directory", path,
-                                                                std::make_error_code(std::errc::not_a_directory));
+    if (!fs::is_directory(path, ec))
+        throw fs::filesystem_error("Not a directory", path,
+                                   std::make_error_code(std::errc::not_a_directory));
 }
 
 }  // namespace veltmark

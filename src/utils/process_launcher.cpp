@@ -11,7 +11,9 @@ std::optional<std::int64_t> SpawnedProcess::poll(int timeout_ms) {
     return process_.poll(timeout_ms);
 }
 
-std::int64_t SpawnedProcess::wait() { return process_.wait(); }
+std::int64_t SpawnedProcess::wait() {
+    return process_.wait();
+}
 
 ProgramStarter system_starter() {
     return {[](const std::vector<std::string>& argv) -> std::unique_ptr<StartedProcess> {

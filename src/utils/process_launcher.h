@@ -19,14 +19,14 @@ inline constexpr int ELEVATION_REQUIRED_ERROR = 740;
 
 // A program started directly.
 class SpawnedProcess : public StartedProcess {
-public:
+  public:
     explicit SpawnedProcess(platform::ChildProcess process) : process_(std::move(process)) {}
 
     std::optional<std::int64_t> poll(int timeout_ms = 0) override;
     std::int64_t wait() override;
     int pid() const { return process_.pid(); }
 
-private:
+  private:
     platform::ChildProcess process_;
 };
 

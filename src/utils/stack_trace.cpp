@@ -1,9 +1,9 @@
 #include "utils/stack_trace.h"
 
 #include <cxxabi.h>
+#include <fmt/format.h>
 
 #include <boost/stacktrace.hpp>
-#include <fmt/format.h>
 #include <fstream>
 #include <typeinfo>
 
@@ -13,7 +13,6 @@
 namespace veltmark {
 
 namespace {
-
 
 StackFrames to_frames(const boost::stacktrace::stacktrace& st, size_t skip) {
     StackFrames frames;
@@ -34,9 +33,13 @@ std::string demangle(const char* name) {
 
 }  // namespace
 
-StackFrames capture_stack() { return to_frames(boost::stacktrace::stacktrace(), 1); }
+StackFrames capture_stack() {
+    return to_frames(boost::stacktrace::stacktrace(), 1);
+}
 
-StackFrames last_thrown_stack() { return to_frames(detail::thrown_stack(), 0); }
+StackFrames last_thrown_stack() {
+    return to_frames(detail::thrown_stack(), 0);
+}
 
 ErrorDescription describe_exception(const std::exception_ptr& error) {
     try {
@@ -67,8 +70,10 @@ std::vector<std::string> format_exc_info(const std::string& class_name, const st
         lines.emplace_back("Traceback (most recent call last):\n");
         for (const auto& f : frames) {
             std::string file = fs_to_u(f.file.empty() ? "<unknown>" : f.file);
-            std::string function = decode_utf8(f.function.empty() ? "<unknown>" : f.function, ErrorMode::replace);
-            std::string line = fmt::format("  File \"{}\", line {}, in {}\n", file, f.line, function);
+            std::string function =
+                decode_utf8(f.function.empty() ? "<unknown>" : f.function, ErrorMode::replace);
+            std::string line =
+                fmt::format("  File \"{}\", line {}, in {}\n", file, f.line, function);
             std::string src = decode_utf8(source_line(f.file, f.line), ErrorMode::replace);
             if (!src.empty()) line += "    " + src + "\n";
             lines.push_back(std::move(line));
@@ -81,4 +86,3 @@ std::vector<std::string> format_exc_info(const std::string& class_name, const st
 }
 
 }  // namespace veltmark
-

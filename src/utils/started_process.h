@@ -7,7 +7,7 @@
 namespace veltmark {
 
 class StartedProcess {
-public:
+  public:
     virtual ~StartedProcess() = default;
     // Waits up to timeout_ms; nothing while the program runs, else its exit code.
     virtual std::optional<std::int64_t> poll(int timeout_ms = 0) = 0;

@@ -15,7 +15,9 @@ namespace veltmark {
 
 namespace {
 
-std::string folded(const std::string& os_text) { return casefold(fs_to_u(os_text)); }
+std::string folded(const std::string& os_text) {
+    return casefold(fs_to_u(os_text));
+}
 
 // Links resolved as far as the path exists; the path as given when even that fails.
 std::string real_path(const std::string& path) {

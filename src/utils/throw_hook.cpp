@@ -14,7 +14,9 @@ thread_local boost::stacktrace::stacktrace recorded;
 thread_local bool recording = false;
 }  // namespace
 
-const boost::stacktrace::stacktrace& thrown_stack() { return recorded; }
+const boost::stacktrace::stacktrace& thrown_stack() {
+    return recorded;
+}
 
 void record_throw() {
     if (recording) return;
@@ -31,7 +33,8 @@ void record_throw() {
 namespace __cxxabiv1 {
 extern "C" void __cxa_throw(void* object, std::type_info* type, void (*destructor)(void*)) {
     using real_throw_t = void (*)(void*, std::type_info*, void (*)(void*));
-    static real_throw_t real_throw = reinterpret_cast<real_throw_t>(dlsym(RTLD_NEXT, "__cxa_throw"));
+    static real_throw_t real_throw =
+        reinterpret_cast<real_throw_t>(dlsym(RTLD_NEXT, "__cxa_throw"));
     veltmark::detail::record_throw();
     real_throw(object, type, destructor);
     __builtin_unreachable();

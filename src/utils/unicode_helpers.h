@@ -10,7 +10,7 @@ namespace veltmark {
 
 // A failed text conversion: "{message}. Original exception: {class} Text: {quoted data}".
 class UnicodeError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include "game/steam.h"
 #include "support/fakes/fake_programs.h"
+#include "support/fakes/in_memory_registry.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
-#include "support/fakes/in_memory_registry.h"
-#include "game/steam.h"
 
 namespace veltmark {
 namespace {

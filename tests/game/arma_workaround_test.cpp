@@ -5,11 +5,11 @@
 #include <filesystem>
 
 #include "support/fakes/fake_programs.h"
+#include "support/fakes/in_memory_registry.h"
 #include "support/fakes/recording_game_ui.h"
+#include "support/fakes/test_settings.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
-#include "support/fakes/test_settings.h"
-#include "support/fakes/in_memory_registry.h"
 
 namespace veltmark {
 namespace {

@@ -9,8 +9,8 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
-#include "support/log_capture.h"
 #include "support/fakes/fake_clientquery_server.h"
+#include "support/log_capture.h"
 
 namespace veltmark {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "support/temp_dir.h"
-#include "support/fakes/test_settings.h"
 #include "game/argument_splitter.h"
+#include "support/fakes/test_settings.h"
+#include "support/temp_dir.h"
 
 namespace veltmark {
 namespace {

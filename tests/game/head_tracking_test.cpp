@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include "support/fakes/fake_programs.h"
+#include "support/fakes/in_memory_registry.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
-#include "support/fakes/in_memory_registry.h"
 #include "utils/system_processes.h"
 
 namespace veltmark {

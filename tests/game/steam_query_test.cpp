@@ -4,9 +4,9 @@
 
 #include <thread>
 
-#include "support/log_capture.h"
 #include "game/a2s_info.h"
 #include "support/fakes/fake_a2s_server.h"
+#include "support/log_capture.h"
 #include "tasks/message_pipe.h"
 
 namespace veltmark::steam_query {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fakes/in_memory_registry.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
-#include "support/fakes/in_memory_registry.h"
 
 namespace veltmark {
 namespace {

@@ -10,10 +10,10 @@
 #include <filesystem>
 
 #include "platform/spawn.h"
-#include "support/log_capture.h"
-#include "support/temp_dir.h"
 #include "support/fakes/fake_clientquery_server.h"
 #include "support/fakes/in_memory_registry.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
 
 namespace veltmark {
 namespace {

@@ -6,10 +6,10 @@
 #include <map>
 #include <sstream>
 
+#include "game/zip_archive.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "support/ts3_plugin_builder.h"
-#include "game/zip_archive.h"
 #include "utils/file_hashing.h"
 
 namespace veltmark {

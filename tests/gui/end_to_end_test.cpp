@@ -15,9 +15,9 @@
 #include <set>
 
 #include "gui/mod_manager.h"
-#include "support/qt_app.h"
 #include "support/dev_tree.h"
 #include "support/master_fixture.h"
+#include "support/qt_app.h"
 #include "support/run_process.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"

@@ -1,7 +1,8 @@
 #include "gui/gui_application.h"
 
-#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <QTimer>
 
 #include "support/qt_app.h"
 #include "utils/crash_report.h"
@@ -9,7 +10,9 @@
 namespace veltmark {
 
 namespace {
-[[gnu::noinline]] void fail_in_callback() { throw std::logic_error("selected server vanished"); }
+[[gnu::noinline]] void fail_in_callback() {
+    throw std::logic_error("selected server vanished");
+}
 }  // namespace
 
 TEST(GuiApplication, AnErrorInACallbackEndsTheLoopAndIsRaisedWithItsTrace) {
@@ -33,7 +36,9 @@ TEST(GuiApplication, AnErrorInACallbackEndsTheLoopAndIsRaisedWithItsTrace) {
 TEST(GuiApplication, WithAHandlerTheLoopCarriesOn) {
     auto& app = test::qt_app();
     std::vector<std::string> seen;
-    app.set_error_handler([&](std::exception_ptr e, const StackFrames&) { seen.push_back(describe_exception(e).message); });
+    app.set_error_handler([&](std::exception_ptr e, const StackFrames&) {
+        seen.push_back(describe_exception(e).message);
+    });
     QTimer::singleShot(0, &app, [] { fail_in_callback(); });
     QTimer::singleShot(0, &app, [] { throw std::runtime_error("second"); });
     QTimer::singleShot(100, &app, [&] { app.quit(); });

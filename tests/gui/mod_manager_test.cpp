@@ -1,12 +1,13 @@
 #include "gui/mod_manager.h"
 
-#include <QTest>
 #include <gtest/gtest.h>
 
-#include "support/qt_app.h"
+#include <QTest>
+
 #include "support/dev_tree.h"
 #include "support/http_server.h"
 #include "support/log_capture.h"
+#include "support/qt_app.h"
 #include "support/run_process.h"
 #include "support/temp_dir.h"
 
@@ -17,8 +18,8 @@ using json = nlohmann::json;
 namespace {
 
 Mod mod(const std::string& folder, bool optional = false, bool selected = false) {
-    Mod m(folder, optional, "/mods", "http://master/" + folder + ".torrent", std::string("2016-05-01"),
-          folder.substr(1));
+    Mod m(folder, optional, "/mods", "http://master/" + folder + ".torrent",
+          std::string("2016-05-01"), folder.substr(1));
     m.selected = selected;
     return m;
 }
@@ -48,7 +49,8 @@ struct Fixture {
         setenv("LOCALAPPDATA", tree.env().at("LOCALAPPDATA").c_str(), 1);
         setenv("VELTMARK_TREE_TOP", tree.env().at("VELTMARK_TREE_TOP").c_str(), 1);
         settings.emplace(std::vector<std::string>{});
-        manager.emplace(*settings, ParaContext{QString::fromStdString(test::launcher_executable()), nullptr, std::nullopt});
+        manager.emplace(*settings, ParaContext{QString::fromStdString(test::launcher_executable()),
+                                               nullptr, std::nullopt});
     }
     ~Fixture() {
         unsetenv("VELTMARK_TREE_TOP");
@@ -56,14 +58,16 @@ struct Fixture {
     }
 
     void check(json teamspeak = "ts.example.org", json battleye = false) {
-        Mod launcher("Launcher", false, "/base", "http://master/Launcher.torrent", std::string("2016"));
+        Mod launcher("Launcher", false, "/base", "http://master/Launcher.torrent",
+                     std::string("2016"));
         launcher.is_launcher = true;
         manager->on_prepare_and_check_resolve(
             {{"msg", "Checking mods finished"},
              {"mods", json::array({mod("@base"), mod("@opt", true, false)})},
              {"launcher", launcher},
-             {"servers", json::array({server("Alpha", {mod("@alpha"), mod("@alpha_opt", true, true)}),
-                                      server("Bravo", {mod("@bravo")}, "bravo.ts", std::nullopt)})},
+             {"servers",
+              json::array({server("Alpha", {mod("@alpha"), mod("@alpha_opt", true, true)}),
+                           server("Bravo", {mod("@bravo")}, "bravo.ts", std::nullopt)})},
              {"teamspeak", teamspeak},
              {"battleye", battleye}});
     }
@@ -76,9 +80,12 @@ TEST(ModManager, GetModsCombinesBaseAndServerModsByTheFlags) {
     f.check();
     auto& m = *f.manager;
     m.select_server("Alpha");
-    EXPECT_EQ(folders(m.get_mods()), (std::vector<std::string>{"@base", "@opt", "@alpha", "@alpha_opt"}));
-    EXPECT_EQ(folders(m.get_mods(true)), (std::vector<std::string>{"@base", "@alpha", "@alpha_opt"}));
-    EXPECT_EQ(folders(m.get_mods(false, false)), (std::vector<std::string>{"@alpha", "@alpha_opt"}));
+    EXPECT_EQ(folders(m.get_mods()),
+              (std::vector<std::string>{"@base", "@opt", "@alpha", "@alpha_opt"}));
+    EXPECT_EQ(folders(m.get_mods(true)),
+              (std::vector<std::string>{"@base", "@alpha", "@alpha_opt"}));
+    EXPECT_EQ(folders(m.get_mods(false, false)),
+              (std::vector<std::string>{"@alpha", "@alpha_opt"}));
     EXPECT_EQ(folders(m.get_mods(false, true, false)), (std::vector<std::string>{"@base", "@opt"}));
     EXPECT_EQ(folders(m.get_mods(false, true, true, true)),
               (std::vector<std::string>{"@base", "@opt", "@alpha", "@alpha_opt", "@bravo"}));
@@ -96,7 +103,9 @@ TEST(ModManager, ServerSelectionAndItsSelfProtection) {
         m.get_selected_server();
         FAIL();
     } catch (const std::logic_error& e) {
-        EXPECT_STREQ(e.what(), "Self protection: can't get selected server. Selection is \"False\". Report this bug!");
+        EXPECT_STREQ(
+            e.what(),
+            "Self protection: can't get selected server. Selection is \"False\". Report this bug!");
     }
     EXPECT_THROW(m.select_server(false), std::logic_error);
 
@@ -111,7 +120,8 @@ TEST(ModManager, ServerSelectionAndItsSelfProtection) {
     std::vector<std::string> selections;
     for (const auto& line : log.lines())
         if (line.rfind("select_server:", 0) == 0) selections.push_back(line);
-    EXPECT_EQ(selections, (std::vector<std::string>{"select_server: Selected Alpha", "select_server: Selected Bravo"}));
+    EXPECT_EQ(selections, (std::vector<std::string>{"select_server: Selected Alpha",
+                                                    "select_server: Selected Bravo"}));
 
     try {
         m.select_server("Charlie");
@@ -138,7 +148,9 @@ TEST(ModManager, CheckResultIsTakenOverAndLogged) {
     EXPECT_EQ(m.get_teamspeak(), "ts.example.org");
     EXPECT_EQ(m.get_battleye(), false);
     auto text = log.text();
-    EXPECT_NE(text.find("ModManager: Got base mods:\n" + mod("@base").to_string() + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("ModManager: Got base mods:\n" + mod("@base").to_string() + "\n"),
+              std::string::npos)
+        << text;
     EXPECT_NE(text.find("ModManager: Got servers:\n"), std::string::npos);
     EXPECT_NE(text.find("ModManager: Got launcher:\n"), std::string::npos);
     EXPECT_NE(text.find("ModManager: Got base teamspeak:\nts.example.org"), std::string::npos);
@@ -156,16 +168,19 @@ TEST(ModManager, SyncProgressMarksTheStoredRecordsComplete) {
     f.check();
     auto& m = *f.manager;
     m.select_server("Alpha");
-    m.on_sync_all_progress({{"msg", "[@alpha] Mod synchronized."}, {"workaround_finished", "@alpha"}}, 1.0);
-    m.on_sync_all_progress({{"msg", "[@base] Mod synchronized."}, {"workaround_finished", "@base"}}, 1.0);
+    m.on_sync_all_progress(
+        {{"msg", "[@alpha] Mod synchronized."}, {"workaround_finished", "@alpha"}}, 1.0);
+    m.on_sync_all_progress({{"msg", "[@base] Mod synchronized."}, {"workaround_finished", "@base"}},
+                           1.0);
     auto mods = m.get_mods();
-    EXPECT_EQ(mods[0].up_to_date, true);   // @base
+    EXPECT_EQ(mods[0].up_to_date, true);          // @base
     EXPECT_EQ(mods[1].up_to_date, std::nullopt);  // @opt
-    EXPECT_EQ(mods[2].up_to_date, true);   // @alpha
+    EXPECT_EQ(mods[2].up_to_date, true);          // @alpha
 }
 
 TEST(ModManager, MetadataDownloadStoresTheDocumentOrResets) {
-    const json document = {{"protocol", "1.0"}, {"mods", json::array()}, {"servers", json::array()}};
+    const json document = {
+        {"protocol", "1.0"}, {"mods", json::array()}, {"servers", json::array()}};
     bool serve = true;
     test::HttpServer http([&](httplib::Server& s) {
         s.Get("/metadata.json", [&](const httplib::Request&, httplib::Response& res) {
@@ -176,7 +191,8 @@ TEST(ModManager, MetadataDownloadStoresTheDocumentOrResets) {
         });
     });
     Fixture f;
-    f.tree.write_devmode(json{{"launcher_domain", http.host()}, {"metadata_path", "/metadata.json"}}.dump());
+    f.tree.write_devmode(
+        json{{"launcher_domain", http.host()}, {"metadata_path", "/metadata.json"}}.dump());
     f.check();
     auto& m = *f.manager;
 
@@ -191,7 +207,8 @@ TEST(ModManager, MetadataDownloadStoresTheDocumentOrResets) {
 
     json cache_when_caller_ran;
     auto real = m.download_mod_description();
-    real->add_resolve_handler([&](const json&) { cache_when_caller_ran = f.settings->get("mod_data_cache"); });
+    real->add_resolve_handler(
+        [&](const json&) { cache_when_caller_ran = f.settings->get("mod_data_cache"); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return !real->is_open(); }, 20000));
     EXPECT_EQ(f.settings->get("mod_data_cache"), document);
     EXPECT_EQ(cache_when_caller_ran, document);
@@ -221,12 +238,15 @@ TEST(ModManager, RunTheGamePassesTheServerOrTheTopLevelValues) {
     test::TempDir tmp;
     const auto game = tmp / "Arma 3", steam = tmp / "Steam/steam.exe";
     test::write_file(game / "Arma3.exe", "MZ");
-    for (const char* name : {Arma::BATTLEYE_EXE, Arma::EXE_32, Arma::EXE_64}) test::write_recording_program(game / name);
+    for (const char* name : {Arma::BATTLEYE_EXE, Arma::EXE_32, Arma::EXE_64})
+        test::write_recording_program(game / name);
     test::write_recording_program(steam);
-    for (const char* key : {"run_facetracknoir", "run_trackir", "run_opentrack"}) f.settings->set(key, false);
+    for (const char* key : {"run_facetracknoir", "run_trackir", "run_opentrack"})
+        f.settings->set(key, false);
     test::InMemoryRegistry registry;
     ArmaSources sources;
-    sources.overrides = Devmode(json{{"arma_path", game.string()}, {"steam_executable", steam.string()}});
+    sources.overrides =
+        Devmode(json{{"arma_path", game.string()}, {"steam_executable", steam.string()}});
     sources.registry = &registry;
     sources.launcher_directory = (tmp / "launcher").string();
     sources.os_is_64bit = true;
@@ -235,7 +255,9 @@ TEST(ModManager, RunTheGamePassesTheServerOrTheTopLevelValues) {
     ArmaTracker tracker;
     std::vector<std::vector<std::string>> ts_calls;
     TeamspeakHooks teamspeak;
-    teamspeak.run_and_connect = [&](const std::vector<std::string>& addresses) { ts_calls.push_back(addresses); };
+    teamspeak.run_and_connect = [&](const std::vector<std::string>& addresses) {
+        ts_calls.push_back(addresses);
+    };
     const GameContext game_context{*f.settings, arma, ui, tracker, teamspeak};
 
     auto play = [&]() {

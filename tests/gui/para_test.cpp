@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "support/qt_app.h"
-
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTest>
 #include <QTimer>
 
 #include "support/log_capture.h"
+#include "support/qt_app.h"
 #include "tasks/diagnostic_tasks.h"
 
 namespace veltmark {

@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "gui/mod_manager.h"
-#include "support/qt_app.h"
 #include "support/dev_tree.h"
+#include "support/qt_app.h"
 #include "support/run_process.h"
 #include "support/temp_dir.h"
 

@@ -35,8 +35,9 @@ TEST(Sounds, LoadAndPlayOnAWorkingDevice) {
     sounds.load_sound("broken", sound_file("missing.wav"));
     EXPECT_FALSE(sounds.has_sound("broken"));
     sounds.play_sound("broken");
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{"load_sound: Could not load sound: " + sound_file("missing.wav"),
-                                                     "play_sound: Could not find sound: broken"}));
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{
+                               "load_sound: Could not load sound: " + sound_file("missing.wav"),
+                               "play_sound: Could not find sound: broken"}));
 }
 
 TEST(Sounds, AMissingDeviceOnlyLogs) {

@@ -7,9 +7,9 @@
 #include <map>
 
 #include "gui/mod_manager.h"
-#include "support/qt_app.h"
 #include "support/dev_tree.h"
 #include "support/http_server.h"
+#include "support/qt_app.h"
 #include "support/run_process.h"
 #include "support/scoped_env.h"
 #include "support/swarm.h"

@@ -1,5 +1,6 @@
 // The metadata download as the real background child, against a real HTTP server.
 #include <gtest/gtest.h>
+
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -14,20 +15,26 @@ namespace {
 std::vector<nlohmann::json> messages(const std::string& out) {
     std::vector<nlohmann::json> result;
     std::istringstream lines(out);
-    for (std::string line; std::getline(lines, line);) result.push_back(nlohmann::json::parse(line));
+    for (std::string line; std::getline(lines, line);)
+        result.push_back(nlohmann::json::parse(line));
     return result;
 }
 
-test::ProcessResult run_download(const test::DevTree& tree, const std::string& login, const std::string& password) {
-    nlohmann::json envelope = {
-        {"action", "download_description"}, {"function", "_get_mod_descriptions"}, {"args", {login, password}}};
-    return test::run_process({test::launcher_executable(), "--background-task"}, tree.env(), envelope.dump() + "\n");
+test::ProcessResult run_download(const test::DevTree& tree, const std::string& login,
+                                 const std::string& password) {
+    nlohmann::json envelope = {{"action", "download_description"},
+                               {"function", "_get_mod_descriptions"},
+                               {"args", {login, password}}};
+    return test::run_process({test::launcher_executable(), "--background-task"}, tree.env(),
+                             envelope.dump() + "\n");
 }
 
 }  // namespace
 
 TEST(DownloadDescriptionTask, ResolvesWithTheDocumentAndRejectsWithTheMessage) {
-    const nlohmann::json document = {{"protocol", "1.0"}, {"mods", nlohmann::json::array()}, {"servers", nlohmann::json::array()}};
+    const nlohmann::json document = {{"protocol", "1.0"},
+                                     {"mods", nlohmann::json::array()},
+                                     {"servers", nlohmann::json::array()}};
     test::HttpServer server([&](httplib::Server& s) {
         s.Get("/meta/metadata.json", [&](const httplib::Request& req, httplib::Response& res) {
             if (req.get_header_value("Authorization") != "Basic cGxheWVyOnNlY3JldA==") {
@@ -38,7 +45,9 @@ TEST(DownloadDescriptionTask, ResolvesWithTheDocumentAndRejectsWithTheMessage) {
         });
     });
     test::DevTree tree;
-    tree.write_devmode(nlohmann::json{{"launcher_domain", server.host()}, {"metadata_path", "/meta/metadata.json"}}.dump());
+    tree.write_devmode(
+        nlohmann::json{{"launcher_domain", server.host()}, {"metadata_path", "/meta/metadata.json"}}
+            .dump());
 
     auto ok = run_download(tree, "player", "secret");
     ASSERT_EQ(ok.exit_code, 0) << ok.err;

@@ -1,9 +1,10 @@
 // The executable's start in its roles, run for real (offscreen).
-#include <filesystem>
 #include <gtest/gtest.h>
 
-#include "support/run_process.h"
+#include <filesystem>
+
 #include "support/dev_tree.h"
+#include "support/run_process.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -30,7 +31,8 @@ TEST(Startup, LauncherWindowIsFixedAt1000By666) {
     test::DevTree tree;
     auto r = run_process({launcher_executable()}, first_frame_env(tree));
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_NE(r.out.find("Window: first frame: title=\"Veltmark Launcher\" size=1000x666 resizable=no border=yes"),
+    EXPECT_NE(r.out.find("Window: first frame: title=\"Veltmark Launcher\" size=1000x666 "
+                         "resizable=no border=yes"),
               std::string::npos)
         << r.out << r.err;
     EXPECT_NE(r.err.find("Para: Starting MAIN PROCESS"), std::string::npos);
@@ -55,8 +57,10 @@ TEST(Startup, DevmodeSyntaxErrorStopsBeforeAnyWindow) {
 TEST(Startup, MissingConfigurationSelectionIsReported) {
     TempDir top, local;
     fs::create_directories(top / "resources");
-    fs::create_directory_symlink(fs::path(source_dir()) / "resources/VeltmarkLauncher", top / "resources/VeltmarkLauncher");
-    auto r = run_process({launcher_executable()}, {{"VELTMARK_TREE_TOP", top.str()}, {"LOCALAPPDATA", local.str()},
+    fs::create_directory_symlink(fs::path(source_dir()) / "resources/VeltmarkLauncher",
+                                 top / "resources/VeltmarkLauncher");
+    auto r = run_process({launcher_executable()}, {{"VELTMARK_TREE_TOP", top.str()},
+                                                   {"LOCALAPPDATA", local.str()},
                                                    {"VELTMARK_QUIT_AFTER_FIRST_FRAME", "1"}});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out.rfind("'Error'\n'The configuration selection file ", 0), 0u) << r.out;
@@ -72,10 +76,12 @@ TEST(Startup, UpdateOptionOpensTheBorderlessUpdaterWindow) {
     test::DevTree tree;
     auto env = tree.env();
     env["VELTMARK_QUIT_AFTER_FIRST_FRAME"] = "1";
-    auto r = test::run_process({test::launcher_executable(), "--", "-u", "/opt/old/VeltmarkLauncher"}, env);
+    auto r = test::run_process(
+        {test::launcher_executable(), "--", "-u", "/opt/old/VeltmarkLauncher"}, env);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out.rfind("launching self updater\n", 0), 0u) << r.out;
-    EXPECT_NE(r.out.find("Window: first frame: title=\"Veltmark Launcher updater\" size=400x150 resizable=no border=no"),
+    EXPECT_NE(r.out.find("Window: first frame: title=\"Veltmark Launcher updater\" size=400x150 "
+                         "resizable=no border=no"),
               std::string::npos)
         << r.out;
 }
@@ -84,11 +90,13 @@ TEST(Startup, LauncherOptionsAfterTheSeparator) {
     test::DevTree tree;
     auto help = test::run_process({test::launcher_executable(), "--", "--help"}, tree.env());
     EXPECT_EQ(help.exit_code, 0);
-    EXPECT_NE(help.out.find("Run the self updater. OLD_EXECUTABLE is the file to be updated."), std::string::npos);
+    EXPECT_NE(help.out.find("Run the self updater. OLD_EXECUTABLE is the file to be updated."),
+              std::string::npos);
     EXPECT_NE(help.out.find("Specify the basedir for the launcher"), std::string::npos);
     EXPECT_NE(help.out.find("Dummy switch to test autoupdate"), std::string::npos);
 
-    auto bad = test::run_process({test::launcher_executable(), "--", "--no-such-option"}, tree.env());
+    auto bad =
+        test::run_process({test::launcher_executable(), "--", "--no-such-option"}, tree.env());
     EXPECT_EQ(bad.exit_code, 2);
     EXPECT_NE(bad.err.find("Usage"), std::string::npos) << bad.err;
     EXPECT_EQ(bad.out.find("Window:"), std::string::npos);

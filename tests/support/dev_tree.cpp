@@ -10,15 +10,20 @@ namespace veltmark::test {
 
 DevTree::DevTree() {
     fs::create_directory_symlink(fs::path(source_dir()) / "resources", top_ / "resources");
-    fs::create_directory_symlink(fs::path(source_dir()) / "common_resources", top_ / "common_resources");
+    fs::create_directory_symlink(fs::path(source_dir()) / "common_resources",
+                                 top_ / "common_resources");
 }
 
-void DevTree::write_devmode(const std::string& json_text) { write_file(top_ / "devmode.conf", json_text); }
+void DevTree::write_devmode(const std::string& json_text) {
+    write_file(top_ / "devmode.conf", json_text);
+}
 
 std::map<std::string, std::string> DevTree::env() const {
     return {{"VELTMARK_TREE_TOP", top_.str()}, {"LOCALAPPDATA", local_.str()}};
 }
 
-std::string DevTree::launcher_directory() const { return (local_ / "Veltmark Launcher").string(); }
+std::string DevTree::launcher_directory() const {
+    return (local_ / "Veltmark Launcher").string();
+}
 
 }  // namespace veltmark::test

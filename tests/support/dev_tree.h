@@ -9,7 +9,7 @@
 namespace veltmark::test {
 
 class DevTree {
-public:
+  public:
     DevTree();
 
     void write_devmode(const std::string& json_text);
@@ -19,7 +19,7 @@ public:
     // Where config.json and launcher.log lie.
     std::string launcher_directory() const;
 
-private:
+  private:
     TempDir top_, local_;
 };
 

@@ -6,7 +6,7 @@ struct LogCapture::Sink : spdlog::sinks::base_sink<std::mutex> {
     std::vector<std::string> lines;
     mutable std::mutex read_mutex;
 
-protected:
+  protected:
     void sink_it_(const spdlog::details::log_msg& msg) override {
         std::lock_guard lock(read_mutex);
         lines.emplace_back(msg.payload.data(), msg.payload.size());
@@ -21,7 +21,9 @@ LogCapture::LogCapture(spdlog::level::level_enum level) : sink_(std::make_shared
     spdlog::set_default_logger(logger);
 }
 
-LogCapture::~LogCapture() { spdlog::set_default_logger(previous_); }
+LogCapture::~LogCapture() {
+    spdlog::set_default_logger(previous_);
+}
 
 std::vector<std::string> LogCapture::lines() const {
     std::lock_guard lock(sink_->read_mutex);

@@ -11,7 +11,7 @@
 namespace veltmark::test {
 
 class LogCapture {
-public:
+  public:
     explicit LogCapture(spdlog::level::level_enum level = spdlog::level::debug);
     ~LogCapture();
 
@@ -19,7 +19,7 @@ public:
     bool contains(const std::string& fragment) const;
     std::string text() const;
 
-private:
+  private:
     struct Sink;
     std::shared_ptr<Sink> sink_;
     std::shared_ptr<spdlog::logger> previous_;

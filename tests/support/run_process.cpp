@@ -16,8 +16,9 @@ extern char** environ;
 
 namespace veltmark::test {
 
-ProcessResult run_process(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-                          const std::string& input, int timeout_seconds) {
+ProcessResult run_process(const std::vector<std::string>& argv,
+                          const std::map<std::string, std::string>& env, const std::string& input,
+                          int timeout_seconds) {
     int in_pipe[2], out_pipe[2], err_pipe[2];
     if (pipe2(in_pipe, O_CLOEXEC) || pipe2(out_pipe, O_CLOEXEC) || pipe2(err_pipe, O_CLOEXEC))
         throw std::runtime_error("pipe failed");
@@ -67,7 +68,8 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::map<s
     pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
     int open_fds = 2;
     while (open_fds > 0) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             kill(pid, SIGKILL);
             break;
@@ -94,8 +96,12 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::map<s
     return result;
 }
 
-std::string launcher_executable() { return VELTMARK_TEST_EXECUTABLE; }
+std::string launcher_executable() {
+    return VELTMARK_TEST_EXECUTABLE;
+}
 
-std::string source_dir() { return VELTMARK_TEST_SOURCE_DIR; }
+std::string source_dir() {
+    return VELTMARK_TEST_SOURCE_DIR;
+}
 
 }  // namespace veltmark::test

@@ -12,7 +12,8 @@ struct ProcessResult {
     std::string err;
 };
 
-ProcessResult run_process(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {},
+ProcessResult run_process(const std::vector<std::string>& argv,
+                          const std::map<std::string, std::string>& env = {},
                           const std::string& input = {}, int timeout_seconds = 60);
 
 // The built launcher executable and the source tree, fixed at build time.

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/temp_dir.h"
 #include "support/fakes/task_messages.h"
+#include "support/temp_dir.h"
 
 namespace veltmark {
 
@@ -12,8 +12,11 @@ using json = nlohmann::json;
 namespace {
 
 json mod_map(const std::string& folder, const std::string& full_name, bool optional = false) {
-    return {{"foldername", folder}, {"full_name", full_name}, {"torrent-timestamp", "2016-05-01_1462060800"},
-            {"optional", optional}, {"version", "1"}};
+    return {{"foldername", folder},
+            {"full_name", full_name},
+            {"torrent-timestamp", "2016-05-01_1462060800"},
+            {"optional", optional},
+            {"version", "1"}};
 }
 
 }  // namespace
@@ -46,7 +49,8 @@ TEST(CheckTask, MarksSelectedOptionalModsAndJudgesEveryModWithoutChangingTheDisk
         {"teamspeak", "ts.example.org"},
         {"battleye", false}};
     test::TaskPipe pipe("checkmods");
-    _prepare_and_check(pipe.connection, json{mods_dir.str(), launcher_dir.str(), document, {"@opt"}});
+    _prepare_and_check(pipe.connection,
+                       json{mods_dir.str(), launcher_dir.str(), document, {"@opt"}});
 
     auto sent = pipe.messages();
     ASSERT_EQ(sent.size(), 2u);
@@ -72,12 +76,15 @@ TEST(CheckTask, MarksSelectedOptionalModsAndJudgesEveryModWithoutChangingTheDisk
 TEST(CheckTask, AParsingRejectEndsTheTask) {
     test::TempDir mods_dir, launcher_dir;
     test::TaskPipe pipe("checkmods");
-    _prepare_and_check(pipe.connection, json{mods_dir.str(), launcher_dir.str(),
-                                             json{{"protocol", "1.0"}, {"mods", json::array()}}, json::array()});
+    _prepare_and_check(pipe.connection,
+                       json{mods_dir.str(), launcher_dir.str(),
+                            json{{"protocol", "1.0"}, {"mods", json::array()}}, json::array()});
     auto sent = pipe.messages();
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0], test::reject_message("checkmods",
-                                            "No servers present in the metadata!\nContact the master server owner!"));
+    EXPECT_EQ(
+        sent[0],
+        test::reject_message(
+            "checkmods", "No servers present in the metadata!\nContact the master server owner!"));
 }
 
 }  // namespace veltmark

@@ -11,9 +11,9 @@
 
 #include "support/log_capture.h"
 #include "support/scoped_env.h"
+#include "support/seeding_session.h"
 #include "support/temp_dir.h"
 #include "sync/metadata_file.h"
-#include "support/seeding_session.h"
 #include "sync/torrent_file_list.h"
 #include "sync/torrent_utils.h"
 

@@ -5,9 +5,9 @@
 #include <atomic>
 #include <mutex>
 
+#include "support/fakes/task_messages.h"
 #include "support/http_server.h"
 #include "support/log_capture.h"
-#include "support/fakes/task_messages.h"
 #include "utils/base64.h"
 
 namespace veltmark {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/log_capture.h"
 #include "support/fakes/task_messages.h"
+#include "support/log_capture.h"
 
 namespace veltmark {
 namespace {

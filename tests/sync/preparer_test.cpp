@@ -16,11 +16,11 @@
 
 #include "support/as_other_user.h"
 #include "support/dev_tree.h"
+#include "support/fakes/task_messages.h"
 #include "support/log_capture.h"
 #include "support/run_process.h"
 #include "support/temp_dir.h"
 #include "sync/admin_required_error.h"
-#include "support/fakes/task_messages.h"
 
 namespace fs = std::filesystem;
 

@@ -1,11 +1,12 @@
 #include "sync/symlink_task.h"
 
-#include <filesystem>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/as_other_user.h"
-#include "support/temp_dir.h"
 #include "support/fakes/task_messages.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -41,15 +42,19 @@ TEST(SymlinkTask, AFolderThePlayerMayNotChangeIsARejectWithTheAdminText) {
     test::TempDir dir;
     test::write_file(dir / "copy/@mod/a.pbo", "data");
     fs::create_directories(dir / "locked");
-    fs::permissions(dir.path(), fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
-    fs::permissions(dir / "copy", fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
-    fs::permissions(dir / "copy/@mod", fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
+    fs::permissions(dir.path(), fs::perms::others_exec | fs::perms::others_read,
+                    fs::perm_options::add);
+    fs::permissions(dir / "copy", fs::perms::others_exec | fs::perms::others_read,
+                    fs::perm_options::add);
+    fs::permissions(dir / "copy/@mod", fs::perms::others_exec | fs::perms::others_read,
+                    fs::perm_options::add);
     const std::string folder = (dir / "locked/@mod").string(), real = (dir / "copy/@mod").string();
     auto rejected = test::run_unprivileged([&] {
         test::TaskPipe pipe("symlink_mod");
         _symlink_mod(pipe.connection, nlohmann::json{folder, real});
         auto sent = pipe.messages();
-        return sent.size() == 1 && sent[0]["status"] == "reject" && sent[0]["data"].contains("msg") &&
+        return sent.size() == 1 && sent[0]["status"] == "reject" &&
+               sent[0]["data"].contains("msg") &&
                !sent[0]["data"]["msg"].get<std::string>().empty();
     });
     EXPECT_EQ(rejected, true);

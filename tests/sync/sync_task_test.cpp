@@ -11,16 +11,16 @@
 #include <thread>
 
 #include "support/dev_tree.h"
+#include "support/fakes/fake_programs.h"
+#include "support/fakes/in_memory_registry.h"
+#include "support/fakes/task_messages.h"
 #include "support/http_server.h"
 #include "support/log_capture.h"
 #include "support/scoped_env.h"
 #include "support/swarm.h"
 #include "support/temp_dir.h"
-#include "support/fakes/task_messages.h"
-#include "sync/ts_plugin_install.h"
-#include "support/fakes/fake_programs.h"
-#include "support/fakes/in_memory_registry.h"
 #include "support/ts3_plugin_builder.h"
+#include "sync/ts_plugin_install.h"
 
 namespace veltmark {
 namespace {

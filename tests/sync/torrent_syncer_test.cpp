@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "support/as_other_user.h"
+#include "support/fakes/task_messages.h"
 #include "support/http_server.h"
 #include "support/log_capture.h"
 #include "support/swarm.h"
@@ -23,7 +24,6 @@
 #include "sync/completeness_check.h"
 #include "sync/metadata_file.h"
 #include "sync/resume_data.h"
-#include "support/fakes/task_messages.h"
 #include "sync/torrent_state.h"
 
 namespace veltmark {

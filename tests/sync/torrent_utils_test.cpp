@@ -8,9 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include "support/scoped_env.h"
+#include "support/seeding_session.h"
 #include "support/temp_dir.h"
 #include "sync/metadata_file.h"
-#include "support/seeding_session.h"
 #include "sync/torrent_file_list.h"
 
 namespace fs = std::filesystem;

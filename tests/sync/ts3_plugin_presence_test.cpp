@@ -5,11 +5,11 @@
 
 #include <filesystem>
 
+#include "game/zip_archive.h"
+#include "support/fakes/in_memory_registry.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
-#include "support/fakes/in_memory_registry.h"
 #include "support/ts3_plugin_builder.h"
-#include "game/zip_archive.h"
 
 namespace veltmark {
 namespace {

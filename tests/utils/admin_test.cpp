@@ -33,8 +33,8 @@ TEST(RunAdmin, TaskPollsAsNothingUntilTheProgramEnds) {
 }
 
 TEST(RunAdmin, PassesTheArgumentsAsGiven) {
-    auto task = run_admin("/bin/sh", {"-c", "[ \"$1\" = 'a b' ] && [ -z \"$2\" ] && exit 42", "sh",
-                                      "a b", ""});
+    auto task = run_admin(
+        "/bin/sh", {"-c", "[ \"$1\" = 'a b' ] && [ -z \"$2\" ] && exit 42", "sh", "a b", ""});
     ASSERT_NE(task, nullptr);
     EXPECT_EQ(task->wait(), 42);
     EXPECT_EQ(task->returncode, 42);

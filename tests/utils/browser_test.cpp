@@ -21,15 +21,18 @@ using test::TempDir;
 // Puts an opener first on PATH that records the arguments of each call in a
 // file of its own.
 class OpenHyperlink : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         fs::create_directories(records_);
         fs::create_directories(bin_);
         std::string rec = records_.string();
         test::write_file(bin_ / HYPERLINK_OPENER,
                          "#!/bin/sh\n"
-                         "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" + rec + "'/$$.tmp\n"
-                         "mv '" + rec + "'/$$.tmp '" + rec + "'/$$\n");
+                         "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" +
+                             rec +
+                             "'/$$.tmp\n"
+                             "mv '" +
+                             rec + "'/$$.tmp '" + rec + "'/$$\n");
         fs::permissions(bin_ / HYPERLINK_OPENER, fs::perms::owner_all);
         const char* path = std::getenv("PATH");
         old_path_ = path ? path : "";

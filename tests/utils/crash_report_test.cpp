@@ -13,7 +13,9 @@ using test::write_file;
 
 namespace {
 
-[[gnu::noinline]] void fail_deep_inside() { throw std::runtime_error("mods directory vanished"); }
+[[gnu::noinline]] void fail_deep_inside() {
+    throw std::runtime_error("mods directory vanished");
+}
 
 std::string join(const std::vector<std::string>& lines) {
     std::string out;
@@ -29,7 +31,8 @@ TEST(FormatExcInfo, HeaderFramesOutermostFirstSourceLinesAndLastLine) {
     auto lines = format_exc_info("std::runtime_error", "boom", frames);
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], "Traceback (most recent call last):\n");
-    EXPECT_EQ(lines[1], "  File \"" + here + "\", line 1, in outer()\n    #include \"utils/crash_report.h\"\n");
+    EXPECT_EQ(lines[1], "  File \"" + here +
+                            "\", line 1, in outer()\n    #include \"utils/crash_report.h\"\n");
     EXPECT_EQ(lines[2], "  File \"/no/such/file.cpp\", line 7, in inner()\n");
     EXPECT_EQ(lines[3], "std::runtime_error: boom\n");
 }

@@ -24,8 +24,9 @@ TEST(Devmode, MissingFileGivesNoOverridesAndTableDefaults) {
 
 TEST(Devmode, ValuesOverrideDefaultsAndEmptyPathsDoNotCount) {
     TempDir dir;
-    write_file(dir / "devmode.conf",
-               R"({"log_level": "debug", "ts_run_on_start": false, "arma_path": "", "trackir_path": "/opt/trackir",
+    write_file(
+        dir / "devmode.conf",
+        R"({"log_level": "debug", "ts_run_on_start": false, "arma_path": "", "trackir_path": "/opt/trackir",
                    "server_host": "127.0.0.1"})");
     Devmode d = Devmode::load((dir / "devmode.conf").string());
     EXPECT_EQ(d.get_log_level(), "debug");

@@ -63,12 +63,19 @@ std::string version_block(WinVersion v) {
     b.put16(4, 0);
     std::string key = "VS_VERSION_INFO";
     for (std::size_t i = 0; i <= key.size(); ++i) b.put16(6 + i * 2, i < key.size() ? key[i] : 0);
-    const std::uint32_t fixed[] = {0xFEEF04BD, 0x00010000,
+    const std::uint32_t fixed[] = {0xFEEF04BD,
+                                   0x00010000,
                                    std::uint32_t{v.major} << 16 | v.minor,
                                    std::uint32_t{v.third} << 16 | v.fourth,
                                    std::uint32_t{v.major} << 16 | v.minor,
                                    std::uint32_t{v.third} << 16 | v.fourth,
-                                   0x3F, 0, 0x40004, 1, 0, 0, 0};
+                                   0x3F,
+                                   0,
+                                   0x40004,
+                                   1,
+                                   0,
+                                   0,
+                                   0};
     for (std::size_t i = 0; i < 13; ++i) b.put32(40 + i * 4, fixed[i]);
     return b.data;
 }

@@ -1,10 +1,10 @@
 #include "utils/paths.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <gtest/gtest.h>
 #include <map>
 
 #include "support/as_other_user.h"
@@ -72,7 +72,8 @@ TEST(VirtualStore, AFileIsDivertedOnlyWhenItsStoreCopyExists) {
 }
 
 TEST(LocalUserDirectory, FollowsLocalAppDataElseTheHomeShareFolder) {
-    EXPECT_EQ(get_local_user_directory({"x"}, env_of({{"LOCALAPPDATA", "/data/local"}})), "/data/local/x");
+    EXPECT_EQ(get_local_user_directory({"x"}, env_of({{"LOCALAPPDATA", "/data/local"}})),
+              "/data/local/x");
     EXPECT_EQ(get_local_user_directory({"Veltmark Launcher"}, env_of({})),
               get_user_home_directory({".local", "share", "Veltmark Launcher"}));
     EXPECT_EQ(get_user_documents_directory(), get_user_home_directory({"Documents"}));
@@ -82,8 +83,9 @@ TEST(Writability, DirectoriesAndFiles) {
     TempDir dir;
     write_file(dir / "file.txt", "content");
     fs::create_directory(dir / "locked");
-    fs::permissions(dir / "locked", fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read |
-                                        fs::perms::group_exec | fs::perms::others_exec);
+    fs::permissions(dir / "locked", fs::perms::owner_all | fs::perms::group_read |
+                                        fs::perms::others_read | fs::perms::group_exec |
+                                        fs::perms::others_exec);
     EXPECT_TRUE(is_dir_writable(dir.str()));
     EXPECT_FALSE(is_dir_writable((dir / "missing").string()));
     EXPECT_FALSE(is_dir_writable((dir / "file.txt").string()));
@@ -99,10 +101,13 @@ TEST(Writability, DirectoriesAndFiles) {
     EXPECT_FALSE(is_file_writable(dir.str()));
 
     // Refusals as a user without rights on root's (or our own read-only) entries.
-    fs::permissions(dir.path(), fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
-    fs::permissions(dir / "file.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(dir.path(), fs::perms::others_exec | fs::perms::group_exec,
+                    fs::perm_options::add);
+    fs::permissions(dir / "file.txt",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const std::string locked = (dir / "locked").string(), file = (dir / "file.txt").string();
-    if (geteuid() != 0) fs::permissions(dir / "locked", fs::perms::owner_write, fs::perm_options::remove);
+    if (geteuid() != 0)
+        fs::permissions(dir / "locked", fs::perms::owner_write, fs::perm_options::remove);
     EXPECT_EQ(run_unprivileged([&] { return is_dir_writable(locked); }), false);
     EXPECT_EQ(run_unprivileged([&] { return is_file_writable(file); }), false);
 }

@@ -102,7 +102,7 @@ TEST(ShellJoin, QuotesWhatTheShellWouldTouch) {
 
 // A script that writes the arguments it received, each ended by a NUL byte.
 class RunTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         test::write_file(script_,
                          "#!/bin/sh\n"
@@ -126,9 +126,9 @@ protected:
 };
 
 TEST_F(RunTest, ArgumentsArriveIntactWithAndWithoutTheShell) {
-    const std::vector<std::string> args = {"two words", "quo\"te",  "it's",  "",  "back\\slash\\",
-                                           "tab\there", "$HOME",   "`id`", "; echo x", "*",
-                                           "ünïcødé"};
+    const std::vector<std::string> args = {"two words",     "quo\"te",   "it's",   "",
+                                           "back\\slash\\", "tab\there", "$HOME",  "`id`",
+                                           "; echo x",      "*",         "ünïcødé"};
     for (bool shell : {false, true}) {
         std::vector<std::string> argv = {script_.string(), out_.string()};
         argv.insert(argv.end(), args.begin(), args.end());

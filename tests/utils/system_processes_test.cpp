@@ -31,7 +31,7 @@ std::string unique(const std::string& stem, const std::string& ext = ".EXE") {
 
 // A copy of sleep under the given name, started and stopped with the test.
 class Sleeper {
-public:
+  public:
     Sleeper(const fs::path& file) : process_(start(file)) {}
     ~Sleeper() {
         if (!process_.returncode()) {
@@ -41,7 +41,7 @@ public:
     }
     platform::ChildProcess& process() { return process_; }
 
-private:
+  private:
     static platform::ChildProcess start(const fs::path& file) {
         fs::create_directories(file.parent_path());
         if (!fs::exists(file)) fs::copy_file("/bin/sleep", file);
@@ -146,8 +146,8 @@ TEST(KillProgram, KillsEveryProcessOfTheName) {
     EXPECT_EQ(second.process().wait(), -SIGKILL);
     EXPECT_EQ(bystander.process().poll(), std::nullopt);
     const std::string killing = "Killing " + unique("ARMA3LAUNCHER") + "!";
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{
-                               "Iterating processes in search for " + asked, killing, killing}));
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"Iterating processes in search for " + asked,
+                                                     killing, killing}));
 }
 
 TEST(KillProgram, WithNoMatchLogsOnlyTheSearch) {
@@ -159,8 +159,7 @@ TEST(KillProgram, WithNoMatchLogsOnlyTheSearch) {
 
 TEST(IsParentRunning, TrueWhileTheParentRuns) {
     EXPECT_TRUE(is_parent_running(false));
-    EXPECT_EQ(in_child([] { return std::string(is_parent_running(false) ? "yes" : "no"); }),
-              "yes");
+    EXPECT_EQ(in_child([] { return std::string(is_parent_running(false) ? "yes" : "no"); }), "yes");
 }
 
 TEST(IsParentRunning, FalseOnceTheParentEndedEvenWhenAnotherProcessAdoptsTheChild) {

@@ -32,7 +32,9 @@ TEST(DecodeUtf8, StrictFailsWithTheReportFormReplaceKeepsGoing) {
                   "'utf-8' codec can't decode byte 0xff in position 2: invalid start byte. "
                   "Original exception: UnicodeDecodeError Text: 'ab\\xffc'");
     }
-    EXPECT_EQ(decode_utf8(bad, ErrorMode::replace), "ab\xEF\xBF\xBD" "c");
+    EXPECT_EQ(decode_utf8(bad, ErrorMode::replace),
+              "ab\xEF\xBF\xBD"
+              "c");
     EXPECT_EQ(decode_utf8(bad, ErrorMode::ignore), "abc");
     EXPECT_EQ(decode_utf8("żółw"), "żółw");
 }

@@ -1,5 +1,3 @@
-#include "platform/process_info.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -10,6 +8,8 @@
 #include <memory>
 #include <sstream>
 #include <system_error>
+
+#include "platform/process_info.h"
 
 namespace veltmark::platform {
 
@@ -120,7 +120,9 @@ std::vector<ProcessEntry> list_processes() {
     return out;
 }
 
-int current_pid() { return static_cast<int>(::getpid()); }
+int current_pid() {
+    return static_cast<int>(::getpid());
+}
 
 std::optional<ProcessIdentity> parent_process() {
     pid_t ppid = ::getppid();

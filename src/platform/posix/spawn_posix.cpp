@@ -1,5 +1,3 @@
-#include "platform/spawn.h"
-
 #include <poll.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -11,6 +9,8 @@
 #include <chrono>
 #include <system_error>
 #include <thread>
+
+#include "platform/spawn.h"
 
 extern char** environ;
 
@@ -51,7 +51,9 @@ ChildProcess spawn(const std::vector<std::string>& args) {
     return ChildProcess(pid, pidfd);
 }
 
-void set_spawned_stdout_to_stderr(bool on) { stdout_to_stderr = on; }
+void set_spawned_stdout_to_stderr(bool on) {
+    stdout_to_stderr = on;
+}
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
     : pid_(other.pid_), pidfd_(other.pidfd_), returncode_(other.returncode_) {
@@ -71,7 +73,9 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
     return *this;
 }
 
-ChildProcess::~ChildProcess() { release(); }
+ChildProcess::~ChildProcess() {
+    release();
+}
 
 // A program still running when its object goes gets a thread that collects
 // its exit, so that it does not linger as a zombie (which would still count
