@@ -37,7 +37,7 @@ void report_first_frame(QQuickWindow* window) {
 
 }  // namespace
 
-BaseApp::BaseApp(Settings& settings, ParaContext tasks, QString title, QUrl root_layout)
+BaseApp::BaseApp(Settings& settings, TaskContext tasks, QString title, QUrl root_layout)
     : settings_(settings),
       tasks_(std::move(tasks)),
       title_(std::move(title)),
@@ -79,11 +79,11 @@ int BaseApp::run() {
     return gui ? gui->run_loop() : QGuiApplication::exec();
 }
 
-LauncherApp::LauncherApp(Settings& settings, ParaContext tasks)
+LauncherApp::LauncherApp(Settings& settings, TaskContext tasks)
     : BaseApp(settings, std::move(tasks), QString::fromStdString(launcher_config().launcher_name),
               QUrl("qrc:/Launcher/qml/LauncherWindow.qml")) {}
 
-SelfUpdaterApp::SelfUpdaterApp(Settings& settings, ParaContext tasks)
+SelfUpdaterApp::SelfUpdaterApp(Settings& settings, TaskContext tasks)
     : BaseApp(settings, std::move(tasks),
               QString::fromStdString(launcher_config().launcher_name + " updater"),
               QUrl("qrc:/Launcher/qml/UpdaterWindow.qml")) {}

@@ -7,8 +7,8 @@
 #include <QUrl>
 #include <memory>
 
-#include "gui/para_child.h"
 #include "gui/sounds.h"
+#include "gui/task_child.h"
 #include "utils/settings.h"
 
 namespace veltmark {
@@ -18,7 +18,7 @@ class BaseApp : public QObject {
     Q_PROPERTY(QString title READ title CONSTANT)
 
   public:
-    BaseApp(Settings& settings, ParaContext tasks, QString title, QUrl root_layout);
+    BaseApp(Settings& settings, TaskContext tasks, QString title, QUrl root_layout);
     ~BaseApp() override;
 
     QString title() const { return title_; }
@@ -28,14 +28,14 @@ class BaseApp : public QObject {
     Sounds& sounds() { return *sounds_; }
     Settings& settings() { return settings_; }
     // How this application starts its background tasks.
-    const ParaContext& tasks() const { return tasks_; }
+    const TaskContext& tasks() const { return tasks_; }
 
     // Loads the root layout and runs the GUI loop; returns its exit code.
     int run();
 
   private:
     Settings& settings_;
-    ParaContext tasks_;
+    TaskContext tasks_;
     QString title_;
     QUrl root_layout_;
     std::unique_ptr<Sounds> sounds_;
@@ -45,13 +45,13 @@ class BaseApp : public QObject {
 class LauncherApp : public BaseApp {
     Q_OBJECT
   public:
-    LauncherApp(Settings& settings, ParaContext tasks);
+    LauncherApp(Settings& settings, TaskContext tasks);
 };
 
 class SelfUpdaterApp : public BaseApp {
     Q_OBJECT
   public:
-    SelfUpdaterApp(Settings& settings, ParaContext tasks);
+    SelfUpdaterApp(Settings& settings, TaskContext tasks);
 };
 
 }  // namespace veltmark

@@ -25,7 +25,7 @@ nlohmann::json as_json_list(const std::vector<Mod>& mods) {
 
 }  // namespace
 
-ModManager::ModManager(Settings& settings, ParaContext tasks)
+ModManager::ModManager(Settings& settings, TaskContext tasks)
     : settings_(settings), tasks_(std::move(tasks)) {
     auto level = devmode().get_log_level();
     set_log_level(level.is_string() ? level.get<std::string>() : "info");
@@ -113,40 +113,41 @@ void ModManager::run_the_game(const GameContext& game) {
                            has_teamspeak ? server->teamspeak : teamspeak_, battleye.value_or(true));
 }
 
-std::shared_ptr<Para> ModManager::download_mod_description(bool dry_run) {
+std::shared_ptr<BackgroundTask> ModManager::download_mod_description(bool dry_run) {
     nlohmann::json args = {settings_.get("auth_login"), settings_.get("auth_password")};
-    std::optional<ParaHandlers> handlers;
+    std::optional<TaskHandlers> handlers;
     if (!dry_run) {
         handlers =
-            ParaHandlers{[this](const nlohmann::json& data) {
+            TaskHandlers{[this](const nlohmann::json& data) {
                              settings_.set("mod_data_cache", data.value("data", nlohmann::json()));
                          },
                          [this](const nlohmann::json&) { reset(); },
                          {}};
     }
-    return protected_para(tasks_, "_get_mod_descriptions", std::move(args), "download_description",
+    return protected_para(tasks_, "get_mod_descriptions", std::move(args), "download_description",
                           handlers);
 }
 
-std::shared_ptr<Para> ModManager::prepare_and_check(const nlohmann::json& document) {
+std::shared_ptr<BackgroundTask> ModManager::prepare_and_check(const nlohmann::json& document) {
     nlohmann::json args = {settings_.get("launcher_moddir"), settings_.get("launcher_basedir"),
                            document, settings_.get("selected_optional_mods")};
     return protected_para(
-        tasks_, "_prepare_and_check", std::move(args), "checkmods",
-        ParaHandlers{
+        tasks_, "prepare_and_check", std::move(args), "checkmods",
+        TaskHandlers{
             [this](const nlohmann::json& data) { on_prepare_and_check_resolve(data); }, {}, {}});
 }
 
-std::shared_ptr<Para> ModManager::start_sync(const std::vector<Mod>& elements, bool seed) {
+std::shared_ptr<BackgroundTask> ModManager::start_sync(const std::vector<Mod>& elements,
+                                                       bool seed) {
     nlohmann::json args = {as_json_list(elements), settings_.get("max_download_speed"),
                            settings_.get("max_upload_speed"), seed};
-    return protected_para(tasks_, "_sync_all", std::move(args), "sync",
-                          ParaHandlers{{}, {}, [this](const nlohmann::json& data, double pct) {
+    return protected_para(tasks_, "sync_all", std::move(args), "sync",
+                          TaskHandlers{{}, {}, [this](const nlohmann::json& data, double pct) {
                                            on_sync_all_progress(data, pct);
                                        }});
 }
 
-std::shared_ptr<Para> ModManager::sync_all(bool seed) {
+std::shared_ptr<BackgroundTask> ModManager::sync_all(bool seed) {
     std::vector<Mod> elements = get_mods(true);
     if (launcher_) elements.push_back(*launcher_);
     // A seeding sync carries only what the last check found complete.
@@ -154,26 +155,26 @@ std::shared_ptr<Para> ModManager::sync_all(bool seed) {
     return start_sync(elements, seed);
 }
 
-std::shared_ptr<Para> ModManager::sync_launcher(bool seed) {
+std::shared_ptr<BackgroundTask> ModManager::sync_launcher(bool seed) {
     std::vector<Mod> elements;
     if (launcher_) elements.push_back(*launcher_);
     return start_sync(elements, seed);
 }
 
-std::shared_ptr<Para> ModManager::prepare_all() {
+std::shared_ptr<BackgroundTask> ModManager::prepare_all() {
     nlohmann::json args = {as_json_list(get_mods()),
                            as_json_list(get_mods(false, true, true, true)),
                            settings_.get("launcher_moddir")};
     return protected_para(tasks_, "prepare_all", std::move(args), "prepare_all");
 }
 
-std::shared_ptr<Para> ModManager::make_torrent(const std::vector<Mod>& mods) {
+std::shared_ptr<BackgroundTask> ModManager::make_torrent(const std::vector<Mod>& mods) {
     nlohmann::json args = {settings_.get("launcher_basedir"), as_json_list(mods)};
     return protected_para(tasks_, "make_torrent", std::move(args), "make_torrent");
 }
 
-std::shared_ptr<Para> ModManager::query_servers(const ParaContext& tasks,
-                                                const nlohmann::json& args) {
+std::shared_ptr<BackgroundTask> ModManager::query_servers(const TaskContext& tasks,
+                                                          const nlohmann::json& args) {
     return protected_para(tasks, "query_servers", args, "query_servers");
 }
 

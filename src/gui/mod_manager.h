@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "game/game_context.h"
-#include "gui/para.h"
+#include "gui/background_task.h"
 #include "sync/mod.h"
 #include "sync/server.h"
 #include "utils/settings.h"
@@ -25,7 +25,7 @@ class KeyNotFoundError : public std::out_of_range {
 
 class ModManager {
   public:
-    ModManager(Settings& settings, ParaContext tasks);
+    ModManager(Settings& settings, TaskContext tasks);
 
     void reset();
     void clear_mods() { mods_.clear(); }
@@ -52,23 +52,23 @@ class ModManager {
     // (its TeamSpeak and BattlEye values, else the top-level ones).
     void run_the_game(const GameContext& game);
 
-    std::shared_ptr<Para> download_mod_description(bool dry_run = false);
-    std::shared_ptr<Para> prepare_and_check(const nlohmann::json& document);
-    std::shared_ptr<Para> sync_all(bool seed);
-    std::shared_ptr<Para> sync_launcher(bool seed = false);
-    std::shared_ptr<Para> prepare_all();
-    std::shared_ptr<Para> make_torrent(const std::vector<Mod>& mods);
-    static std::shared_ptr<Para> query_servers(const ParaContext& tasks,
-                                               const nlohmann::json& args);
+    std::shared_ptr<BackgroundTask> download_mod_description(bool dry_run = false);
+    std::shared_ptr<BackgroundTask> prepare_and_check(const nlohmann::json& document);
+    std::shared_ptr<BackgroundTask> sync_all(bool seed);
+    std::shared_ptr<BackgroundTask> sync_launcher(bool seed = false);
+    std::shared_ptr<BackgroundTask> prepare_all();
+    std::shared_ptr<BackgroundTask> make_torrent(const std::vector<Mod>& mods);
+    static std::shared_ptr<BackgroundTask> query_servers(const TaskContext& tasks,
+                                                         const nlohmann::json& args);
 
     void on_prepare_and_check_resolve(const nlohmann::json& payload);
     void on_sync_all_progress(const nlohmann::json& payload, double percentage);
 
   private:
-    std::shared_ptr<Para> start_sync(const std::vector<Mod>& elements, bool seed);
+    std::shared_ptr<BackgroundTask> start_sync(const std::vector<Mod>& elements, bool seed);
 
     Settings& settings_;
-    ParaContext tasks_;
+    TaskContext tasks_;
     std::vector<Mod> mods_;
     std::optional<Mod> launcher_;
     std::vector<Server> servers_;

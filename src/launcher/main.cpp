@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "game/arma.h"
+#include "gui/background_task.h"
 #include "gui/base_app.h"
 #include "gui/gui_application.h"
-#include "gui/para.h"
 #include "launcher/library_check.h"
 #include "launcher/task_table.h"
 #include "launcher/unpack.h"
@@ -29,7 +29,7 @@ namespace {
 
 // An error that leaves the launcher's GUI loop is shown with the build and its
 // trace; the process then ends normally.
-int run_launcher(GuiApplication& qt_app, Settings& settings, const ParaContext& tasks) {
+int run_launcher(GuiApplication& qt_app, Settings& settings, const TaskContext& tasks) {
     LauncherApp app(settings, tasks);
     try {
         return app.run();
@@ -77,7 +77,7 @@ int start(int argc, char** argv) {
 
     GuiApplication qt_app(qt_argc, argv);
     spdlog::info("Para: Starting MAIN PROCESS");
-    const ParaContext tasks = ParaContext::for_this_program(&launcher_task_table(), log_file);
+    const TaskContext tasks = TaskContext::for_this_program(&launcher_task_table(), log_file);
     int code = 0;
     const auto update = settings->get("update");
     if (update.is_string() && !update.get<std::string>().empty()) {
@@ -88,7 +88,7 @@ int start(int argc, char** argv) {
     } else {
         code = run_launcher(qt_app, *settings, tasks);
     }
-    Para::wait_for_all_children();
+    BackgroundTask::wait_for_all_children();
     remove_unpacked_resources();
     return code;
 }

@@ -15,12 +15,12 @@ namespace veltmark {
 
 const TaskTable& launcher_task_table() {
     static const TaskTable table = [] {
-        // One line per task: {"_function_name", function}.
+        // One line per task: {"function_name", function}.
         TaskTable t{
-            {"_get_mod_descriptions", &_get_mod_descriptions},
-            {"_prepare_and_check", &_prepare_and_check},
-            {"_symlink_mod", &_symlink_mod},
-            {"_sync_all", &_sync_all},
+            {"get_mod_descriptions", &get_mod_descriptions},
+            {"prepare_and_check", &prepare_and_check},
+            {"symlink_mod", static_cast<TaskFunction>(&symlink_mod)},
+            {"sync_all", static_cast<TaskFunction>(&sync_all)},
             {"prepare_all", &prepare_all},
             {"query_servers", &steam_query::query_servers},
         };

@@ -37,7 +37,7 @@ void apply_mods_filter(std::vector<Mod>& mods, const std::vector<std::string>& p
     });
 }
 
-void _prepare_and_check(ConnectionWrapper& connection, const nlohmann::json& args) {
+void prepare_and_check(ConnectionWrapper& connection, const nlohmann::json& args) {
     auto level = devmode().get_log_level();
     set_log_level(level.is_string() ? level.get<std::string>() : "info");
     const std::string mods_dir = args.at(0).get<std::string>();

@@ -16,6 +16,6 @@ namespace veltmark {
 void apply_mods_filter(std::vector<Mod>& mods, const std::vector<std::string>& prefixes);
 
 // args: mods directory, launcher directory, document, selected optional folder names.
-void _prepare_and_check(ConnectionWrapper& connection, const nlohmann::json& args);
+void prepare_and_check(ConnectionWrapper& connection, const nlohmann::json& args);
 
 }  // namespace veltmark

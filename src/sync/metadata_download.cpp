@@ -85,7 +85,7 @@ void fetch_mod_descriptions(ConnectionWrapper& connection, const std::string& lo
     connection.resolve({{"msg", "Downloading mods descriptions finished"}, {"data", document}});
 }
 
-void _get_mod_descriptions(ConnectionWrapper& connection, const nlohmann::json& args) {
+void get_mod_descriptions(ConnectionWrapper& connection, const nlohmann::json& args) {
     auto arg = [&](size_t i) {
         return args.is_array() && i < args.size() ? text_or(args[i], "") : std::string();
     };

@@ -31,6 +31,6 @@ void fetch_mod_descriptions(ConnectionWrapper& connection, const std::string& lo
                             const std::string& password, const MetadataSource& source);
 
 // Task function; args: [login, password]. Uses this process's overrides and configuration.
-void _get_mod_descriptions(ConnectionWrapper& connection, const nlohmann::json& args);
+void get_mod_descriptions(ConnectionWrapper& connection, const nlohmann::json& args);
 
 }  // namespace veltmark

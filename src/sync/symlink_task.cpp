@@ -5,7 +5,7 @@
 
 namespace veltmark {
 
-void _symlink_mod(ConnectionWrapper& connection, const nlohmann::json& args) {
+void symlink_mod(ConnectionWrapper& connection, const nlohmann::json& args) {
     const std::string mod_folder = args.at(0).get<std::string>();
     const std::string real_location = args.at(1).get<std::string>();
     try {

@@ -8,6 +8,6 @@ namespace veltmark {
 
 // args: mod folder path, real location. Resolves with the real location (also
 // when the player kept the folder); an AdminRequiredError becomes a reject with its text.
-void _symlink_mod(ConnectionWrapper& connection, const nlohmann::json& args);
+void symlink_mod(ConnectionWrapper& connection, const nlohmann::json& args);
 
 }  // namespace veltmark

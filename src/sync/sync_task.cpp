@@ -88,7 +88,7 @@ void sync_all(ConnectionWrapper& connection, const json& args,
     connection.resolve({{"msg", "Downloading mods finished."}});
 }
 
-void _sync_all(ConnectionWrapper& connection, const json& args) {
+void sync_all(ConnectionWrapper& connection, const json& args) {
     const json level = devmode().get_log_level();
     set_log_level(level.is_string() ? level.get<std::string>() : "info");
     sync_all(connection, args, system_sync_task_environment());

@@ -32,6 +32,6 @@ void sync_all(ConnectionWrapper& connection, const nlohmann::json& args,
               const SyncTaskEnvironment& environment);
 
 // sync_all in this process's environment; the task table's entry.
-void _sync_all(ConnectionWrapper& connection, const nlohmann::json& args);
+void sync_all(ConnectionWrapper& connection, const nlohmann::json& args);
 
 }  // namespace veltmark

@@ -91,16 +91,16 @@ void garbage(ConnectionWrapper& connection, const json&) {
 }  // namespace
 
 void add_diagnostic_tasks(TaskTable& table) {
-    table.add("_diag_echo", echo);
-    table.add("_diag_progress_burst", progress_burst);
-    table.add("_diag_resolve_then_sleep", resolve_then_sleep);
-    table.add("_diag_fail", fail);
-    table.add("_diag_crash", crash);
-    table.add("_diag_exit", exit_with);
-    table.add("_diag_return", return_silently);
-    table.add("_diag_wait_terminate", wait_terminate);
-    table.add("_diag_count_pings", count_pings);
-    table.add("_diag_garbage", garbage);
+    table.add("diag_echo", echo);
+    table.add("diag_progress_burst", progress_burst);
+    table.add("diag_resolve_then_sleep", resolve_then_sleep);
+    table.add("diag_fail", fail);
+    table.add("diag_crash", crash);
+    table.add("diag_exit", exit_with);
+    table.add("diag_return", return_silently);
+    table.add("diag_wait_terminate", wait_terminate);
+    table.add("diag_count_pings", count_pings);
+    table.add("diag_garbage", garbage);
 }
 
 }  // namespace veltmark

@@ -5,19 +5,19 @@
 
 namespace veltmark {
 
-// "_diag_echo" [any...]: resolves with its arguments.
-// "_diag_progress_burst" [n]: n progress messages at once ({"index": i}), then
+// "diag_echo" [any...]: resolves with its arguments.
+// "diag_progress_burst" [n]: n progress messages at once ({"index": i}), then
 //     resolves with {"count": n}.
-// "_diag_resolve_then_sleep" [seconds]: resolves with {"slept": seconds}, then sleeps.
-// "_diag_fail" [text]: throws std::runtime_error(text).
-// "_diag_crash": dies by a segmentation fault.
-// "_diag_exit" [code]: ends the process with that exit code, without a result.
-// "_diag_return": returns without a result.
-// "_diag_wait_terminate": answers pings and collects commands until "terminate",
+// "diag_resolve_then_sleep" [seconds]: resolves with {"slept": seconds}, then sleeps.
+// "diag_fail" [text]: throws std::runtime_error(text).
+// "diag_crash": dies by a segmentation fault.
+// "diag_exit" [code]: ends the process with that exit code, without a result.
+// "diag_return": returns without a result.
+// "diag_wait_terminate": answers pings and collects commands until "terminate",
 //     then resolves with {"commands": [the commands before it]}.
-// "_diag_count_pings" [seconds]: keeps pinging for that long, then resolves with
+// "diag_count_pings" [seconds]: keeps pinging for that long, then resolves with
 //     {"sent": pings sent, "answered": pings answered}.
-// "_diag_garbage": writes lines that are not messages to standard output, then
+// "diag_garbage": writes lines that are not messages to standard output, then
 //     resolves with null.
 void add_diagnostic_tasks(TaskTable& table);
 

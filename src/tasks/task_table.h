@@ -1,5 +1,5 @@
 #pragma once
-// The background tasks a child can run, by function name ("_sync_all", ...).
+// The background tasks a child can run, by function name ("sync_all", ...).
 #include <initializer_list>
 #include <map>
 #include <string>

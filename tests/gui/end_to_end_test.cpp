@@ -89,7 +89,7 @@ class Launcher {
         settings_.emplace(std::vector<std::string>{});
         settings_->set("launcher_moddir", mods_dir().string());
         manager_.emplace(*settings_,
-                         ParaContext{QString::fromStdString(test::launcher_executable()), nullptr,
+                         TaskContext{QString::fromStdString(test::launcher_executable()), nullptr,
                                      log_file().string()});
     }
 
@@ -133,7 +133,7 @@ const std::map<std::string, std::optional<bool>> ALL_COMPLETE = {
     {REUSED, true}, {DOWNLOADED, true}, {SERVER_MOD, true}};
 
 // Runs the task to its end on the Qt event loop; its last message.
-json finish(const std::shared_ptr<Para>& task, int hang_bound_ms) {
+json finish(const std::shared_ptr<BackgroundTask>& task, int hang_bound_ms) {
     const bool ended = QTest::qWaitFor([&] { return !task->is_open(); }, hang_bound_ms);
     EXPECT_TRUE(ended) << task->action_name() << " did not end";
     return task->last_message();
@@ -173,10 +173,10 @@ struct SyncRun {
 };
 
 SyncRun sync(Launcher& launcher, bool seed,
-             const std::function<void(Para&, const json&)>& on_progress = {}) {
+             const std::function<void(BackgroundTask&, const json&)>& on_progress = {}) {
     SyncRun run;
     auto task = launcher.manager().sync_all(seed);
-    Para* raw = task.get();
+    BackgroundTask* raw = task.get();
     task->add_progress_handler([&run, raw, on_progress](const json& data, double) {
         if (data.contains("workaround_finished"))
             run.synchronized.insert(data["workaround_finished"].get<std::string>());
@@ -209,7 +209,7 @@ struct PrepareRun {
 PrepareRun prepare_all(Launcher& launcher, const std::string& reuse_action) {
     PrepareRun run;
     auto task = launcher.manager().prepare_all();
-    Para* raw = task.get();
+    BackgroundTask* raw = task.get();
     task->add_progress_handler([&run, raw, &reuse_action](const json& data, double) {
         if (data.contains("msg") && data["msg"].is_string())
             run.texts.push_back(data["msg"].get<std::string>());
@@ -348,7 +348,7 @@ TEST(EndToEnd, InstallReusingALinkedCopyThenCheckRepairAndSeed) {
 
     // Seeding until the owner asks the task to end; it changes nothing on disk.
     bool asked = false;
-    run = sync(launcher, true, [&asked](Para& task, const json& data) {
+    run = sync(launcher, true, [&asked](BackgroundTask& task, const json& data) {
         if (!asked && data.contains("mods")) {
             asked = true;
             task.request_termination();

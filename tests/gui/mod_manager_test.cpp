@@ -49,7 +49,7 @@ struct Fixture {
         setenv("LOCALAPPDATA", tree.env().at("LOCALAPPDATA").c_str(), 1);
         setenv("VELTMARK_TREE_TOP", tree.env().at("VELTMARK_TREE_TOP").c_str(), 1);
         settings.emplace(std::vector<std::string>{});
-        manager.emplace(*settings, ParaContext{QString::fromStdString(test::launcher_executable()),
+        manager.emplace(*settings, TaskContext{QString::fromStdString(test::launcher_executable()),
                                                nullptr, std::nullopt});
     }
     ~Fixture() {
@@ -201,7 +201,7 @@ TEST(ModManager, MetadataDownloadStoresTheDocumentOrResets) {
     auto dry = m.download_mod_description(true);
     dry->add_resolve_handler([&](const json& d) { seen_by_caller = d; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dry->is_open(); }, 20000));
-    EXPECT_EQ(dry->state(), ParaState::resolved) << dry->last_data();
+    EXPECT_EQ(dry->state(), TaskState::resolved) << dry->last_data();
     EXPECT_EQ(seen_by_caller["data"], document);
     EXPECT_TRUE(f.settings->get("mod_data_cache").is_null());
 
@@ -216,7 +216,7 @@ TEST(ModManager, MetadataDownloadStoresTheDocumentOrResets) {
     serve = false;
     auto failing = m.download_mod_description();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !failing->is_open(); }, 20000));
-    EXPECT_EQ(failing->state(), ParaState::rejected);
+    EXPECT_EQ(failing->state(), TaskState::rejected);
     EXPECT_TRUE(m.get_servers().empty());
     EXPECT_EQ(f.settings->get("mod_data_cache"), document);
 }

@@ -34,7 +34,7 @@ struct PrepareFixture {
         settings.emplace(std::vector<std::string>{});
         settings->set("launcher_moddir", mods_directory.string());
         settings->set("selected_server", nullptr);  // playing without a server
-        manager.emplace(*settings, ParaContext{QString::fromStdString(test::launcher_executable()),
+        manager.emplace(*settings, TaskContext{QString::fromStdString(test::launcher_executable()),
                                                nullptr, std::nullopt});
         manager->on_prepare_and_check_resolve({{"mods", mods}, {"servers", json::array()}});
     }
@@ -66,7 +66,7 @@ TEST(PrepareAllChild, AnsweredQuestionLinksTheModAndResolves) {
                                          {"action", "use"}});
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return !para->is_open(); }, 60000));
-    EXPECT_EQ(para->state(), ParaState::resolved) << para->last_data();
+    EXPECT_EQ(para->state(), TaskState::resolved) << para->last_data();
     EXPECT_TRUE(para->last_data().is_null());
 
     const fs::path found = arma / "!Workshop/@Zeus Enhanced";
@@ -101,7 +101,7 @@ TEST(PrepareAllChild, FailuresEndInTheGenericReject) {
                                                  {"action", "keep"}});
         });
         ASSERT_TRUE(QTest::qWaitFor([&] { return !para->is_open(); }, 60000));
-        EXPECT_EQ(para->state(), ParaState::rejected);
+        EXPECT_EQ(para->state(), TaskState::rejected);
         const std::string details = para->last_data().value("details", "");
         EXPECT_NE(details.find("Unknown mod_reuse action: keep"), std::string::npos)
             << para->last_data();
@@ -112,7 +112,7 @@ TEST(PrepareAllChild, FailuresEndInTheGenericReject) {
         PrepareFixture f(json::object(), mods, list);
         auto para = f.manager->prepare_all();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !para->is_open(); }, 60000));
-        EXPECT_EQ(para->state(), ParaState::rejected);
+        EXPECT_EQ(para->state(), TaskState::rejected);
         const std::string details = para->last_data().value("details", "");
         EXPECT_NE(details.find("ArmaNotInstalled"), std::string::npos) << para->last_data();
     }

@@ -55,7 +55,7 @@ TEST(SyncAllChild, DownloadsAMissingModAndTheManagerMarksItComplete) {
     test::ScopedEnv loopback(SYNC_LOOPBACK_ENV, "127.0.0.1");
     Settings settings(std::vector<std::string>{});
     settings.set("selected_server", nullptr);
-    ModManager manager(settings, ParaContext{QString::fromStdString(test::launcher_executable()),
+    ModManager manager(settings, TaskContext{QString::fromStdString(test::launcher_executable()),
                                              nullptr, std::nullopt});
     Mod alpha("@alpha", false, mods.str(), master.url("/torrents/@alpha.torrent"),
               std::string("2016-05-01"), "Alpha");
@@ -72,7 +72,7 @@ TEST(SyncAllChild, DownloadsAMissingModAndTheManagerMarksItComplete) {
     task->add_progress_handler([&](const json& data, double) { reports.push_back(data); });
     // A hang bound only: the download takes a second or two.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !task->is_open(); }, 120000));
-    ASSERT_EQ(task->state(), ParaState::resolved) << task->last_message();
+    ASSERT_EQ(task->state(), TaskState::resolved) << task->last_message();
     EXPECT_EQ(task->last_data(), (json{{"msg", "Downloading mods finished."}}));
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.back(),

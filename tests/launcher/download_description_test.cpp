@@ -23,7 +23,7 @@ std::vector<nlohmann::json> messages(const std::string& out) {
 test::ProcessResult run_download(const test::DevTree& tree, const std::string& login,
                                  const std::string& password) {
     nlohmann::json envelope = {{"action", "download_description"},
-                               {"function", "_get_mod_descriptions"},
+                               {"function", "get_mod_descriptions"},
                                {"args", {login, password}}};
     return test::run_process({test::launcher_executable(), "--background-task"}, tree.env(),
                              envelope.dump() + "\n");

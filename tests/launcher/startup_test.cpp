@@ -108,7 +108,7 @@ TEST(Startup, ABackgroundChildReadsNoSettingsAndOpensNoWindow) {
     auto env = tree.env();
     env["VELTMARK_QUIT_AFTER_FIRST_FRAME"] = "1";
     auto r = test::run_process({test::launcher_executable(), "--background-task"}, env,
-                               R"({"action": "echo", "function": "_diag_echo", "args": [1]})"
+                               R"({"action": "echo", "function": "diag_echo", "args": [1]})"
                                "\n");
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out.find("Window:"), std::string::npos);

@@ -18,7 +18,7 @@ TEST(SymlinkTask, LinksTheFolderAndResolvesWithTheRealLocation) {
     fs::create_directories(dir / "mods");
     test::TaskPipe pipe("symlink_mod");
     const std::string folder = (dir / "mods/@mod").string(), real = (dir / "copy/@mod").string();
-    _symlink_mod(pipe.connection, nlohmann::json{folder, real});
+    symlink_mod(pipe.connection, nlohmann::json{folder, real});
     auto sent = pipe.messages();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0]["status"], "resolve");
@@ -30,7 +30,7 @@ TEST(SymlinkTask, LinksTheFolderAndResolvesWithTheRealLocation) {
     // (no native question exists here): still a resolve, nothing changed.
     test::write_file(dir / "mods/@other/keep.txt", "mine");
     test::TaskPipe kept("symlink_mod");
-    _symlink_mod(kept.connection, nlohmann::json{(dir / "mods/@other").string(), real});
+    symlink_mod(kept.connection, nlohmann::json{(dir / "mods/@other").string(), real});
     sent = kept.messages();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0]["status"], "resolve");
@@ -51,7 +51,7 @@ TEST(SymlinkTask, AFolderThePlayerMayNotChangeIsARejectWithTheAdminText) {
     const std::string folder = (dir / "locked/@mod").string(), real = (dir / "copy/@mod").string();
     auto rejected = test::run_unprivileged([&] {
         test::TaskPipe pipe("symlink_mod");
-        _symlink_mod(pipe.connection, nlohmann::json{folder, real});
+        symlink_mod(pipe.connection, nlohmann::json{folder, real});
         auto sent = pipe.messages();
         return sent.size() == 1 && sent[0]["status"] == "reject" &&
                sent[0]["data"].contains("msg") &&

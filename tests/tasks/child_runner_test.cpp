@@ -44,9 +44,9 @@ ChildRun run_child(const std::string& input) {
 
 TEST(RunBackgroundTask, RunsTheEnvelopesFunctionWithItsArguments) {
     test::LogCapture log;
-    auto run = run_child(
-        R"({"action": "echo", "function": "_diag_echo", "args": [1, "two", {"three": 3}]})"
-        "\n");
+    auto run =
+        run_child(R"({"action": "echo", "function": "diag_echo", "args": [1, "two", {"three": 3}]})"
+                  "\n");
     EXPECT_EQ(run.exit_code, 0);
     ASSERT_EQ(run.messages.size(), 1u);
     EXPECT_EQ(run.messages[0], json({{"action", "echo"},
@@ -57,7 +57,7 @@ TEST(RunBackgroundTask, RunsTheEnvelopesFunctionWithItsArguments) {
 }
 
 TEST(RunBackgroundTask, CommandsAfterTheEnvelopeReachTheTask) {
-    auto run = run_child(R"({"action": "wait", "function": "_diag_wait_terminate", "args": []})"
+    auto run = run_child(R"({"action": "wait", "function": "diag_wait_terminate", "args": []})"
                          "\n"
                          R"({"command": "mod_search", "params": {"path": "/x"}})"
                          "\n"
@@ -79,19 +79,19 @@ TEST(RunBackgroundTask, RefusesBadEnvelopesAndUnknownFunctions) {
         {"", ""},
         {"not json\n", ""},
         {"[\"a\"]\n", ""},
-        {R"({"function": "_diag_echo", "args": []})"
+        {R"({"function": "diag_echo", "args": []})"
          "\n",
          ""},
-        {R"({"action": 5, "function": "_diag_echo", "args": []})"
+        {R"({"action": 5, "function": "diag_echo", "args": []})"
          "\n",
          ""},
         {R"({"action": "a", "args": []})"
          "\n",
          "Bad task envelope: \"function\" is missing or not a string"},
-        {R"({"action": "a", "function": "_diag_echo"})"
+        {R"({"action": "a", "function": "diag_echo"})"
          "\n",
          "Bad task envelope: \"args\" is missing or not a list"},
-        {R"({"action": "a", "function": "_diag_echo", "args": {}})"
+        {R"({"action": "a", "function": "diag_echo", "args": {}})"
          "\n",
          "Bad task envelope: \"args\" is missing or not a list"},
         {R"({"action": "a", "function": "_nope", "args": []})"

@@ -82,7 +82,7 @@ std::vector<json> json_lines(const std::string& text) {
 TEST(HeadlessBackgroundTask, PrintsTheMessagesAndEndsWithTheTaskThoughInputIsAtItsEnd) {
     test::TempDir dir;
     test::write_file(dir / "envelope.json",
-                     R"({"action": "burst", "function": "_diag_progress_burst", "args": [3]})"
+                     R"({"action": "burst", "function": "diag_progress_burst", "args": [3]})"
                      "\n");
     auto result = run_headless((dir / "envelope.json").string());
     EXPECT_EQ(result.exit_code, 0) << result.err;
@@ -110,11 +110,11 @@ TEST(HeadlessBackgroundTask, FailureAndRefusalsAreMessagesToo) {
         std::string data_start;
     };
     const Case cases[] = {
-        {R"({"action": "f", "function": "_diag_fail", "args": ["broken"]})", 0, "details",
+        {R"({"action": "f", "function": "diag_fail", "args": ["broken"]})", 0, "details",
          "An error occurred in a subprocess:\nBuild: "},
         {R"({"action": "f", "function": "_no_such_task", "args": []})", 1, "msg",
          "Unknown background task function: _no_such_task"},
-        {R"({"action": "f", "function": "_diag_echo"})", 1, "msg", "Bad task envelope: "},
+        {R"({"action": "f", "function": "diag_echo"})", 1, "msg", "Bad task envelope: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.envelope);
@@ -134,7 +134,7 @@ TEST(HeadlessBackgroundTask, FailureAndRefusalsAreMessagesToo) {
 TEST(HeadlessBackgroundTask, ClosedOutputDoesNotKillTheChild) {
     test::TempDir dir;
     test::write_file(dir / "envelope.json",
-                     R"({"action": "burst", "function": "_diag_progress_burst", "args": [50]})"
+                     R"({"action": "burst", "function": "diag_progress_burst", "args": [50]})"
                      "\n");
     auto result = run_headless((dir / "envelope.json").string(), /*keep_stdout=*/false);
     EXPECT_EQ(result.exit_code, 0) << result.err;

@@ -1,5 +1,5 @@
 #pragma once
-// The running side of a Para as the UI thread sees it: a child process of this
+// The running side of a BackgroundTask as the UI thread sees it: a child process of this
 // program speaking JSON lines, or a thread with two in-memory queues.
 #include <QString>
 #include <chrono>
@@ -14,7 +14,7 @@
 namespace veltmark {
 
 // What starting a task needs.
-struct ParaContext {
+struct TaskContext {
     // Process mode: this program, started with "--background-task".
     QString executable;
     // Thread mode: where the task function is found.
@@ -23,13 +23,13 @@ struct ParaContext {
     std::optional<std::string> log_file;
 
     // This program (QCoreApplication's file) with the given table.
-    static ParaContext for_this_program(const TaskTable* table = nullptr,
+    static TaskContext for_this_program(const TaskTable* table = nullptr,
                                         std::optional<std::string> log_file = std::nullopt);
 };
 
-class ParaChild {
+class TaskChild {
   public:
-    virtual ~ParaChild() = default;
+    virtual ~TaskChild() = default;
 
     virtual bool running() = 0;
     // Waits up to timeout for the end (without limit when negative); true once ended.
@@ -43,13 +43,13 @@ class ParaChild {
 };
 
 // Starts this program in child mode and writes the envelope as its first input line.
-std::unique_ptr<ParaChild> start_process_child(const ParaContext& context,
+std::unique_ptr<TaskChild> start_process_child(const TaskContext& context,
                                                const std::string& action_name,
                                                const std::string& function,
                                                const nlohmann::json& args);
 
 // Runs the function of the context's table through the protected call on a thread.
-std::unique_ptr<ParaChild> start_thread_child(const ParaContext& context,
+std::unique_ptr<TaskChild> start_thread_child(const TaskContext& context,
                                               const std::string& action_name,
                                               const std::string& function,
                                               const nlohmann::json& args);

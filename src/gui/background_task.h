@@ -13,16 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "gui/para_child.h"
+#include "gui/task_child.h"
 
 namespace veltmark {
 
-enum class ParaState { pending, closingforresolve, closingforreject, resolved, rejected };
+enum class TaskState { pending, closingforresolve, closingforreject, resolved, rejected };
 
 // "pending", "closingforresolve", ...
-const char* to_string(ParaState state);
+const char* to_string(TaskState state);
 
-class Para : public QObject, public std::enable_shared_from_this<Para> {
+class BackgroundTask : public QObject, public std::enable_shared_from_this<BackgroundTask> {
     Q_OBJECT
 
   public:
@@ -33,12 +33,12 @@ class Para : public QObject, public std::enable_shared_from_this<Para> {
     static constexpr std::chrono::milliseconds JOIN_TIMEOUT_GRANULATION{100};
 
     // args is the list of the function's arguments; the task gets its own copy.
-    Para(ParaContext context, std::string function, nlohmann::json args, std::string action_name,
-         bool use_threads = false);
-    ~Para() override;
+    BackgroundTask(TaskContext context, std::string function, nlohmann::json args,
+                   std::string action_name, bool use_threads = false);
+    ~BackgroundTask() override;
 
-    // Starts the child and the polling. The Para must be owned by a shared_ptr;
-    // it keeps itself alive until it is closed. A Para runs once.
+    // Starts the child and the polling. The BackgroundTask must be owned by a shared_ptr;
+    // it keeps itself alive until it is closed. A BackgroundTask runs once.
     void run();
 
     void add_progress_handler(ProgressHandler handler);
@@ -58,7 +58,7 @@ class Para : public QObject, public std::enable_shared_from_this<Para> {
     // Asks the task to finish and drops every handler: nothing of it is heard again.
     void request_termination_and_break_promises();
 
-    ParaState state() const { return state_; }
+    TaskState state() const { return state_; }
     const std::string& action_name() const { return action_name_; }
     bool use_threads() const { return use_threads_; }
     // The data and the whole message of the resolve or reject, once it has arrived.
@@ -74,15 +74,15 @@ class Para : public QObject, public std::enable_shared_from_this<Para> {
   private:
     void poll();
     void handle_message(const nlohmann::json& message);
-    void finish(ParaState final_state);
+    void finish(TaskState final_state);
     void call_result_handlers(std::vector<ResultHandler>& handlers);
 
-    ParaContext context_;
+    TaskContext context_;
     std::string function_;
     nlohmann::json args_;
     std::string action_name_;
     bool use_threads_;
-    ParaState state_ = ParaState::pending;
+    TaskState state_ = TaskState::pending;
     bool started_ = false;
     bool promises_broken_ = false;
     std::vector<ProgressHandler> progress_handlers_;
@@ -90,22 +90,23 @@ class Para : public QObject, public std::enable_shared_from_this<Para> {
     std::vector<ResultHandler> reject_handlers_;
     nlohmann::json last_data_;
     nlohmann::json last_message_;
-    std::unique_ptr<ParaChild> child_;
+    std::unique_ptr<TaskChild> child_;
     QTimer timer_;
 };
 
-struct ParaHandlers {
-    Para::ResultHandler resolve;
-    Para::ResultHandler reject;
-    Para::ProgressHandler progress;
+struct TaskHandlers {
+    BackgroundTask::ResultHandler resolve;
+    BackgroundTask::ResultHandler reject;
+    BackgroundTask::ProgressHandler progress;
 };
 
-// Builds a Para for the function, registers the handlers (resolve, reject,
+// Builds a BackgroundTask for the function, registers the handlers (resolve, reject,
 // progress) with then() before anything else, runs it and returns it. Failures
 // inside the task reach the reject handlers as {"details": report}.
-std::shared_ptr<Para> protected_para(const ParaContext& context, const std::string& function,
-                                     nlohmann::json args, const std::string& action_name,
-                                     std::optional<ParaHandlers> handlers = std::nullopt,
-                                     bool use_threads = false);
+std::shared_ptr<BackgroundTask> protected_para(const TaskContext& context,
+                                               const std::string& function, nlohmann::json args,
+                                               const std::string& action_name,
+                                               std::optional<TaskHandlers> handlers = std::nullopt,
+                                               bool use_threads = false);
 
 }  // namespace veltmark

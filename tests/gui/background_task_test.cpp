@@ -1,4 +1,4 @@
-#include "gui/para.h"
+#include "gui/background_task.h"
 
 #include <gtest/gtest.h>
 
@@ -25,18 +25,18 @@ const TaskTable& diagnostic_table() {
     return table;
 }
 
-class ParaTest : public ::testing::Test {
+class BackgroundTaskTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { test::qt_app(); }
 
-    static ParaContext context() {
+    static TaskContext context() {
         const QByteArray executable = qgetenv("VELTMARK_EXECUTABLE");
         EXPECT_FALSE(executable.isEmpty()) << "VELTMARK_EXECUTABLE is not set";
         return {QString::fromLocal8Bit(executable), &diagnostic_table(), std::nullopt};
     }
 
     // Runs the event loop until the task has closed.
-    static bool wait_closed(const Para& para, int timeout_ms = 20000) {
+    static bool wait_closed(const BackgroundTask& para, int timeout_ms = 20000) {
         return QTest::qWaitFor([&] { return !para.is_open(); }, timeout_ms);
     }
 };
@@ -46,7 +46,7 @@ struct Recorder {
     std::vector<std::string> calls;
     std::vector<json> data;
 
-    ParaHandlers handlers(const std::string& tag) {
+    TaskHandlers handlers(const std::string& tag) {
         return {[this, tag](const json& d) { record(tag + "resolve", d); },
                 [this, tag](const json& d) { record(tag + "reject", d); },
                 [this, tag](const json& d, double) { record(tag + "progress", d); }};
@@ -61,23 +61,23 @@ const char* mode_name(bool use_threads) {
     return use_threads ? "thread" : "process";
 }
 
-TEST_F(ParaTest, ResolveReachesHandlersInOrderAndLateHandlersAtOnce) {
+TEST_F(BackgroundTaskTest, ResolveReachesHandlersInOrderAndLateHandlersAtOnce) {
     for (bool use_threads : {false, true}) {
         SCOPED_TRACE(mode_name(use_threads));
         Recorder rec;
         json args = {1, "two", {{"three", 3}}};
         const json sent = args;
-        auto para = protected_para(context(), "_diag_echo", args, "echo", rec.handlers("then-"),
+        auto para = protected_para(context(), "diag_echo", args, "echo", rec.handlers("then-"),
                                    use_threads);
         para->add_resolve_handler([&](const json& d) { rec.record("added-resolve", d); });
         args.push_back("changed after the start");
-        EXPECT_EQ(para->state(), ParaState::pending);
+        EXPECT_EQ(para->state(), TaskState::pending);
         EXPECT_TRUE(para->is_open());
 
         ASSERT_TRUE(wait_closed(*para));
         EXPECT_EQ(rec.calls, (std::vector<std::string>{"then-resolve", "added-resolve"}));
         EXPECT_EQ(rec.data, (std::vector<json>{sent, sent}));
-        EXPECT_EQ(para->state(), ParaState::resolved);
+        EXPECT_EQ(para->state(), TaskState::resolved);
         EXPECT_EQ(para->last_data(), sent);
         EXPECT_EQ(para->last_message(),
                   json({{"action", "echo"}, {"status", "resolve"}, {"data", sent}}));
@@ -94,7 +94,7 @@ TEST_F(ParaTest, ResolveReachesHandlersInOrderAndLateHandlersAtOnce) {
     }
 }
 
-TEST_F(ParaTest, ChildEndingWithoutResultIsRejected) {
+TEST_F(BackgroundTaskTest, ChildEndingWithoutResultIsRejected) {
     struct Case {
         const char* function;
         json args;
@@ -102,12 +102,12 @@ TEST_F(ParaTest, ChildEndingWithoutResultIsRejected) {
         std::string msg;
     };
     const Case cases[] = {
-        {"_diag_crash", json::array(), false,
+        {"diag_crash", json::array(), false,
          "[sync] Child process terminated unexpectedly with code -11."},
-        {"_diag_exit", {3}, false, "[sync] Child process terminated unexpectedly with code 3."},
-        {"_diag_return", json::array(), false,
+        {"diag_exit", {3}, false, "[sync] Child process terminated unexpectedly with code 3."},
+        {"diag_return", json::array(), false,
          "[sync] Child process terminated unexpectedly with code 0."},
-        {"_diag_return", json::array(), true, "[sync] Child thread terminated unexpectedly."},
+        {"diag_return", json::array(), true, "[sync] Child thread terminated unexpectedly."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.msg);
@@ -118,7 +118,7 @@ TEST_F(ParaTest, ChildEndingWithoutResultIsRejected) {
         ASSERT_TRUE(wait_closed(*para));
         EXPECT_EQ(rec.calls, std::vector<std::string>{"reject"});
         EXPECT_EQ(rec.data.at(0), json({{"msg", c.msg}}));
-        EXPECT_EQ(para->state(), ParaState::rejected);
+        EXPECT_EQ(para->state(), TaskState::rejected);
         EXPECT_TRUE(log.contains("Para: sync joined process"));
 
         para->add_reject_handler([&](const json& d) { rec.record("late-reject", d); });
@@ -127,11 +127,11 @@ TEST_F(ParaTest, ChildEndingWithoutResultIsRejected) {
     }
 }
 
-TEST_F(ParaTest, FailingTaskIsRejectedWithDetailsAndNoMsg) {
+TEST_F(BackgroundTaskTest, FailingTaskIsRejectedWithDetailsAndNoMsg) {
     for (bool use_threads : {false, true}) {
         SCOPED_TRACE(mode_name(use_threads));
         Recorder rec;
-        auto para = protected_para(context(), "_diag_fail", {"the disk is on fire"}, "checkmods",
+        auto para = protected_para(context(), "diag_fail", {"the disk is on fire"}, "checkmods",
                                    rec.handlers(""), use_threads);
         ASSERT_TRUE(wait_closed(*para));
         ASSERT_EQ(rec.calls, std::vector<std::string>{"reject"});
@@ -145,7 +145,7 @@ TEST_F(ParaTest, FailingTaskIsRejectedWithDetailsAndNoMsg) {
     }
 }
 
-TEST_F(ParaTest, UnknownFunctionIsRejectedWithMsg) {
+TEST_F(BackgroundTaskTest, UnknownFunctionIsRejectedWithMsg) {
     for (bool use_threads : {false, true}) {
         SCOPED_TRACE(mode_name(use_threads));
         Recorder rec;
@@ -158,16 +158,16 @@ TEST_F(ParaTest, UnknownFunctionIsRejectedWithMsg) {
     }
 }
 
-TEST_F(ParaTest, ResolveIsHandledOnlyOnceTheChildHasEnded) {
+TEST_F(BackgroundTaskTest, ResolveIsHandledOnlyOnceTheChildHasEnded) {
     test::LogCapture log;
     QElapsedTimer clock;
     clock.start();
     qint64 handled_after = -1;
     bool open_in_handler = false, child_running_in_handler = true;
-    ParaState state_in_handler = ParaState::pending;
-    std::shared_ptr<Para> para;
-    para = protected_para(context(), "_diag_resolve_then_sleep", {3}, "sleepy",
-                          ParaHandlers{[&](const json&) {
+    TaskState state_in_handler = TaskState::pending;
+    std::shared_ptr<BackgroundTask> para;
+    para = protected_para(context(), "diag_resolve_then_sleep", {3}, "sleepy",
+                          TaskHandlers{[&](const json&) {
                                            handled_after = clock.elapsed();
                                            open_in_handler = para->is_open();
                                            state_in_handler = para->state();
@@ -176,12 +176,12 @@ TEST_F(ParaTest, ResolveIsHandledOnlyOnceTheChildHasEnded) {
                                        {},
                                        {}});
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return para->state() == ParaState::closingforresolve; }, 5000));
+        QTest::qWaitFor([&] { return para->state() == TaskState::closingforresolve; }, 5000));
     EXPECT_TRUE(para->is_open()) << "a closing task is still open";
     ASSERT_TRUE(wait_closed(*para));
     EXPECT_GE(handled_after, 3000);
     EXPECT_TRUE(open_in_handler);
-    EXPECT_EQ(state_in_handler, ParaState::closingforresolve)
+    EXPECT_EQ(state_in_handler, TaskState::closingforresolve)
         << "the state changes after the handlers";
     EXPECT_FALSE(child_running_in_handler);
     EXPECT_EQ(para->last_data(), json({{"slept", 3}}));
@@ -189,7 +189,7 @@ TEST_F(ParaTest, ResolveIsHandledOnlyOnceTheChildHasEnded) {
     EXPECT_TRUE(log.contains("Para: sleepy joined process"));
 }
 
-TEST_F(ParaTest, BurstOfProgressIsHandledOneMessagePerTickInOrder) {
+TEST_F(BackgroundTaskTest, BurstOfProgressIsHandledOneMessagePerTickInOrder) {
     constexpr int COUNT = 30;
     QElapsedTimer clock;
     std::vector<int> indexes;
@@ -198,8 +198,8 @@ TEST_F(ParaTest, BurstOfProgressIsHandledOneMessagePerTickInOrder) {
     bool turn_passed = true, one_per_turn = true, resolved_after_all = false;
     clock.start();
     auto para = protected_para(
-        context(), "_diag_progress_burst", {COUNT}, "burst",
-        ParaHandlers{[&](const json&) { resolved_after_all = indexes.size() == COUNT; },
+        context(), "diag_progress_burst", {COUNT}, "burst",
+        TaskHandlers{[&](const json&) { resolved_after_all = indexes.size() == COUNT; },
                      {},
                      [&](const json& data, double percentage) {
                          // Two messages in one tick would both run before this posted call.
@@ -222,13 +222,13 @@ TEST_F(ParaTest, BurstOfProgressIsHandledOneMessagePerTickInOrder) {
     EXPECT_GE(times.back() - times.front(), 2500);
 }
 
-TEST_F(ParaTest, TerminationKeepsOrBreaksThePromises) {
+TEST_F(BackgroundTaskTest, TerminationKeepsOrBreaksThePromises) {
     for (bool use_threads : {false, true}) {
         SCOPED_TRACE(mode_name(use_threads));
         // Kept: the commands arrive in order, "params" only when not empty, and the final resolve
         // is heard.
         Recorder kept;
-        auto para = protected_para(context(), "_diag_wait_terminate", json::array(), "wait",
+        auto para = protected_para(context(), "diag_wait_terminate", json::array(), "wait",
                                    kept.handlers(""), use_threads);
         para->send_message("mod_search", {{"path", "/mods"}});
         para->send_message("tsplugin_install_as_admin", json::object());
@@ -242,7 +242,7 @@ TEST_F(ParaTest, TerminationKeepsOrBreaksThePromises) {
 
         // Broken: nothing of the task is heard again, yet it is closed once the child ends.
         Recorder broken;
-        auto dropped = protected_para(context(), "_diag_wait_terminate", json::array(), "wait",
+        auto dropped = protected_para(context(), "diag_wait_terminate", json::array(), "wait",
                                       broken.handlers(""), use_threads);
         QTest::qWait(200);
         dropped->request_termination_and_break_promises();
@@ -255,11 +255,11 @@ TEST_F(ParaTest, TerminationKeepsOrBreaksThePromises) {
     }
 }
 
-TEST_F(ParaTest, LinesThatAreNoMessagesAreSkipped) {
+TEST_F(BackgroundTaskTest, LinesThatAreNoMessagesAreSkipped) {
     test::LogCapture log;
     Recorder rec;
     auto para =
-        protected_para(context(), "_diag_garbage", json::array(), "garbage", rec.handlers(""));
+        protected_para(context(), "diag_garbage", json::array(), "garbage", rec.handlers(""));
     ASSERT_TRUE(wait_closed(*para));
     EXPECT_EQ(rec.calls, std::vector<std::string>{"resolve"});
     EXPECT_TRUE(log.contains(
@@ -267,12 +267,12 @@ TEST_F(ParaTest, LinesThatAreNoMessagesAreSkipped) {
     EXPECT_TRUE(log.contains("Para: garbage: Skipping a line that is not a message: [1, 2, 3]"));
 }
 
-TEST_F(ParaTest, CommandToAnEndedChildIsDropped) {
+TEST_F(BackgroundTaskTest, CommandToAnEndedChildIsDropped) {
     for (bool use_threads : {false, true}) {
         SCOPED_TRACE(mode_name(use_threads));
         test::LogCapture log;
         Recorder rec;
-        auto para = protected_para(context(), "_diag_echo", json::array(), "echo", rec.handlers(""),
+        auto para = protected_para(context(), "diag_echo", json::array(), "echo", rec.handlers(""),
                                    use_threads);
         ASSERT_TRUE(wait_closed(*para));
         para->request_termination();
@@ -284,31 +284,31 @@ TEST_F(ParaTest, CommandToAnEndedChildIsDropped) {
     }
 }
 
-TEST_F(ParaTest, PingsOfTheChildAreAnswered) {
+TEST_F(BackgroundTaskTest, PingsOfTheChildAreAnswered) {
     Recorder rec;
-    auto para = protected_para(context(), "_diag_count_pings", {5.6}, "pings", rec.handlers(""));
+    auto para = protected_para(context(), "diag_count_pings", {5.6}, "pings", rec.handlers(""));
     ASSERT_TRUE(wait_closed(*para));
     ASSERT_EQ(rec.calls, std::vector<std::string>{"resolve"});
     EXPECT_EQ(rec.data[0], json({{"sent", 1}, {"answered", 1}}));
 }
 
-TEST_F(ParaTest, RunningTaskOutlivesItsOwnersReference) {
+TEST_F(BackgroundTaskTest, RunningTaskOutlivesItsOwnersReference) {
     bool resolved = false;
     auto para =
-        protected_para(context(), "_diag_echo", {"x"}, "echo",
-                       ParaHandlers{[&](const json& d) { resolved = d == json{"x"}; }, {}, {}});
-    std::weak_ptr<Para> watch = para;
+        protected_para(context(), "diag_echo", {"x"}, "echo",
+                       TaskHandlers{[&](const json& d) { resolved = d == json{"x"}; }, {}, {}});
+    std::weak_ptr<BackgroundTask> watch = para;
     para.reset();
     EXPECT_TRUE(QTest::qWaitFor([&] { return resolved; }, 20000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return watch.expired(); }, 1000)) << "released once closed";
 }
 
-TEST_F(ParaTest, ProgramThatCannotStartIsRejected) {
+TEST_F(BackgroundTaskTest, ProgramThatCannotStartIsRejected) {
     test::LogCapture log;
     Recorder rec;
-    ParaContext missing = context();
+    TaskContext missing = context();
     missing.executable = "/nonexistent/VeltmarkLauncher";
-    auto para = protected_para(missing, "_diag_echo", json::array(), "echo", rec.handlers(""));
+    auto para = protected_para(missing, "diag_echo", json::array(), "echo", rec.handlers(""));
     ASSERT_TRUE(wait_closed(*para));
     EXPECT_EQ(rec.calls, std::vector<std::string>{"reject"});
     EXPECT_EQ(rec.data.at(0),
@@ -316,13 +316,13 @@ TEST_F(ParaTest, ProgramThatCannotStartIsRejected) {
     EXPECT_TRUE(log.contains("Para: echo: Could not start the child process: "));
 }
 
-TEST_F(ParaTest, WaitForAllChildrenWaitsForRunningChildren) {
+TEST_F(BackgroundTaskTest, WaitForAllChildrenWaitsForRunningChildren) {
     Recorder rec;
     QElapsedTimer clock;
     clock.start();
     auto para =
-        protected_para(context(), "_diag_resolve_then_sleep", {1}, "sleepy", rec.handlers(""));
-    Para::wait_for_all_children();
+        protected_para(context(), "diag_resolve_then_sleep", {1}, "sleepy", rec.handlers(""));
+    BackgroundTask::wait_for_all_children();
     EXPECT_GE(clock.elapsed(), 1000);
     EXPECT_FALSE(para->child_running());
     EXPECT_TRUE(rec.calls.empty()) << "waiting calls no handler";

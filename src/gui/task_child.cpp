@@ -1,4 +1,4 @@
-#include "gui/para_child.h"
+#include "gui/task_child.h"
 
 #include <spdlog/spdlog.h>
 
@@ -47,9 +47,9 @@ std::int32_t exit_code_of(const QProcess& process) {
 }
 #endif
 
-class ProcessChild : public ParaChild {
+class ProcessChild : public TaskChild {
   public:
-    ProcessChild(const ParaContext& context, const std::string& action_name, const json& envelope)
+    ProcessChild(const TaskContext& context, const std::string& action_name, const json& envelope)
         : action_name_(action_name) {
         QStringList arguments{BACKGROUND_TASK_OPTION};
         if (context.log_file)
@@ -72,7 +72,7 @@ class ProcessChild : public ParaChild {
         process_.write(QByteArray::fromStdString(envelope.dump() + "\n"));
     }
 
-    // A child still running here is killed (the Para is dropped with it).
+    // A child still running here is killed (the BackgroundTask is dropped with it).
     ~ProcessChild() override { process_.closeWriteChannel(); }
 
     bool running() override { return process_.state() != QProcess::NotRunning; }
@@ -117,7 +117,7 @@ class ProcessChild : public ParaChild {
     QProcess process_;
 };
 
-class ThreadChild : public ParaChild {
+class ThreadChild : public TaskChild {
   public:
     ThreadChild(TaskFunction function, const std::string& function_name,
                 const std::string& action_name, json args)
@@ -192,19 +192,19 @@ class ThreadChild : public ParaChild {
 
 }  // namespace
 
-ParaContext ParaContext::for_this_program(const TaskTable* table,
+TaskContext TaskContext::for_this_program(const TaskTable* table,
                                           std::optional<std::string> log_file) {
     return {QCoreApplication::applicationFilePath(), table, std::move(log_file)};
 }
 
-std::unique_ptr<ParaChild> start_process_child(const ParaContext& context,
+std::unique_ptr<TaskChild> start_process_child(const TaskContext& context,
                                                const std::string& action_name,
                                                const std::string& function, const json& args) {
     json envelope = {{"action", action_name}, {"function", function}, {"args", args}};
     return std::make_unique<ProcessChild>(context, action_name, envelope);
 }
 
-std::unique_ptr<ParaChild> start_thread_child(const ParaContext& context,
+std::unique_ptr<TaskChild> start_thread_child(const TaskContext& context,
                                               const std::string& action_name,
                                               const std::string& function, const json& args) {
     TaskFunction task = context.table ? context.table->find(function) : nullptr;

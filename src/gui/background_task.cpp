@@ -1,4 +1,4 @@
-#include "gui/para.h"
+#include "gui/background_task.h"
 
 #include <spdlog/spdlog.h>
 
@@ -13,88 +13,88 @@ using nlohmann::json;
 
 // The open Paras, which keep themselves alive here until they close. Never
 // destroyed: it outlives the application object.
-std::vector<std::shared_ptr<Para>>& open_paras() {
-    static auto* paras = new std::vector<std::shared_ptr<Para>>;
+std::vector<std::shared_ptr<BackgroundTask>>& open_tasks() {
+    static auto* paras = new std::vector<std::shared_ptr<BackgroundTask>>;
     return *paras;
 }
 
 }  // namespace
 
-const char* to_string(ParaState state) {
+const char* to_string(TaskState state) {
     switch (state) {
-        case ParaState::pending:
+        case TaskState::pending:
             return "pending";
-        case ParaState::closingforresolve:
+        case TaskState::closingforresolve:
             return "closingforresolve";
-        case ParaState::closingforreject:
+        case TaskState::closingforreject:
             return "closingforreject";
-        case ParaState::resolved:
+        case TaskState::resolved:
             return "resolved";
-        case ParaState::rejected:
+        case TaskState::rejected:
             return "rejected";
     }
     return "";
 }
 
-Para::Para(ParaContext context, std::string function, json args, std::string action_name,
-           bool use_threads)
+BackgroundTask::BackgroundTask(TaskContext context, std::string function, json args,
+                               std::string action_name, bool use_threads)
     : context_(std::move(context)),
       function_(std::move(function)),
       args_(std::move(args)),
       action_name_(std::move(action_name)),
       use_threads_(use_threads) {
     timer_.setInterval(HANDLE_MESSAGES_INTERVAL);
-    connect(&timer_, &QTimer::timeout, this, &Para::poll);
+    connect(&timer_, &QTimer::timeout, this, &BackgroundTask::poll);
 }
 
-Para::~Para() = default;
+BackgroundTask::~BackgroundTask() = default;
 
-void Para::run() {
+void BackgroundTask::run() {
     if (started_) throw std::logic_error("Para: A task runs only once: " + action_name_);
     auto self = shared_from_this();
     started_ = true;
     spdlog::debug("Para: {} spawning new {}", action_name_, use_threads_ ? "thread" : "process");
     child_ = use_threads_ ? start_thread_child(context_, action_name_, function_, args_)
                           : start_process_child(context_, action_name_, function_, args_);
-    open_paras().push_back(std::move(self));
+    open_tasks().push_back(std::move(self));
     timer_.start();
 }
 
-void Para::add_progress_handler(ProgressHandler handler) {
+void BackgroundTask::add_progress_handler(ProgressHandler handler) {
     if (handler && !promises_broken_) progress_handlers_.push_back(std::move(handler));
 }
 
-void Para::add_resolve_handler(ResultHandler handler) {
+void BackgroundTask::add_resolve_handler(ResultHandler handler) {
     if (!handler || promises_broken_) return;
-    if (state_ == ParaState::resolved)
+    if (state_ == TaskState::resolved)
         handler(last_data_);
     else
         resolve_handlers_.push_back(std::move(handler));
 }
 
-void Para::add_reject_handler(ResultHandler handler) {
+void BackgroundTask::add_reject_handler(ResultHandler handler) {
     if (!handler || promises_broken_) return;
-    if (state_ == ParaState::rejected)
+    if (state_ == TaskState::rejected)
         handler(last_data_);
     else
         reject_handlers_.push_back(std::move(handler));
 }
 
-void Para::then(ResultHandler resolve, ResultHandler reject, ProgressHandler progress) {
+void BackgroundTask::then(ResultHandler resolve, ResultHandler reject, ProgressHandler progress) {
     add_resolve_handler(std::move(resolve));
     add_reject_handler(std::move(reject));
     add_progress_handler(std::move(progress));
 }
 
-bool Para::is_open() const {
-    return state_ != ParaState::resolved && state_ != ParaState::rejected;
+bool BackgroundTask::is_open() const {
+    return state_ != TaskState::resolved && state_ != TaskState::rejected;
 }
 
-bool Para::child_running() const {
+bool BackgroundTask::child_running() const {
     return child_ && child_->running();
 }
 
-void Para::send_message(const std::string& command, const json& params) {
+void BackgroundTask::send_message(const std::string& command, const json& params) {
     json message = {{"command", command}};
     if (!params.empty()) message["params"] = params;
     if (!child_ || !child_->send(message))
@@ -102,11 +102,11 @@ void Para::send_message(const std::string& command, const json& params) {
                       command);
 }
 
-void Para::request_termination() {
+void BackgroundTask::request_termination() {
     send_message("terminate");
 }
 
-void Para::request_termination_and_break_promises() {
+void BackgroundTask::request_termination_and_break_promises() {
     request_termination();
     promises_broken_ = true;
     progress_handlers_.clear();
@@ -114,11 +114,11 @@ void Para::request_termination_and_break_promises() {
     reject_handlers_.clear();
 }
 
-void Para::poll() {
+void BackgroundTask::poll() {
     if (!child_) return;
-    if (state_ == ParaState::closingforresolve || state_ == ParaState::closingforreject) {
+    if (state_ == TaskState::closingforresolve || state_ == TaskState::closingforreject) {
         if (!child_->wait_for_end(JOIN_TIMEOUT_GRANULATION)) return;
-        finish(state_ == ParaState::closingforresolve ? ParaState::resolved : ParaState::rejected);
+        finish(state_ == TaskState::closingforresolve ? TaskState::resolved : TaskState::rejected);
         return;
     }
     // Asked before reading: a child found ended has nothing left in the pipe.
@@ -130,10 +130,10 @@ void Para::poll() {
     if (was_running) return;
     last_data_ = {{"msg", child_->unexpected_end_text(action_name_)}};
     last_message_ = {{"action", action_name_}, {"status", "reject"}, {"data", last_data_}};
-    finish(ParaState::rejected);
+    finish(TaskState::rejected);
 }
 
-void Para::handle_message(const json& message) {
+void BackgroundTask::handle_message(const json& message) {
     const auto status_it = message.find("status");
     const std::string status =
         status_it != message.end() && status_it->is_string() ? status_it->get<std::string>() : "";
@@ -149,7 +149,7 @@ void Para::handle_message(const json& message) {
     } else if (status == "resolve" || status == "reject") {
         last_data_ = data;
         last_message_ = message;
-        state_ = status == "resolve" ? ParaState::closingforresolve : ParaState::closingforreject;
+        state_ = status == "resolve" ? TaskState::closingforresolve : TaskState::closingforreject;
     } else if (status == "__ping__") {
         send_message("__pong__");
     } else {
@@ -158,7 +158,7 @@ void Para::handle_message(const json& message) {
     }
 }
 
-void Para::call_result_handlers(std::vector<ResultHandler>& handlers) {
+void BackgroundTask::call_result_handlers(std::vector<ResultHandler>& handlers) {
     // A handler may add handlers (called too) or break the promises (ends the loop).
     for (size_t i = 0; i < handlers.size(); ++i) {
         auto handler = handlers[i];
@@ -166,15 +166,15 @@ void Para::call_result_handlers(std::vector<ResultHandler>& handlers) {
     }
 }
 
-void Para::finish(ParaState final_state) {
+void BackgroundTask::finish(TaskState final_state) {
     auto self = shared_from_this();
-    call_result_handlers(final_state == ParaState::resolved ? resolve_handlers_ : reject_handlers_);
+    call_result_handlers(final_state == TaskState::resolved ? resolve_handlers_ : reject_handlers_);
     state_ = final_state;
     timer_.stop();
     child_.reset();
     spdlog::debug("Para: {} joined process", action_name_);
 
-    auto& paras = open_paras();
+    auto& paras = open_tasks();
     std::erase(paras, self);
     // Released on a later turn of the event loop, never inside our own tick.
     if (auto* app = QCoreApplication::instance())
@@ -182,16 +182,18 @@ void Para::finish(ParaState final_state) {
             app, [keep = std::move(self)] {}, Qt::QueuedConnection);
 }
 
-void Para::wait_for_all_children() {
-    for (const auto& para : std::vector(open_paras()))
+void BackgroundTask::wait_for_all_children() {
+    for (const auto& para : std::vector(open_tasks()))
         if (para->child_) para->child_->wait_for_end(std::chrono::milliseconds(-1));
 }
 
-std::shared_ptr<Para> protected_para(const ParaContext& context, const std::string& function,
-                                     json args, const std::string& action_name,
-                                     std::optional<ParaHandlers> handlers, bool use_threads) {
-    auto para =
-        std::make_shared<Para>(context, function, std::move(args), action_name, use_threads);
+std::shared_ptr<BackgroundTask> protected_para(const TaskContext& context,
+                                               const std::string& function, json args,
+                                               const std::string& action_name,
+                                               std::optional<TaskHandlers> handlers,
+                                               bool use_threads) {
+    auto para = std::make_shared<BackgroundTask>(context, function, std::move(args), action_name,
+                                                 use_threads);
     if (handlers) para->then(handlers->resolve, handlers->reject, handlers->progress);
     para->run();
     return para;
