@@ -30,7 +30,7 @@ double run(const FakeA2SServer::Options& options, nlohmann::json& final_answers)
     auto [task_end, ui_end] = make_queue_pipe();
     ConnectionWrapper connection("query_servers", task_end, true);
     const auto start = std::chrono::steady_clock::now();
-    steam_query::query_servers(connection, nlohmann::json::array({list}));
+    steam_query::query_servers(connection, list);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     for (Received r = ui_end->try_receive(); r.status == ReceiveStatus::message;

@@ -1,11 +1,15 @@
-# veltmark_layer(<name> DIR <folder> [DEPS ...] [PCH <header> ...])
+# veltmark_layer(<name> DIR <folder> [EXCLUDE <folder> ...] [DEPS ...] [PCH <header> ...])
 # One static library per layer, made of every .cpp below the folder, so a new
-# file needs no edit here. Platform folders of the other system are skipped.
+# file needs no edit here. Platform folders of the other system are skipped, and
+# so are the sub-folders named by EXCLUDE (layers of their own).
 # PCH names the heavy headers its files share, compiled once per layer.
 function(veltmark_layer name)
-  cmake_parse_arguments(L "" "DIR" "DEPS;PCH" ${ARGN})
+  cmake_parse_arguments(L "" "DIR" "EXCLUDE;DEPS;PCH" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${L_DIR}/*.cpp)
   list(FILTER srcs EXCLUDE REGEX "/windows/")
+  foreach(excluded ${L_EXCLUDE})
+    list(FILTER srcs EXCLUDE REGEX "^${L_DIR}/${excluded}/")
+  endforeach()
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
@@ -20,11 +24,15 @@ function(veltmark_layer name)
   endif()
 endfunction()
 
-# veltmark_tests(<name> DIR <folder> DEPS ...)
-# One GoogleTest executable per test folder, made of every *_test.cpp in it.
+# veltmark_tests(<name> DIR <folder> [EXCLUDE <folder> ...] DEPS ...)
+# One GoogleTest executable per test folder, made of every *_test.cpp in it
+# but those of the sub-folders named by EXCLUDE.
 function(veltmark_tests name)
-  cmake_parse_arguments(T "" "DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(T "" "DIR" "EXCLUDE;DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${T_DIR}/*_test.cpp)
+  foreach(excluded ${T_EXCLUDE})
+    list(FILTER srcs EXCLUDE REGEX "^${T_DIR}/${excluded}/")
+  endforeach()
   if(NOT srcs)
     return()
   endif()

@@ -5,8 +5,10 @@ import pathlib
 import re
 import sys
 
-# Lowest first. A longer prefix wins, so a sub-folder may sit on its own rank.
-LAYERS = ["platform", "config", "utils", "tasks", "game", "sync", "gui", "launcher"]
+# Lowest first. A longer prefix wins, so a sub-folder may sit on its own rank:
+# the task protocols name records of the synchronisation while the task
+# machinery below them serves it.
+LAYERS = ["platform", "config", "utils", "tasks", "game", "sync", "tasks/protocol", "gui", "launcher"]
 QT_ALLOWED = ("gui", "launcher")
 LIBTORRENT_ALLOWED = ("sync",)
 
@@ -15,7 +17,11 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 
 def layer_of(relative):
     parts = relative.split("/")
-    return parts[0] if parts and parts[0] in LAYERS else None
+    for length in (2, 1):
+        prefix = "/".join(parts[:length])
+        if len(parts) > length and prefix in LAYERS:
+            return prefix
+    return None
 
 
 def check(src):

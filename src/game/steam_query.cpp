@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "game/a2s_info.h"
+#include "tasks/message_names.h"
 #include "utils/stack_trace.h"
 #include "utils/unicode_helpers.h"
 
@@ -115,25 +116,34 @@ std::pair<std::size_t, std::string> query_server(std::size_t position, const nlo
 void handle_messages(ConnectionWrapper& connection, bool& force_termination) {
     auto message = connection.receive_message();
     if (!message || !message->is_object()) return;
-    if (message->value("command", nlohmann::json()) == "terminate") {
+    if (message->value(message::COMMAND, nlohmann::json()) == message::TERMINATE) {
         spdlog::info("query_servers wants termination");
         force_termination = true;
     }
 }
 
-nlohmann::json format_response(const std::vector<std::string>& answers) {
-    return {{"msg", "progress"}, {"server_data", answers}};
+void to_json(nlohmann::json& j, const ServerAnswers& payload) {
+    j = {{"msg", payload.msg}, {"server_data", payload.server_data}};
 }
 
-nlohmann::json format_response_final(const std::vector<std::string>& answers) {
+void from_json(const nlohmann::json& j, ServerAnswers& payload) {
+    payload.msg = j.at("msg").get<std::string>();
+    payload.server_data = j.at("server_data").get<std::vector<std::string>>();
+}
+
+ServerAnswers format_response(const std::vector<std::string>& answers) {
+    return {"progress", answers};
+}
+
+ServerAnswers format_response_final(const std::vector<std::string>& answers) {
     std::vector<std::string> final_answers = answers;
     for (auto& a : final_answers)
         if (a == RESPONSE_UNKNOWN) a = RESPONSE_DOWN;
-    return {{"msg", "Done"}, {"server_data", final_answers}};
+    return {"Done", final_answers};
 }
 
-void query_servers(ConnectionWrapper& connection, const nlohmann::json& args) {
-    run_query_servers(connection, args.at(0), QueryTimings{});
+void query_servers(ConnectionWrapper& connection, const nlohmann::json& servers) {
+    run_query_servers(connection, servers, QueryTimings{});
 }
 
 void run_query_servers(ConnectionWrapper& connection, const nlohmann::json& servers,

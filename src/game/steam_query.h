@@ -39,12 +39,21 @@ std::pair<std::size_t, std::string> query_server(std::size_t position, const nlo
 // Takes at most one waiting command; "terminate" sets force_termination.
 void handle_messages(ConnectionWrapper& connection, bool& force_termination);
 
-// Payloads of the progress and of the final message.
-nlohmann::json format_response(const std::vector<std::string>& answers);
-nlohmann::json format_response_final(const std::vector<std::string>& answers);
+// The payload of the progress ("msg": "progress") and of the resolve ("msg":
+// "Done"): one answer per server, in the order of the list.
+struct ServerAnswers {
+    std::string msg;
+    std::vector<std::string> server_data;
+};
+void to_json(nlohmann::json& j, const ServerAnswers& payload);
+void from_json(const nlohmann::json& j, ServerAnswers& payload);
 
-// The task function. args holds one element: the list of servers.
-void query_servers(ConnectionWrapper& connection, const nlohmann::json& args);
+ServerAnswers format_response(const std::vector<std::string>& answers);
+// Unknown answers become "-/-".
+ServerAnswers format_response_final(const std::vector<std::string>& answers);
+
+// The task "query_servers" over the list of servers, with the shipped time limits.
+void query_servers(ConnectionWrapper& connection, const nlohmann::json& servers);
 
 // The task's work on a list of servers, with the given time limits.
 void run_query_servers(ConnectionWrapper& connection, const nlohmann::json& servers,

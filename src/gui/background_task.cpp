@@ -5,17 +5,19 @@
 #include <QCoreApplication>
 #include <stdexcept>
 
+#include "tasks/message_names.h"
+
 namespace veltmark {
 
 namespace {
 
 using nlohmann::json;
 
-// The open Paras, which keep themselves alive here until they close. Never
+// The open tasks, which keep themselves alive here until they close. Never
 // destroyed: it outlives the application object.
 std::vector<std::shared_ptr<BackgroundTask>>& open_tasks() {
-    static auto* paras = new std::vector<std::shared_ptr<BackgroundTask>>;
-    return *paras;
+    static auto* tasks = new std::vector<std::shared_ptr<BackgroundTask>>;
+    return *tasks;
 }
 
 }  // namespace
@@ -36,12 +38,10 @@ const char* to_string(TaskState state) {
     return "";
 }
 
-BackgroundTask::BackgroundTask(TaskContext context, std::string function, json args,
-                               std::string action_name, bool use_threads)
+BackgroundTask::BackgroundTask(TaskContext context, TaskCall call, bool use_threads)
     : context_(std::move(context)),
-      function_(std::move(function)),
-      args_(std::move(args)),
-      action_name_(std::move(action_name)),
+      call_(std::move(call)),
+      action_name_(call_.action),
       use_threads_(use_threads) {
     timer_.setInterval(HANDLE_MESSAGES_INTERVAL);
     connect(&timer_, &QTimer::timeout, this, &BackgroundTask::poll);
@@ -54,8 +54,8 @@ void BackgroundTask::run() {
     auto self = shared_from_this();
     started_ = true;
     spdlog::debug("Para: {} spawning new {}", action_name_, use_threads_ ? "thread" : "process");
-    child_ = use_threads_ ? start_thread_child(context_, action_name_, function_, args_)
-                          : start_process_child(context_, action_name_, function_, args_);
+    child_ =
+        use_threads_ ? start_thread_child(context_, call_) : start_process_child(context_, call_);
     open_tasks().push_back(std::move(self));
     timer_.start();
 }
@@ -95,15 +95,15 @@ bool BackgroundTask::child_running() const {
 }
 
 void BackgroundTask::send_message(const std::string& command, const json& params) {
-    json message = {{"command", command}};
-    if (!params.empty()) message["params"] = params;
-    if (!child_ || !child_->send(message))
+    json record = {{message::COMMAND, command}};
+    if (!params.empty()) record[message::PARAMS] = params;
+    if (!child_ || !child_->send(record))
         spdlog::debug("Para: {}: Dropped the command {}: the child has ended", action_name_,
                       command);
 }
 
 void BackgroundTask::request_termination() {
-    send_message("terminate");
+    send_message(message::TERMINATE);
 }
 
 void BackgroundTask::request_termination_and_break_promises() {
@@ -123,38 +123,41 @@ void BackgroundTask::poll() {
     }
     // Asked before reading: a child found ended has nothing left in the pipe.
     const bool was_running = child_->running();
-    if (auto message = child_->next_message()) {
-        handle_message(*message);
+    if (auto next = child_->next_message()) {
+        handle_message(*next);
         return;
     }
     if (was_running) return;
     last_data_ = {{"msg", child_->unexpected_end_text(action_name_)}};
-    last_message_ = {{"action", action_name_}, {"status", "reject"}, {"data", last_data_}};
+    last_message_ = {{message::ACTION, action_name_},
+                     {message::STATUS, message::REJECT},
+                     {message::DATA, last_data_}};
     finish(TaskState::rejected);
 }
 
-void BackgroundTask::handle_message(const json& message) {
-    const auto status_it = message.find("status");
+void BackgroundTask::handle_message(const json& received) {
+    const auto status_it = received.find(message::STATUS);
     const std::string status =
-        status_it != message.end() && status_it->is_string() ? status_it->get<std::string>() : "";
-    const json data = message.contains("data") ? message["data"] : json(nullptr);
-    if (status == "progress") {
-        const auto pct = message.find("percentage");
+        status_it != received.end() && status_it->is_string() ? status_it->get<std::string>() : "";
+    const json data = received.contains(message::DATA) ? received[message::DATA] : json(nullptr);
+    if (status == message::PROGRESS) {
+        const auto pct = received.find(message::PERCENTAGE);
         const double percentage =
-            pct != message.end() && pct->is_number() ? pct->get<double>() : 0.0;
+            pct != received.end() && pct->is_number() ? pct->get<double>() : 0.0;
         for (size_t i = 0; i < progress_handlers_.size(); ++i) {
             auto handler = progress_handlers_[i];
             handler(data, percentage);
         }
-    } else if (status == "resolve" || status == "reject") {
+    } else if (status == message::RESOLVE || status == message::REJECT) {
         last_data_ = data;
-        last_message_ = message;
-        state_ = status == "resolve" ? TaskState::closingforresolve : TaskState::closingforreject;
-    } else if (status == "__ping__") {
-        send_message("__pong__");
+        last_message_ = received;
+        state_ =
+            status == message::RESOLVE ? TaskState::closingforresolve : TaskState::closingforreject;
+    } else if (status == message::PING) {
+        send_message(message::PONG);
     } else {
         spdlog::error("Para: {}: Skipping a message of unknown status: {}", action_name_,
-                      message.dump());
+                      received.dump());
     }
 }
 
@@ -174,8 +177,7 @@ void BackgroundTask::finish(TaskState final_state) {
     child_.reset();
     spdlog::debug("Para: {} joined process", action_name_);
 
-    auto& paras = open_tasks();
-    std::erase(paras, self);
+    std::erase(open_tasks(), self);
     // Released on a later turn of the event loop, never inside our own tick.
     if (auto* app = QCoreApplication::instance())
         QMetaObject::invokeMethod(
@@ -183,20 +185,17 @@ void BackgroundTask::finish(TaskState final_state) {
 }
 
 void BackgroundTask::wait_for_all_children() {
-    for (const auto& para : std::vector(open_tasks()))
-        if (para->child_) para->child_->wait_for_end(std::chrono::milliseconds(-1));
+    for (const auto& task : std::vector(open_tasks()))
+        if (task->child_) task->child_->wait_for_end(std::chrono::milliseconds(-1));
 }
 
-std::shared_ptr<BackgroundTask> protected_para(const TaskContext& context,
-                                               const std::string& function, json args,
-                                               const std::string& action_name,
+std::shared_ptr<BackgroundTask> protected_para(const TaskContext& context, TaskCall call,
                                                std::optional<TaskHandlers> handlers,
                                                bool use_threads) {
-    auto para = std::make_shared<BackgroundTask>(context, function, std::move(args), action_name,
-                                                 use_threads);
-    if (handlers) para->then(handlers->resolve, handlers->reject, handlers->progress);
-    para->run();
-    return para;
+    auto task = std::make_shared<BackgroundTask>(context, std::move(call), use_threads);
+    if (handlers) task->then(handlers->resolve, handlers->reject, handlers->progress);
+    task->run();
+    return task;
 }
 
 }  // namespace veltmark

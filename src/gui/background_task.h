@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gui/task_child.h"
+#include "tasks/task_protocol.h"
 
 namespace veltmark {
 
@@ -32,9 +33,8 @@ class BackgroundTask : public QObject, public std::enable_shared_from_this<Backg
     static constexpr std::chrono::milliseconds HANDLE_MESSAGES_INTERVAL{100};
     static constexpr std::chrono::milliseconds JOIN_TIMEOUT_GRANULATION{100};
 
-    // args is the list of the function's arguments; the task gets its own copy.
-    BackgroundTask(TaskContext context, std::string function, nlohmann::json args,
-                   std::string action_name, bool use_threads = false);
+    // The call's arguments are the task's own copy.
+    BackgroundTask(TaskContext context, TaskCall call, bool use_threads = false);
     ~BackgroundTask() override;
 
     // Starts the child and the polling. The BackgroundTask must be owned by a shared_ptr;
@@ -67,19 +67,18 @@ class BackgroundTask : public QObject, public std::enable_shared_from_this<Backg
     // Whether the child process or thread still runs.
     bool child_running() const;
 
-    // Waits, without a time limit, until the children of all open Paras have
+    // Waits, without a time limit, until the children of all open tasks have
     // ended (the application's exit). Their handlers are not called.
     static void wait_for_all_children();
 
   private:
     void poll();
-    void handle_message(const nlohmann::json& message);
+    void handle_message(const nlohmann::json& received);
     void finish(TaskState final_state);
     void call_result_handlers(std::vector<ResultHandler>& handlers);
 
     TaskContext context_;
-    std::string function_;
-    nlohmann::json args_;
+    TaskCall call_;
     std::string action_name_;
     bool use_threads_;
     TaskState state_ = TaskState::pending;
@@ -100,13 +99,19 @@ struct TaskHandlers {
     BackgroundTask::ProgressHandler progress;
 };
 
-// Builds a BackgroundTask for the function, registers the handlers (resolve, reject,
-// progress) with then() before anything else, runs it and returns it. Failures
-// inside the task reach the reject handlers as {"details": report}.
-std::shared_ptr<BackgroundTask> protected_para(const TaskContext& context,
-                                               const std::string& function, nlohmann::json args,
-                                               const std::string& action_name,
+// Builds a BackgroundTask for the call, registers the handlers (resolve,
+// reject, progress) with then() before anything else, runs it and returns it.
+// Failures inside the task reach the reject handlers as {"details": report}.
+std::shared_ptr<BackgroundTask> protected_para(const TaskContext& context, TaskCall call,
                                                std::optional<TaskHandlers> handlers = std::nullopt,
                                                bool use_threads = false);
+
+// protected_para for the task of protocol P: its function, action and arguments.
+template <TaskProtocol P>
+std::shared_ptr<BackgroundTask> start_task(const TaskContext& context, const typename P::Args& args,
+                                           std::optional<TaskHandlers> handlers = std::nullopt,
+                                           bool use_threads = false) {
+    return protected_para(context, task_call<P>(args), std::move(handlers), use_threads);
+}
 
 }  // namespace veltmark

@@ -17,13 +17,23 @@ std::string joined_text_forms(const std::vector<Record>& records) {
     return out;
 }
 
-nlohmann::json as_json_list(const std::vector<Mod>& mods) {
-    nlohmann::json list = nlohmann::json::array();
-    for (const auto& m : mods) list.push_back(m);
-    return list;
+std::string text_or_empty(const nlohmann::json& value) {
+    return value.is_string() ? value.get<std::string>() : std::string();
 }
 
 }  // namespace
+
+void answer_yes_no_questions(const std::shared_ptr<BackgroundTask>& task, YesNoPrompt prompt) {
+    std::weak_ptr<BackgroundTask> weak = task;
+    task->add_progress_handler(
+        [weak, prompt = std::move(prompt)](const nlohmann::json& data, double) {
+            const auto special = special_message_of(data);
+            if (!special || special->command != YES_NO_QUESTION) return;
+            prompt(special->params.get<YesNoQuestion>(), [weak](bool yes) {
+                if (auto task = weak.lock()) task->send_message(YES_NO_ANSWER, YesNoAnswer{yes});
+            });
+        });
+}
 
 ModManager::ModManager(Settings& settings, TaskContext tasks)
     : settings_(settings), tasks_(std::move(tasks)) {
@@ -114,37 +124,39 @@ void ModManager::run_the_game(const GameContext& game) {
 }
 
 std::shared_ptr<BackgroundTask> ModManager::download_mod_description(bool dry_run) {
-    nlohmann::json args = {settings_.get("auth_login"), settings_.get("auth_password")};
+    const DownloadDescriptionTask::Args args{text_or_empty(settings_.get("auth_login")),
+                                             text_or_empty(settings_.get("auth_password"))};
     std::optional<TaskHandlers> handlers;
     if (!dry_run) {
-        handlers =
-            TaskHandlers{[this](const nlohmann::json& data) {
-                             settings_.set("mod_data_cache", data.value("data", nlohmann::json()));
-                         },
-                         [this](const nlohmann::json&) { reset(); },
-                         {}};
+        handlers = TaskHandlers{
+            [this](const nlohmann::json& data) {
+                settings_.set("mod_data_cache", data.get<DownloadDescriptionTask::Resolved>().data);
+            },
+            [this](const nlohmann::json&) { reset(); },
+            {}};
     }
-    return protected_para(tasks_, "get_mod_descriptions", std::move(args), "download_description",
-                          handlers);
+    return start<DownloadDescriptionTask>(tasks_, args, handlers);
 }
 
 std::shared_ptr<BackgroundTask> ModManager::prepare_and_check(const nlohmann::json& document) {
-    nlohmann::json args = {settings_.get("launcher_moddir"), settings_.get("launcher_basedir"),
-                           document, settings_.get("selected_optional_mods")};
-    return protected_para(
-        tasks_, "prepare_and_check", std::move(args), "checkmods",
+    const CheckModsTask::Args args{
+        settings_.get("launcher_moddir").get<std::string>(),
+        settings_.get("launcher_basedir").get<std::string>(), document,
+        settings_.get("selected_optional_mods").get<std::vector<std::string>>()};
+    return start<CheckModsTask>(
+        tasks_, args,
         TaskHandlers{
             [this](const nlohmann::json& data) { on_prepare_and_check_resolve(data); }, {}, {}});
 }
 
 std::shared_ptr<BackgroundTask> ModManager::start_sync(const std::vector<Mod>& elements,
                                                        bool seed) {
-    nlohmann::json args = {as_json_list(elements), settings_.get("max_download_speed"),
-                           settings_.get("max_upload_speed"), seed};
-    return protected_para(tasks_, "sync_all", std::move(args), "sync",
-                          TaskHandlers{{}, {}, [this](const nlohmann::json& data, double pct) {
-                                           on_sync_all_progress(data, pct);
-                                       }});
+    const SyncTask::Args args{elements, settings_.get("max_download_speed").get<std::int64_t>(),
+                              settings_.get("max_upload_speed").get<std::int64_t>(), seed};
+    return start<SyncTask>(tasks_, args,
+                           TaskHandlers{{}, {}, [this](const nlohmann::json& data, double pct) {
+                                            on_sync_all_progress(data, pct);
+                                        }});
 }
 
 std::shared_ptr<BackgroundTask> ModManager::sync_all(bool seed) {
@@ -162,30 +174,32 @@ std::shared_ptr<BackgroundTask> ModManager::sync_launcher(bool seed) {
 }
 
 std::shared_ptr<BackgroundTask> ModManager::prepare_all() {
-    nlohmann::json args = {as_json_list(get_mods()),
-                           as_json_list(get_mods(false, true, true, true)),
-                           settings_.get("launcher_moddir")};
-    return protected_para(tasks_, "prepare_all", std::move(args), "prepare_all");
-}
-
-std::shared_ptr<BackgroundTask> ModManager::make_torrent(const std::vector<Mod>& mods) {
-    nlohmann::json args = {settings_.get("launcher_basedir"), as_json_list(mods)};
-    return protected_para(tasks_, "make_torrent", std::move(args), "make_torrent");
+    const PrepareAllTask::Args args{get_mods(), get_mods(false, true, true, true),
+                                    settings_.get("launcher_moddir").get<std::string>()};
+    return start<PrepareAllTask>(tasks_, args);
 }
 
 std::shared_ptr<BackgroundTask> ModManager::query_servers(const TaskContext& tasks,
-                                                          const nlohmann::json& args) {
-    return protected_para(tasks, "query_servers", args, "query_servers");
+                                                          const std::vector<Server>& servers) {
+    return start<QueryServersTask>(tasks, QueryServersTask::Args{servers});
+}
+
+std::shared_ptr<BackgroundTask> ModManager::symlink_mod(const TaskContext& tasks,
+                                                        const std::string& mod_folder,
+                                                        const std::string& real_location,
+                                                        YesNoPrompt prompt) {
+    auto task = start<SymlinkModTask>(tasks, {mod_folder, real_location});
+    answer_yes_no_questions(task, std::move(prompt));
+    return task;
 }
 
 void ModManager::on_prepare_and_check_resolve(const nlohmann::json& payload) {
-    mods_ = payload.value("mods", nlohmann::json::array()).get<std::vector<Mod>>();
-    const auto& launcher = payload.value("launcher", nlohmann::json());
-    launcher_ = launcher.is_null() ? std::nullopt : std::optional<Mod>(launcher.get<Mod>());
-    servers_ = payload.value("servers", nlohmann::json::array()).get<std::vector<Server>>();
-    teamspeak_ = payload.value("teamspeak", nlohmann::json());
-    const auto& battleye = payload.value("battleye", nlohmann::json());
-    battleye_ = battleye.is_boolean() ? std::optional<bool>(battleye.get<bool>()) : std::nullopt;
+    auto result = payload.get<CheckModsTask::Resolved>();
+    mods_ = std::move(result.mods);
+    launcher_ = std::move(result.launcher);
+    servers_ = std::move(result.servers);
+    teamspeak_ = std::move(result.teamspeak);
+    battleye_ = result.battleye;
 
     spdlog::info("ModManager: Got base mods:\n{}", joined_text_forms(mods_));
     spdlog::info("ModManager: Got servers:\n{}", joined_text_forms(servers_));
@@ -198,8 +212,9 @@ void ModManager::on_prepare_and_check_resolve(const nlohmann::json& payload) {
 
 void ModManager::on_sync_all_progress(const nlohmann::json& payload, double) {
     spdlog::debug("ModManager: Sync progress {}", payload.dump());
-    if (!payload.is_object() || !payload.contains("workaround_finished")) return;
-    const std::string folder = payload["workaround_finished"].get<std::string>();
+    const auto synchronized = mod_synchronized(payload);
+    if (!synchronized) return;
+    const std::string& folder = synchronized->workaround_finished;
     // The records themselves are marked: get_mods() hands out copies.
     auto complete = [&](Mod& m) {
         if (m.foldername == folder) m.up_to_date = true;

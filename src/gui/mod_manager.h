@@ -13,6 +13,8 @@
 #include "gui/background_task.h"
 #include "sync/mod.h"
 #include "sync/server.h"
+#include "sync/yes_no_question.h"
+#include "tasks/protocol/launcher_tasks.h"
 #include "utils/settings.h"
 
 namespace veltmark {
@@ -23,8 +25,20 @@ class KeyNotFoundError : public std::out_of_range {
     using std::out_of_range::out_of_range;
 };
 
+// Shows a yes/no question of a task to the player and calls answer once with
+// the reply (possibly later, from the UI thread).
+using YesNoPrompt =
+    std::function<void(const YesNoQuestion& question, std::function<void(bool yes)> answer)>;
+
+// Answers every yes/no question the task asks through the prompt.
+void answer_yes_no_questions(const std::shared_ptr<BackgroundTask>& task, YesNoPrompt prompt);
+
 class ModManager {
   public:
+    // The tasks that the starters below may start; each must be in the task table.
+    using StartedTasks = TaskList<DownloadDescriptionTask, CheckModsTask, SyncTask, PrepareAllTask,
+                                  QueryServersTask, SymlinkModTask>;
+
     ModManager(Settings& settings, TaskContext tasks);
 
     void reset();
@@ -57,14 +71,26 @@ class ModManager {
     std::shared_ptr<BackgroundTask> sync_all(bool seed);
     std::shared_ptr<BackgroundTask> sync_launcher(bool seed = false);
     std::shared_ptr<BackgroundTask> prepare_all();
-    std::shared_ptr<BackgroundTask> make_torrent(const std::vector<Mod>& mods);
     static std::shared_ptr<BackgroundTask> query_servers(const TaskContext& tasks,
-                                                         const nlohmann::json& args);
+                                                         const std::vector<Server>& servers);
+    // Makes the mod folder a link to the copy at real_location; prompt answers
+    // the question before a folder that is not empty is deleted.
+    static std::shared_ptr<BackgroundTask> symlink_mod(const TaskContext& tasks,
+                                                       const std::string& mod_folder,
+                                                       const std::string& real_location,
+                                                       YesNoPrompt prompt);
 
     void on_prepare_and_check_resolve(const nlohmann::json& payload);
     void on_sync_all_progress(const nlohmann::json& payload, double percentage);
 
   private:
+    template <TaskProtocol P>
+    static std::shared_ptr<BackgroundTask> start(const TaskContext& tasks,
+                                                 const typename P::Args& args,
+                                                 std::optional<TaskHandlers> handlers = {}) {
+        static_assert(StartedTasks::contains<P>, "a starter starts only the tasks it lists");
+        return start_task<P>(tasks, args, std::move(handlers));
+    }
     std::shared_ptr<BackgroundTask> start_sync(const std::vector<Mod>& elements, bool seed);
 
     Settings& settings_;

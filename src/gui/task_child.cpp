@@ -197,18 +197,14 @@ TaskContext TaskContext::for_this_program(const TaskTable* table,
     return {QCoreApplication::applicationFilePath(), table, std::move(log_file)};
 }
 
-std::unique_ptr<TaskChild> start_process_child(const TaskContext& context,
-                                               const std::string& action_name,
-                                               const std::string& function, const json& args) {
-    json envelope = {{"action", action_name}, {"function", function}, {"args", args}};
-    return std::make_unique<ProcessChild>(context, action_name, envelope);
+std::unique_ptr<TaskChild> start_process_child(const TaskContext& context, const TaskCall& call) {
+    json envelope = {{"action", call.action}, {"function", call.function}, {"args", call.args}};
+    return std::make_unique<ProcessChild>(context, call.action, envelope);
 }
 
-std::unique_ptr<TaskChild> start_thread_child(const TaskContext& context,
-                                              const std::string& action_name,
-                                              const std::string& function, const json& args) {
-    TaskFunction task = context.table ? context.table->find(function) : nullptr;
-    return std::make_unique<ThreadChild>(task, function, action_name, args);
+std::unique_ptr<TaskChild> start_thread_child(const TaskContext& context, const TaskCall& call) {
+    TaskFunction task = context.table ? context.table->find(call.function) : nullptr;
+    return std::make_unique<ThreadChild>(task, call.function, call.action, call.args);
 }
 
 std::string unexpected_process_end_text(const std::string& action_name, std::int32_t exit_code) {

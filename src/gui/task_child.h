@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "tasks/task_protocol.h"
 #include "tasks/task_table.h"
 
 namespace veltmark {
@@ -42,17 +43,11 @@ class TaskChild {
     virtual std::string unexpected_end_text(const std::string& action_name) = 0;
 };
 
-// Starts this program in child mode and writes the envelope as its first input line.
-std::unique_ptr<TaskChild> start_process_child(const TaskContext& context,
-                                               const std::string& action_name,
-                                               const std::string& function,
-                                               const nlohmann::json& args);
+// Starts this program in child mode and writes the call's envelope as its first input line.
+std::unique_ptr<TaskChild> start_process_child(const TaskContext& context, const TaskCall& call);
 
-// Runs the function of the context's table through the protected call on a thread.
-std::unique_ptr<TaskChild> start_thread_child(const TaskContext& context,
-                                              const std::string& action_name,
-                                              const std::string& function,
-                                              const nlohmann::json& args);
+// Runs the call's function of the context's table through the protected call on a thread.
+std::unique_ptr<TaskChild> start_thread_child(const TaskContext& context, const TaskCall& call);
 
 std::string unexpected_process_end_text(const std::string& action_name, std::int32_t exit_code);
 std::string unexpected_thread_end_text(const std::string& action_name);

@@ -37,13 +37,32 @@ void apply_mods_filter(std::vector<Mod>& mods, const std::vector<std::string>& p
     });
 }
 
-void prepare_and_check(ConnectionWrapper& connection, const nlohmann::json& args) {
+void to_json(nlohmann::json& j, const CheckResult& result) {
+    j = {{"msg", result.msg},
+         {"mods", result.mods},
+         {"launcher", result.launcher ? nlohmann::json(*result.launcher) : nlohmann::json()},
+         {"servers", result.servers},
+         {"teamspeak", result.teamspeak},
+         {"battleye", result.battleye ? nlohmann::json(*result.battleye) : nlohmann::json()}};
+}
+
+void from_json(const nlohmann::json& j, CheckResult& result) {
+    const nlohmann::json none;
+    result.msg = j.value("msg", "");
+    result.mods = j.value("mods", nlohmann::json::array()).get<std::vector<Mod>>();
+    const nlohmann::json& launcher = j.contains("launcher") ? j["launcher"] : none;
+    result.launcher = launcher.is_null() ? std::nullopt : std::optional<Mod>(launcher.get<Mod>());
+    result.servers = j.value("servers", nlohmann::json::array()).get<std::vector<Server>>();
+    result.teamspeak = j.value("teamspeak", nlohmann::json());
+    const nlohmann::json& battleye = j.contains("battleye") ? j["battleye"] : none;
+    result.battleye = battleye.is_null() ? std::nullopt : std::optional<bool>(battleye.get<bool>());
+}
+
+void prepare_and_check(ConnectionWrapper& connection, const std::string& mods_dir,
+                       const std::string& launcher_dir, nlohmann::json document,
+                       const std::vector<std::string>& selected) {
     auto level = devmode().get_log_level();
     set_log_level(level.is_string() ? level.get<std::string>() : "info");
-    const std::string mods_dir = args.at(0).get<std::string>();
-    const std::string launcher_dir = args.at(1).get<std::string>();
-    nlohmann::json document = args.at(2);
-    const auto selected = args.at(3).get<std::vector<std::string>>();
 
     std::optional<Mod> launcher;
     std::vector<Mod> mods;
@@ -81,12 +100,8 @@ void prepare_and_check(ConnectionWrapper& connection, const nlohmann::json& args
         for (auto& m : server.mods) m.is_complete();
     for (auto& m : mods) m.is_complete();
 
-    connection.resolve({{"msg", "Checking mods finished"},
-                        {"mods", mods},
-                        {"launcher", launcher ? nlohmann::json(*launcher) : nlohmann::json()},
-                        {"servers", servers},
-                        {"teamspeak", teamspeak},
-                        {"battleye", battleye ? nlohmann::json(*battleye) : nlohmann::json()}});
+    connection.resolve(CheckResult{"Checking mods finished", std::move(mods), std::move(launcher),
+                                   std::move(servers), std::move(teamspeak), battleye});
 }
 
 }  // namespace veltmark

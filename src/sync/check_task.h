@@ -2,6 +2,7 @@
 // The "checkmods" task: the metadata document turned into records, each
 // record's completeness judged without hashing.
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,24 @@ namespace veltmark {
 // list of prefixes keeps everything.
 void apply_mods_filter(std::vector<Mod>& mods, const std::vector<std::string>& prefixes);
 
-// args: mods directory, launcher directory, document, selected optional folder names.
-void prepare_and_check(ConnectionWrapper& connection, const nlohmann::json& args);
+// The resolve of the check: the records with their completeness judged.
+struct CheckResult {
+    std::string msg;
+    std::vector<Mod> mods;  // the base mods
+    std::optional<Mod> launcher;
+    std::vector<Server> servers;
+    nlohmann::json teamspeak;  // null, an address or a list of them
+    std::optional<bool> battleye;
+};
+// Missing members read as empty; members of a wrong type throw.
+void to_json(nlohmann::json& j, const CheckResult& result);
+void from_json(const nlohmann::json& j, CheckResult& result);
+
+// The task "prepare_and_check": the document parsed (records below the mods
+// and the launcher directory), the selected optional mods marked, every
+// record judged; resolves with a CheckResult.
+void prepare_and_check(ConnectionWrapper& connection, const std::string& mods_directory,
+                       const std::string& launcher_directory, nlohmann::json document,
+                       const std::vector<std::string>& selected_optional_mods);
 
 }  // namespace veltmark

@@ -20,6 +20,15 @@ void reject(ConnectionWrapper& connection, const std::string& text) {
 
 }  // namespace
 
+void to_json(nlohmann::json& j, const MetadataDownloaded& payload) {
+    j = {{"msg", payload.msg}, {"data", payload.data}};
+}
+
+void from_json(const nlohmann::json& j, MetadataDownloaded& payload) {
+    payload.msg = j.value("msg", "");
+    payload.data = j.value("data", nlohmann::json());
+}
+
 MetadataSource metadata_source(const Devmode& overrides, const LauncherConfig& config) {
     MetadataSource source;
     source.domain = text_or(overrides.get_launcher_domain(), config.domain);
@@ -82,14 +91,12 @@ void fetch_mod_descriptions(ConnectionWrapper& connection, const std::string& lo
         return reject(connection, text);
     }
 
-    connection.resolve({{"msg", "Downloading mods descriptions finished"}, {"data", document}});
+    connection.resolve(MetadataDownloaded{"Downloading mods descriptions finished", document});
 }
 
-void get_mod_descriptions(ConnectionWrapper& connection, const nlohmann::json& args) {
-    auto arg = [&](size_t i) {
-        return args.is_array() && i < args.size() ? text_or(args[i], "") : std::string();
-    };
-    fetch_mod_descriptions(connection, arg(0), arg(1),
+void get_mod_descriptions(ConnectionWrapper& connection, const std::string& login,
+                          const std::string& password) {
+    fetch_mod_descriptions(connection, login, password,
                            metadata_source(devmode(), launcher_config()));
 }
 

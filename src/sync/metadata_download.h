@@ -24,13 +24,22 @@ struct MetadataSource {
 // metadata_path taking precedence over the configuration.
 MetadataSource metadata_source(const Devmode& overrides, const LauncherConfig& config);
 
-// Sends one progress message, then one resolve {msg, data: the document} or
-// one reject {msg}. Basic authentication only when login and password are both
+// The resolve of the download: {"msg", "data": the document}.
+struct MetadataDownloaded {
+    std::string msg;
+    nlohmann::json data;
+};
+void to_json(nlohmann::json& j, const MetadataDownloaded& payload);
+void from_json(const nlohmann::json& j, MetadataDownloaded& payload);
+
+// Sends one progress message, then one resolve (MetadataDownloaded) or one
+// reject {msg}. Basic authentication only when login and password are both
 // non-empty.
 void fetch_mod_descriptions(ConnectionWrapper& connection, const std::string& login,
                             const std::string& password, const MetadataSource& source);
 
-// Task function; args: [login, password]. Uses this process's overrides and configuration.
-void get_mod_descriptions(ConnectionWrapper& connection, const nlohmann::json& args);
+// The task "get_mod_descriptions", with this process's overrides and configuration.
+void get_mod_descriptions(ConnectionWrapper& connection, const std::string& login,
+                          const std::string& password);
 
 }  // namespace veltmark

@@ -12,6 +12,7 @@
 #include "sync/mod_folders.h"
 #include "sync/symlink_mod.h"
 #include "sync/tree_copy.h"
+#include "tasks/message_names.h"
 
 namespace veltmark {
 
@@ -26,7 +27,47 @@ bool path_exists(const std::string& path) {
     return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
 }
 
+std::optional<std::string> optional_text(const json& j, const char* key) {
+    const auto it = j.find(key);
+    if (it == j.end() || it->is_null()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+void put_optional_text(json& j, const char* key, const std::optional<std::string>& text) {
+    j[key] = text ? json(*text) : json();
+}
+
 }  // namespace
+
+void to_json(json& j, const ModFound& question) {
+    j = {{"mod_name", question.mod_name}, {"locations", question.locations}};
+}
+
+void from_json(const json& j, ModFound& question) {
+    question.mod_name = j.at("mod_name").get<std::string>();
+    question.locations = j.at("locations").get<std::vector<std::string>>();
+}
+
+void to_json(json& j, const ModReuse& answer) {
+    j = {{"mod_name", answer.mod_name}, {"action", answer.action}};
+    put_optional_text(j, "location", answer.location);
+}
+
+void from_json(const json& j, ModReuse& answer) {
+    answer.mod_name = j.at("mod_name").get<std::string>();
+    answer.action = j.at("action").get<std::string>();
+    answer.location = optional_text(j, "location");
+}
+
+void to_json(json& j, const ModSearch& answer) {
+    j = {{"action", answer.action}};
+    put_optional_text(j, "location", answer.location);
+}
+
+void from_json(const json& j, ModSearch& answer) {
+    answer.action = j.at("action").get<std::string>();
+    answer.location = optional_text(j, "location");
+}
 
 Preparer::Preparer(ConnectionWrapper& connection, std::vector<Mod> mods, std::vector<Mod> all_mods,
                    std::string mods_directory, LocationsSource default_locations)
@@ -36,9 +77,11 @@ Preparer::Preparer(ConnectionWrapper& connection, std::vector<Mod> mods, std::ve
       all_mods_(std::move(all_mods)),
       mods_directory_(std::move(mods_directory)),
       default_locations_(std::move(default_locations)) {
-    messages_.bind_message("mod_reuse", [this](const json& params) { on_mod_reuse(params); });
-    messages_.bind_message("mod_search", [this](const json& params) { on_mod_search(params); });
-    messages_.bind_message("terminate", [this](const json&) { on_terminate(); });
+    messages_.bind_message(MOD_REUSE_COMMAND,
+                           [this](const json& params) { on_mod_reuse(params.get<ModReuse>()); });
+    messages_.bind_message(MOD_SEARCH_COMMAND,
+                           [this](const json& params) { on_mod_search(params.get<ModSearch>()); });
+    messages_.bind_message(message::TERMINATE, [this](const json&) { on_terminate(); });
 }
 
 void Preparer::run() {
@@ -62,7 +105,7 @@ void Preparer::run() {
 
     while (!missing_.empty() || pending_answers_ > 0) {
         if (pending_answers_ <= 0) {
-            messages_.send_message("missing_mods", missing_);
+            messages_.send_message(MISSING_MODS_QUESTION, missing_);
             ++pending_answers_;
         }
         messages_.handle_messages();
@@ -88,26 +131,27 @@ void Preparer::find_mods_and_ask(const std::optional<std::vector<std::string>>& 
     for (const std::string& name : missing_) {
         const auto proposals = found.find(name);
         if (proposals == found.end()) continue;
-        messages_.send_message("mod_found_action",
-                               {{"mod_name", name}, {"locations", proposals->second}});
+        messages_.send_message(MOD_FOUND_QUESTION, ModFound{name, proposals->second});
         ++pending_answers_;
     }
 }
 
-void Preparer::on_mod_reuse(const json& params) {
+void Preparer::on_mod_reuse(const ModReuse& answer) {
     --pending_answers_;
-    const std::string name = params.at("mod_name").get<std::string>();
+    const std::string& name = answer.mod_name;
     const Mod& mod = find_mod(name);
-    const std::string action = params.at("action").get<std::string>();
+    const std::string& action = answer.action;
     if (action == "use") {
-        const std::string location = params.at("location").get<std::string>();
+        const std::string location = location_of(answer);
         spdlog::info("Message: Mod reuse: symlink, mod: {}", name);
         say("Creating junction for mod " + name + "...");
-        symlink_mod(mod.get_full_path(), location);
+        symlink_mod(mod.get_full_path(), location, [this](const YesNoQuestion& question) {
+            return ask_yes_no(messages_, question);
+        });
         say("Creating junction for mod " + name + " finished!");
         strike(name);
     } else if (action == "copy") {
-        const std::string location = params.at("location").get<std::string>();
+        const std::string location = location_of(answer);
         spdlog::info("Message: Mod reuse: copy, mod: {}", name);
         say("Copying mod " + name + "...");
         copy_tree(location, mod.get_full_path());
@@ -126,14 +170,15 @@ void Preparer::on_mod_reuse(const json& params) {
     }
 }
 
-void Preparer::on_mod_search(const json& params) {
+void Preparer::on_mod_search(const ModSearch& answer) {
     --pending_answers_;
-    const std::string action = params.at("action").get<std::string>();
+    const std::string& action = answer.action;
     if (action == "download") {
         spdlog::info("Message: Mod search: download all");
         missing_.clear();
     } else if (action == "search") {
-        const std::string location = params.at("location").get<std::string>();
+        if (!answer.location) throw std::invalid_argument("mod_search: search without a location");
+        const std::string location = *answer.location;
         spdlog::info("Message: Mod search: search in {}", location);
         find_mods_and_ask(std::vector<std::string>{location});
     } else {
@@ -144,6 +189,12 @@ void Preparer::on_mod_search(const json& params) {
 void Preparer::on_terminate() {
     spdlog::info("Preparer: Termination requested by parent");
     termination_requested_ = true;
+}
+
+std::string Preparer::location_of(const ModReuse& answer) {
+    if (!answer.location)
+        throw std::invalid_argument("mod_reuse: " + answer.action + " without a location");
+    return *answer.location;
 }
 
 const Mod& Preparer::find_mod(const std::string& foldername) const {
@@ -160,9 +211,9 @@ void Preparer::say(const std::string& text) {
     connection_.progress({{"msg", text}, {"log", json::array()}}, 0.0);
 }
 
-void prepare_all(ConnectionWrapper& connection, const json& args) {
-    Preparer preparer(connection, args.at(0).get<std::vector<Mod>>(),
-                      args.at(1).get<std::vector<Mod>>(), args.at(2).get<std::string>(),
+void prepare_all(ConnectionWrapper& connection, std::vector<Mod> mods, std::vector<Mod> all_mods,
+                 std::string mods_directory) {
+    Preparer preparer(connection, std::move(mods), std::move(all_mods), std::move(mods_directory),
                       get_mod_locations);
     preparer.run();
 }

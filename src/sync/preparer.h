@@ -16,6 +16,37 @@
 
 namespace veltmark {
 
+// The preparer's questions, sent through MessageHandler::send_message, and the
+// commands that answer them.
+inline constexpr const char* MOD_FOUND_QUESTION = "mod_found_action";  // params: ModFound
+inline constexpr const char* MISSING_MODS_QUESTION = "missing_mods";   // params: folder names
+inline constexpr const char* MOD_REUSE_COMMAND = "mod_reuse";          // params: ModReuse
+inline constexpr const char* MOD_SEARCH_COMMAND = "mod_search";        // params: ModSearch
+
+// Copies of a missing mod found on disk.
+struct ModFound {
+    std::string mod_name;
+    std::vector<std::string> locations;
+};
+// The player's choice for one mod: "use" (link) or "copy" the location,
+// "ignore" the copies, or "discard" the mod (its location was set by hand).
+struct ModReuse {
+    std::string mod_name;
+    std::optional<std::string> location;  // for "use" and "copy"
+    std::string action;
+};
+// The player's choice for the missing mods: "search" the location, or "download".
+struct ModSearch {
+    std::string action;
+    std::optional<std::string> location;  // for "search"
+};
+void to_json(nlohmann::json& j, const ModFound& question);
+void from_json(const nlohmann::json& j, ModFound& question);
+void to_json(nlohmann::json& j, const ModReuse& answer);
+void from_json(const nlohmann::json& j, ModReuse& answer);
+void to_json(nlohmann::json& j, const ModSearch& answer);
+void from_json(const nlohmann::json& j, ModSearch& answer);
+
 class Preparer {
   public:
     // The directories searched when the player named none.
@@ -36,8 +67,9 @@ class Preparer {
 
   private:
     void find_mods_and_ask(const std::optional<std::vector<std::string>>& locations = std::nullopt);
-    void on_mod_reuse(const nlohmann::json& params);
-    void on_mod_search(const nlohmann::json& params);
+    void on_mod_reuse(const ModReuse& answer);
+    void on_mod_search(const ModSearch& answer);
+    static std::string location_of(const ModReuse& answer);
     void on_terminate();
     const Mod& find_mod(const std::string& foldername) const;
     void strike(const std::string& foldername);
@@ -54,8 +86,9 @@ class Preparer {
     bool termination_requested_ = false;
 };
 
-// args: the mods to prepare, all mods of all servers, the mods directory.
-// The default search location is the Arma 3 folder.
-void prepare_all(ConnectionWrapper& connection, const nlohmann::json& args);
+// The task "prepare_all": the mods to prepare, all mods of all servers, the
+// mods directory. The default search location is the Arma 3 folder.
+void prepare_all(ConnectionWrapper& connection, std::vector<Mod> mods, std::vector<Mod> all_mods,
+                 std::string mods_directory);
 
 }  // namespace veltmark

@@ -6,7 +6,6 @@
 #include <system_error>
 
 #include "platform/junction.h"
-#include "platform/message_box.h"
 #include "sync/admin_required_error.h"
 #include "sync/mod_folders.h"
 #include "sync/safe_removal.h"
@@ -34,12 +33,8 @@ bool is_not_empty(const std::error_code& ec) {
 }
 
 // Asks before the folder goes with its content; false when the player said no.
-bool delete_whole_folder(const std::string& mod_folder) {
-    const std::string question =
-        "To perform this action, the following directory will first have to be completely "
-        "deleted:\n" +
-        mod_folder + "\n\nAre you sure you want to continue?\n";
-    if (!platform::ask_yes_no(question, "Are you sure?")) return false;
+bool delete_whole_folder(const std::string& mod_folder, const AskYesNo& ask) {
+    if (!ask(folder_deletion_question(mod_folder))) return false;
     try {
         _safer_rmtree(mod_folder, mod_folder);
     } catch (const std::exception&) {
@@ -53,10 +48,19 @@ bool delete_whole_folder(const std::string& mod_folder) {
 
 }  // namespace
 
-bool symlink_mod(const std::string& mod_folder, const std::string& real_location) {
+YesNoQuestion folder_deletion_question(const std::string& mod_folder) {
+    return {
+        "To perform this action, the following directory will first have to be completely "
+        "deleted:\n" +
+            mod_folder + "\n\nAre you sure you want to continue?\n",
+        "Are you sure?"};
+}
+
+bool symlink_mod(const std::string& mod_folder, const std::string& real_location,
+                 const AskYesNo& ask) {
     const std::error_code removed = remove_link_or_empty_directory(mod_folder);
     if (is_not_empty(removed)) {
-        if (!delete_whole_folder(mod_folder)) return false;
+        if (!delete_whole_folder(mod_folder, ask)) return false;
     } else if (removed) {
         throw fs::filesystem_error("Cannot remove", mod_folder, removed);
     }

@@ -1,15 +1,18 @@
 #include "sync/symlink_task.h"
 
 #include "sync/admin_required_error.h"
+#include "sync/message_handler.h"
 #include "sync/symlink_mod.h"
+#include "sync/yes_no_question.h"
 
 namespace veltmark {
 
-void symlink_mod(ConnectionWrapper& connection, const nlohmann::json& args) {
-    const std::string mod_folder = args.at(0).get<std::string>();
-    const std::string real_location = args.at(1).get<std::string>();
+void symlink_mod(ConnectionWrapper& connection, const std::string& mod_folder,
+                 const std::string& real_location) {
+    MessageHandler messages(connection, "symlink_mod");
     try {
-        symlink_mod(mod_folder, real_location);
+        symlink_mod(mod_folder, real_location,
+                    [&](const YesNoQuestion& question) { return ask_yes_no(messages, question); });
     } catch (const AdminRequiredError& e) {
         connection.reject({{"msg", e.what()}});
         return;

@@ -40,6 +40,20 @@ std::vector<bool> completeness_before_sync(std::vector<Mod>& elements,
 
 }  // namespace
 
+void to_json(json& j, const ModSynchronized& payload) {
+    j = {{"msg", payload.msg}, {"workaround_finished", payload.workaround_finished}};
+}
+
+void from_json(const json& j, ModSynchronized& payload) {
+    payload.msg = j.value("msg", "");
+    payload.workaround_finished = j.at("workaround_finished").get<std::string>();
+}
+
+std::optional<ModSynchronized> mod_synchronized(const json& progress) {
+    if (!progress.is_object() || !progress.contains("workaround_finished")) return std::nullopt;
+    return progress.get<ModSynchronized>();
+}
+
 SyncTaskEnvironment system_sync_task_environment() {
     SyncTaskEnvironment environment{devmode(), teamspeak::system_environment(), {}};
     if (const char* address = std::getenv(SYNC_LOOPBACK_ENV); address && *address) {
@@ -50,13 +64,9 @@ SyncTaskEnvironment system_sync_task_environment() {
     return environment;
 }
 
-void sync_all(ConnectionWrapper& connection, const json& args,
+void sync_all(ConnectionWrapper& connection, std::vector<Mod> elements,
+              std::int64_t max_download_speed, std::int64_t max_upload_speed, bool seed,
               const SyncTaskEnvironment& environment) {
-    std::vector<Mod> elements = args.at(0).get<std::vector<Mod>>();
-    const auto max_download_speed = args.at(1).get<std::int64_t>();
-    const auto max_upload_speed = args.at(2).get<std::int64_t>();
-    const bool seed = args.at(3).get<bool>();
-
     const std::vector<bool> complete_before =
         completeness_before_sync(elements, environment.teamspeak);
     TorrentSyncer syncer(connection, elements, max_download_speed, max_upload_speed,
@@ -70,7 +80,7 @@ void sync_all(ConnectionWrapper& connection, const json& args,
 
     if (!syncer.sync(seed)) return;  // its reject has been sent
     if (syncer.force_termination) {
-        connection.resolve({{"msg", "Syncing finished."}});
+        connection.resolve(TaskText{"Syncing finished."});
         return;
     }
 
@@ -81,17 +91,20 @@ void sync_all(ConnectionWrapper& connection, const json& args,
         if (_try_installing_teamspeak_plugins(connection, element, environment.teamspeak) ==
             PluginInstallResult::failure)
             return;  // its reject has been sent
-        connection.progress({{"msg", fmt::format("[{}] Mod synchronized.", element.foldername)},
-                             {"workaround_finished", element.foldername}},
-                            1.0);
+        connection.progress(
+            ModSynchronized{fmt::format("[{}] Mod synchronized.", element.foldername),
+                            element.foldername},
+            1.0);
     }
-    connection.resolve({{"msg", "Downloading mods finished."}});
+    connection.resolve(TaskText{"Downloading mods finished."});
 }
 
-void sync_all(ConnectionWrapper& connection, const json& args) {
+void sync_all(ConnectionWrapper& connection, std::vector<Mod> elements,
+              std::int64_t max_download_speed, std::int64_t max_upload_speed, bool seed) {
     const json level = devmode().get_log_level();
     set_log_level(level.is_string() ? level.get<std::string>() : "info");
-    sync_all(connection, args, system_sync_task_environment());
+    sync_all(connection, std::move(elements), max_download_speed, max_upload_speed, seed,
+             system_sync_task_environment());
 }
 
 }  // namespace veltmark

@@ -2,11 +2,16 @@
 // The "sync" task: the torrent syncer over the given elements, then the
 // TeamSpeak plug-ins of every element that the sync has just completed, each
 // such element reported to the user interface so that it marks it complete.
+#include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "game/teamspeak.h"
 #include "sync/torrent_syncer.h"
 #include "tasks/connection_wrapper.h"
+#include "tasks/task_protocol.h"
 #include "utils/devmode.h"
 
 namespace veltmark {
@@ -26,12 +31,24 @@ struct SyncTaskEnvironment {
 // as configured, or on loopback when SYNC_LOOPBACK_ENV is set.
 SyncTaskEnvironment system_sync_task_environment();
 
-// args: elements (Mod records), maximum download and upload speed in KiB per
-// second (0 for no limit), seed flag.
-void sync_all(ConnectionWrapper& connection, const nlohmann::json& args,
+// The progress that tells the user interface that an element is now complete.
+struct ModSynchronized {
+    std::string msg;                  // "[@folder] Mod synchronized."
+    std::string workaround_finished;  // the folder name
+};
+void to_json(nlohmann::json& j, const ModSynchronized& payload);
+void from_json(const nlohmann::json& j, ModSynchronized& payload);
+// The payload as a ModSynchronized when it is one.
+std::optional<ModSynchronized> mod_synchronized(const nlohmann::json& progress);
+
+// Synchronises the elements (Mod records); the speeds are in KiB per second (0
+// for no limit). Resolves with a TaskText.
+void sync_all(ConnectionWrapper& connection, std::vector<Mod> elements,
+              std::int64_t max_download_speed, std::int64_t max_upload_speed, bool seed,
               const SyncTaskEnvironment& environment);
 
-// sync_all in this process's environment; the task table's entry.
-void sync_all(ConnectionWrapper& connection, const nlohmann::json& args);
+// The task "sync_all": sync_all in this process's environment.
+void sync_all(ConnectionWrapper& connection, std::vector<Mod> elements,
+              std::int64_t max_download_speed, std::int64_t max_upload_speed, bool seed);
 
 }  // namespace veltmark

@@ -9,6 +9,7 @@
 #include "game/teamspeak.h"
 #include "sync/mod.h"
 #include "tasks/connection_wrapper.h"
+#include "tasks/message_names.h"
 
 namespace veltmark {
 
@@ -16,7 +17,7 @@ enum class PluginInstallResult { nothing_to_do, success, failure };
 
 // The command that lets the installation go on once the player has read the notice.
 inline constexpr const char* TSPLUGIN_INSTALL_COMMAND = "tsplugin_install_as_admin";
-inline constexpr const char* TERMINATE_COMMAND = "terminate";
+inline constexpr const char* TERMINATE_COMMAND = message::TERMINATE;
 // Pause between two looks at the pipe and at TeamSpeak while waiting.
 inline constexpr std::chrono::milliseconds TSPLUGIN_WAIT_INTERVAL{500};
 

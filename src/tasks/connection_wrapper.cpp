@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include "tasks/message_names.h"
+
 namespace veltmark {
 
 ConnectionWrapper::ConnectionWrapper(std::string action_name, std::shared_ptr<MessagePipe> pipe,
@@ -24,18 +26,22 @@ void ConnectionWrapper::send_message(const nlohmann::json& message) {
 }
 
 void ConnectionWrapper::progress(const nlohmann::json& data, double percentage) {
-    send_message({{"action", action_name_},
-                  {"status", "progress"},
-                  {"data", data},
-                  {"percentage", percentage}});
+    send_message({{message::ACTION, action_name_},
+                  {message::STATUS, message::PROGRESS},
+                  {message::DATA, data},
+                  {message::PERCENTAGE, percentage}});
 }
 
 void ConnectionWrapper::resolve(const nlohmann::json& data) {
-    send_message({{"action", action_name_}, {"status", "resolve"}, {"data", data}});
+    send_message({{message::ACTION, action_name_},
+                  {message::STATUS, message::RESOLVE},
+                  {message::DATA, data}});
 }
 
 void ConnectionWrapper::reject(const nlohmann::json& data) {
-    send_message({{"action", action_name_}, {"status", "reject"}, {"data", data}});
+    send_message({{message::ACTION, action_name_},
+                  {message::STATUS, message::REJECT},
+                  {message::DATA, data}});
 }
 
 std::optional<nlohmann::json> ConnectionWrapper::receive_message() {
@@ -49,7 +55,7 @@ std::optional<nlohmann::json> ConnectionWrapper::receive_message() {
             return std::nullopt;
         }
         if (r.status == ReceiveStatus::empty) return std::nullopt;
-        if (r.message.is_object() && r.message.value("command", "") == "__pong__") {
+        if (r.message.is_object() && r.message.value(message::COMMAND, "") == message::PONG) {
             ping_answered_ = true;
             continue;
         }
@@ -76,7 +82,7 @@ void ConnectionWrapper::ping() {
         return;
     }
     if (!ping_answered_ || now - last_ping_ <= PING_SEND_INTERVAL) return;
-    send_message({{"action", action_name_}, {"status", "__ping__"}});
+    send_message({{message::ACTION, action_name_}, {message::STATUS, message::PING}});
     last_ping_ = now;
     ping_answered_ = false;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tasks/connection_wrapper.h"
+#include "tasks/task_protocol.h"
 
 namespace veltmark {
 
@@ -19,6 +20,11 @@ class TaskTable {
 
     // Adds a task; a name that is taken throws std::logic_error.
     void add(const std::string& name, TaskFunction function);
+    // Adds the protocol's task under P::function, its arguments read by run_typed_task.
+    template <TaskProtocol P>
+    void add() {
+        add(std::string(P::function), &run_typed_task<P>);
+    }
     // The task of that name, or nullptr.
     TaskFunction find(const std::string& name) const;
     std::vector<std::string> names() const;

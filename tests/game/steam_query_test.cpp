@@ -213,17 +213,16 @@ TEST(QueryServers, NoMoreThanTenQueriesAreInFlight) {
     EXPECT_EQ(messages.back().at("data").at("server_data")[11], "11/20");
 }
 
-TEST(QueryServers, TheTaskFunctionTakesTheServerListAsItsOnlyArgument) {
+TEST(QueryServers, TheTaskTakesTheServerListWithNumberOrTextPorts) {
     FakeA2SServer server(FakeA2SServer::answering(3, 40));
     auto as_text = server_json("Text port", server);
     as_text["port"] = std::to_string(server.game_port());
     Channel channel;
-    query_servers(*channel.connection,
-                  json::array({json::array({server_json("Alpha", server), as_text})}));
+    query_servers(*channel.connection, json::array({server_json("Alpha", server), as_text}));
     const auto messages = channel.drain();
     EXPECT_EQ(messages.back().at("data").at("server_data"), (json{"3/40", "3/40"}));
 
-    EXPECT_THROW(query_servers(*channel.connection, json::array({42})), std::invalid_argument);
+    EXPECT_THROW(query_servers(*channel.connection, json(42)), std::invalid_argument);
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ TEST_F(BackgroundTaskTest, ResolveReachesHandlersInOrderAndLateHandlersAtOnce) {
         Recorder rec;
         json args = {1, "two", {{"three", 3}}};
         const json sent = args;
-        auto para = protected_para(context(), "diag_echo", args, "echo", rec.handlers("then-"),
+        auto para = protected_para(context(), {"diag_echo", "echo", args}, rec.handlers("then-"),
                                    use_threads);
         para->add_resolve_handler([&](const json& d) { rec.record("added-resolve", d); });
         args.push_back("changed after the start");
@@ -113,8 +113,8 @@ TEST_F(BackgroundTaskTest, ChildEndingWithoutResultIsRejected) {
         SCOPED_TRACE(c.msg);
         test::LogCapture log;
         Recorder rec;
-        auto para =
-            protected_para(context(), c.function, c.args, "sync", rec.handlers(""), c.use_threads);
+        auto para = protected_para(context(), {c.function, "sync", c.args}, rec.handlers(""),
+                                   c.use_threads);
         ASSERT_TRUE(wait_closed(*para));
         EXPECT_EQ(rec.calls, std::vector<std::string>{"reject"});
         EXPECT_EQ(rec.data.at(0), json({{"msg", c.msg}}));
@@ -131,7 +131,7 @@ TEST_F(BackgroundTaskTest, FailingTaskIsRejectedWithDetailsAndNoMsg) {
     for (bool use_threads : {false, true}) {
         SCOPED_TRACE(mode_name(use_threads));
         Recorder rec;
-        auto para = protected_para(context(), "diag_fail", {"the disk is on fire"}, "checkmods",
+        auto para = protected_para(context(), {"diag_fail", "checkmods", {"the disk is on fire"}},
                                    rec.handlers(""), use_threads);
         ASSERT_TRUE(wait_closed(*para));
         ASSERT_EQ(rec.calls, std::vector<std::string>{"reject"});
@@ -149,8 +149,8 @@ TEST_F(BackgroundTaskTest, UnknownFunctionIsRejectedWithMsg) {
     for (bool use_threads : {false, true}) {
         SCOPED_TRACE(mode_name(use_threads));
         Recorder rec;
-        auto para = protected_para(context(), "_no_such_task", json::array(), "x", rec.handlers(""),
-                                   use_threads);
+        auto para = protected_para(context(), {"_no_such_task", "x", json::array()},
+                                   rec.handlers(""), use_threads);
         ASSERT_TRUE(wait_closed(*para));
         EXPECT_EQ(rec.calls, std::vector<std::string>{"reject"});
         EXPECT_EQ(rec.data.at(0),
@@ -166,7 +166,7 @@ TEST_F(BackgroundTaskTest, ResolveIsHandledOnlyOnceTheChildHasEnded) {
     bool open_in_handler = false, child_running_in_handler = true;
     TaskState state_in_handler = TaskState::pending;
     std::shared_ptr<BackgroundTask> para;
-    para = protected_para(context(), "diag_resolve_then_sleep", {3}, "sleepy",
+    para = protected_para(context(), {"diag_resolve_then_sleep", "sleepy", {3}},
                           TaskHandlers{[&](const json&) {
                                            handled_after = clock.elapsed();
                                            open_in_handler = para->is_open();
@@ -198,7 +198,7 @@ TEST_F(BackgroundTaskTest, BurstOfProgressIsHandledOneMessagePerTickInOrder) {
     bool turn_passed = true, one_per_turn = true, resolved_after_all = false;
     clock.start();
     auto para = protected_para(
-        context(), "diag_progress_burst", {COUNT}, "burst",
+        context(), {"diag_progress_burst", "burst", {COUNT}},
         TaskHandlers{[&](const json&) { resolved_after_all = indexes.size() == COUNT; },
                      {},
                      [&](const json& data, double percentage) {
@@ -228,7 +228,7 @@ TEST_F(BackgroundTaskTest, TerminationKeepsOrBreaksThePromises) {
         // Kept: the commands arrive in order, "params" only when not empty, and the final resolve
         // is heard.
         Recorder kept;
-        auto para = protected_para(context(), "diag_wait_terminate", json::array(), "wait",
+        auto para = protected_para(context(), {"diag_wait_terminate", "wait", json::array()},
                                    kept.handlers(""), use_threads);
         para->send_message("mod_search", {{"path", "/mods"}});
         para->send_message("tsplugin_install_as_admin", json::object());
@@ -242,7 +242,7 @@ TEST_F(BackgroundTaskTest, TerminationKeepsOrBreaksThePromises) {
 
         // Broken: nothing of the task is heard again, yet it is closed once the child ends.
         Recorder broken;
-        auto dropped = protected_para(context(), "diag_wait_terminate", json::array(), "wait",
+        auto dropped = protected_para(context(), {"diag_wait_terminate", "wait", json::array()},
                                       broken.handlers(""), use_threads);
         QTest::qWait(200);
         dropped->request_termination_and_break_promises();
@@ -259,7 +259,7 @@ TEST_F(BackgroundTaskTest, LinesThatAreNoMessagesAreSkipped) {
     test::LogCapture log;
     Recorder rec;
     auto para =
-        protected_para(context(), "diag_garbage", json::array(), "garbage", rec.handlers(""));
+        protected_para(context(), {"diag_garbage", "garbage", json::array()}, rec.handlers(""));
     ASSERT_TRUE(wait_closed(*para));
     EXPECT_EQ(rec.calls, std::vector<std::string>{"resolve"});
     EXPECT_TRUE(log.contains(
@@ -272,8 +272,8 @@ TEST_F(BackgroundTaskTest, CommandToAnEndedChildIsDropped) {
         SCOPED_TRACE(mode_name(use_threads));
         test::LogCapture log;
         Recorder rec;
-        auto para = protected_para(context(), "diag_echo", json::array(), "echo", rec.handlers(""),
-                                   use_threads);
+        auto para = protected_para(context(), {"diag_echo", "echo", json::array()},
+                                   rec.handlers(""), use_threads);
         ASSERT_TRUE(wait_closed(*para));
         para->request_termination();
         para->send_message("mod_reuse", {{"action", "use"}});
@@ -286,7 +286,7 @@ TEST_F(BackgroundTaskTest, CommandToAnEndedChildIsDropped) {
 
 TEST_F(BackgroundTaskTest, PingsOfTheChildAreAnswered) {
     Recorder rec;
-    auto para = protected_para(context(), "diag_count_pings", {5.6}, "pings", rec.handlers(""));
+    auto para = protected_para(context(), {"diag_count_pings", "pings", {5.6}}, rec.handlers(""));
     ASSERT_TRUE(wait_closed(*para));
     ASSERT_EQ(rec.calls, std::vector<std::string>{"resolve"});
     EXPECT_EQ(rec.data[0], json({{"sent", 1}, {"answered", 1}}));
@@ -295,7 +295,7 @@ TEST_F(BackgroundTaskTest, PingsOfTheChildAreAnswered) {
 TEST_F(BackgroundTaskTest, RunningTaskOutlivesItsOwnersReference) {
     bool resolved = false;
     auto para =
-        protected_para(context(), "diag_echo", {"x"}, "echo",
+        protected_para(context(), {"diag_echo", "echo", {"x"}},
                        TaskHandlers{[&](const json& d) { resolved = d == json{"x"}; }, {}, {}});
     std::weak_ptr<BackgroundTask> watch = para;
     para.reset();
@@ -308,7 +308,7 @@ TEST_F(BackgroundTaskTest, ProgramThatCannotStartIsRejected) {
     Recorder rec;
     TaskContext missing = context();
     missing.executable = "/nonexistent/VeltmarkLauncher";
-    auto para = protected_para(missing, "diag_echo", json::array(), "echo", rec.handlers(""));
+    auto para = protected_para(missing, {"diag_echo", "echo", json::array()}, rec.handlers(""));
     ASSERT_TRUE(wait_closed(*para));
     EXPECT_EQ(rec.calls, std::vector<std::string>{"reject"});
     EXPECT_EQ(rec.data.at(0),
@@ -321,7 +321,7 @@ TEST_F(BackgroundTaskTest, WaitForAllChildrenWaitsForRunningChildren) {
     QElapsedTimer clock;
     clock.start();
     auto para =
-        protected_para(context(), "diag_resolve_then_sleep", {1}, "sleepy", rec.handlers(""));
+        protected_para(context(), {"diag_resolve_then_sleep", "sleepy", {1}}, rec.handlers(""));
     BackgroundTask::wait_for_all_children();
     EXPECT_GE(clock.elapsed(), 1000);
     EXPECT_FALSE(para->child_running());

@@ -75,6 +75,20 @@ struct Fixture {
 
 }  // namespace
 
+// A starter starts only the protocols ModManager lists (checked when it is
+// compiled); each of them must be a task the children can run.
+TEST(ModManager, EveryTaskItStartsIsInTheTaskTable) {
+    std::vector<std::string> started;
+    ModManager::StartedTasks::for_each([&]<class P>() {
+        started.push_back(P::function);
+        EXPECT_EQ(launcher_task_table().find(P::function), &run_typed_task<P>)
+            << P::function << " is started but not in the task table";
+    });
+    EXPECT_EQ(started,
+              (std::vector<std::string>{"get_mod_descriptions", "prepare_and_check", "sync_all",
+                                        "prepare_all", "query_servers", "symlink_mod"}));
+}
+
 TEST(ModManager, GetModsCombinesBaseAndServerModsByTheFlags) {
     Fixture f;
     f.check();

@@ -21,6 +21,8 @@
 #include "support/run_process.h"
 #include "support/temp_dir.h"
 #include "sync/admin_required_error.h"
+#include "sync/symlink_mod.h"
+#include "sync/yes_no_question.h"
 
 namespace fs = std::filesystem;
 
@@ -154,8 +156,8 @@ TEST(Preparer, NothingMissingResolvesAtOnceWithoutAQuestion) {
     LogCapture log;
     // The unselected optional mod's folder is made ready (its parent is
     // created) but it is not missing.
-    const json list = {mod("@present", mods), mod("@opt", other, true, false)};
-    prepare_all(pipe.connection, json{list, list, str(mods)});
+    const std::vector<Mod> list = {mod("@present", mods), mod("@opt", other, true, false)};
+    prepare_all(pipe.connection, list, list, str(mods));
     EXPECT_EQ(pipe.messages(), std::vector<json>{kResolved});
     EXPECT_TRUE(fs::is_directory(other));
     EXPECT_FALSE(fs::exists(other / "@opt"));
@@ -424,18 +426,59 @@ TEST(Preparer, ACopyOverSomethingThatAppearedMeanwhileFails) {
     EXPECT_EQ(test::read_file(mods / "@alpha/addons/a.pbo"), "appeared");
 }
 
+// A link over a folder that appeared meanwhile replaces it only when the
+// player agrees; the question goes to the user interface through the pipe.
+TEST(Preparer, ALinkOverAFolderThatAppearedMeanwhileAsksThePlayer) {
+    const json finished = said("Creating junction for mod @alpha finished!");
+    const struct {
+        const char* label;
+        const char* command;
+        json params;
+        bool linked;
+        std::vector<json> rest;
+    } cases[] = {
+        {"yes", YES_NO_ANSWER, YesNoAnswer{true}, true, {finished, kResolved}},
+        {"no", YES_NO_ANSWER, YesNoAnswer{false}, false, {finished, kResolved}},
+        // Counts as no; the preparer had nothing left to do.
+        {"terminate", "terminate", nullptr, false, {finished, kResolved}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        const fs::path mods = dir / "Mods", arma = dir / "arma";
+        write_file(arma / "@alpha/addons/a.pbo", "found");
+        Session session({mod("@alpha", mods)}, mods, {str(arma)});
+        ASSERT_EQ(session.take(2),
+                  (std::vector<json>{kSearching, found("@alpha", {arma / "@alpha"})}));
+        write_file(mods / "@alpha/addons/a.pbo", "appeared");
+        session.send(
+            "mod_reuse",
+            {{"mod_name", "@alpha"}, {"location", str(arma / "@alpha")}, {"action", "use"}});
+        ASSERT_EQ(session.take(2),
+                  (std::vector<json>{
+                      said("Creating junction for mod @alpha..."),
+                      asked(YES_NO_QUESTION, folder_deletion_question(str(mods / "@alpha")))}));
+        session.send(c.command, c.params);
+        const auto [failure, rest] = session.finish();
+        EXPECT_EQ(failure, "");
+        EXPECT_EQ(rest, c.rest);
+        EXPECT_EQ(fs::is_symlink(mods / "@alpha"), c.linked);
+        EXPECT_EQ(test::read_file(mods / "@alpha/addons/a.pbo"), c.linked ? "found" : "appeared");
+    }
+}
+
 TEST(Preparer, AnAdminErrorWhilePreparingIsARejectWithItsText) {
     TempDir dir;
     // The mods directory cannot be created by the player.
     fs::create_directories(dir / "locked");
     fs::permissions(dir.path(), fs::perms::others_exec, fs::perm_options::add);
     const fs::path mods = dir / "locked/Mods";
-    const json list = {mod("@alpha", mods)};
+    const std::vector<Mod> list = {mod("@alpha", mods)};
     const std::string expected =
         get_admin_error("directory cannot be created or is not valid", str(mods));
     const auto rejected = test::run_unprivileged([&] {
         test::TaskPipe pipe("prepare_all");
-        prepare_all(pipe.connection, json{list, list, str(mods)});
+        prepare_all(pipe.connection, list, list, str(mods));
         const auto sent = pipe.messages();
         return sent == std::vector<json>{test::reject_message("prepare_all", expected)};
     });

@@ -23,6 +23,12 @@ bool owner_writable(const fs::path& path) {
     return (fs::status(path).permissions() & fs::perms::owner_write) != fs::perms::none;
 }
 
+// For links where nothing is in the way: a question is a failure.
+bool not_asked(const YesNoQuestion& question) {
+    ADD_FAILURE() << "unexpected question: " << question.text;
+    return false;
+}
+
 TEST(SymlinkMod, MakesTheModFolderALinkToTheCopy) {
     TempDir dir;
     const fs::path copy = dir / "Steam" / "@ace";
@@ -44,7 +50,7 @@ TEST(SymlinkMod, MakesTheModFolderALinkToTheCopy) {
     for (const auto& c : cases) {
         const fs::path mod = mods / c.name;
         c.make(mod);
-        EXPECT_TRUE(symlink_mod(mod.string(), copy.string())) << c.name;
+        EXPECT_TRUE(symlink_mod(mod.string(), copy.string(), not_asked)) << c.name;
         EXPECT_EQ(platform::readlink(mod.string()), copy.string()) << c.name;
         EXPECT_EQ(read_file(mod / "addons" / "ace.pbo"), "ace") << c.name;
     }
@@ -59,7 +65,7 @@ TEST(SymlinkMod, PathsWithShellCharactersAreLinkedAsGiven) {
         const fs::path copy = dir / ("copy of " + name);
         write_file(copy / "mod.cpp", name);
         const fs::path mod = dir / "mods & more" / name;
-        EXPECT_TRUE(symlink_mod(mod.string(), copy.string())) << name;
+        EXPECT_TRUE(symlink_mod(mod.string(), copy.string(), not_asked)) << name;
         EXPECT_EQ(platform::readlink(mod.string()), copy.string()) << name;
         EXPECT_EQ(read_file(mod / "mod.cpp"), name);
     }
@@ -67,26 +73,43 @@ TEST(SymlinkMod, PathsWithShellCharactersAreLinkedAsGiven) {
     EXPECT_FALSE(fs::exists(fs::current_path() / "pwned"));
 }
 
-TEST(SymlinkMod, NonEmptyFolderIsKeptWhenThePlayerDoesNotAgree) {
-    // No native message box exists here: the question is answered "no".
-    TempDir dir;
-    write_file(dir / "copy" / "a.pbo", "copy");
-    const fs::path mod = dir / "mods" / "@mod";
-    write_file(mod / "a.pbo", "downloaded");
-    fs::create_directory_symlink(dir / "copy", mod / "inner link");
+TEST(SymlinkMod, NonEmptyFolderGoesOnlyWhenThePlayerAgrees) {
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        TempDir dir;
+        write_file(dir / "copy" / "a.pbo", "copy");
+        const fs::path mod = dir / "mods" / "@mod";
+        write_file(mod / "a.pbo", "downloaded");
+        fs::create_directory_symlink(dir / "copy", mod / "inner link");
 
-    EXPECT_FALSE(symlink_mod(mod.string(), (dir / "copy").string()));
-    EXPECT_FALSE(fs::is_symlink(mod));
-    EXPECT_EQ(read_file(mod / "a.pbo"), "downloaded");
-    EXPECT_TRUE(fs::is_symlink(mod / "inner link"));
-    EXPECT_EQ(read_file(dir / "copy" / "a.pbo"), "copy");
+        std::vector<YesNoQuestion> asked;
+        const bool linked =
+            symlink_mod(mod.string(), (dir / "copy").string(), [&](const YesNoQuestion& question) {
+                asked.push_back(question);
+                return yes;
+            });
+        EXPECT_EQ(linked, yes);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].title, "Are you sure?");
+        EXPECT_EQ(asked[0].text,
+                  "To perform this action, the following directory will first have to be "
+                  "completely deleted:\n" +
+                      mod.string() + "\n\nAre you sure you want to continue?\n");
+        EXPECT_EQ(fs::is_symlink(mod), yes);
+        EXPECT_EQ(read_file(mod / "a.pbo"), yes ? "copy" : "downloaded");
+        if (!yes) {
+            EXPECT_TRUE(fs::is_symlink(mod / "inner link"));
+        }
+        // The link inside went as a link: the copy it pointed at is whole.
+        EXPECT_EQ(read_file(dir / "copy" / "a.pbo"), "copy");
+    }
 }
 
 TEST(SymlinkMod, FileInTheWayIsAFailure) {
     TempDir dir;
     fs::create_directories(dir / "copy");
     write_file(dir / "mods" / "@mod", "file");
-    EXPECT_THROW(symlink_mod((dir / "mods" / "@mod").string(), (dir / "copy").string()),
+    EXPECT_THROW(symlink_mod((dir / "mods" / "@mod").string(), (dir / "copy").string(), not_asked),
                  fs::filesystem_error);
     EXPECT_EQ(read_file(dir / "mods" / "@mod"), "file");
 }
@@ -110,7 +133,7 @@ TEST(SymlinkMod, FailedPreparationTakesTheLinkAwayAgain) {
         "file/directory is read-only and cannot be changed", (mod / "locked.pbo").string());
     EXPECT_EQ(test::run_unprivileged([&] {
                   try {
-                      symlink_mod(mod.string(), copy.string());
+                      symlink_mod(mod.string(), copy.string(), not_asked);
                   } catch (const AdminRequiredError& e) {
                       return e.what() == expected;
                   }

@@ -466,9 +466,9 @@ class SyncAllTest : public TeamSpeakTest {
     std::vector<json> run_sync_all(const std::vector<Mod>& elements, bool seed,
                                    const OnMessage& on_message = acknowledge,
                                    Devmode overrides = Devmode()) {
-        const json args = {json(elements), 0, 0, seed};
         const SyncTaskEnvironment e = sync_environment(std::move(overrides));
-        return run_task([&](ConnectionWrapper& c) { sync_all(c, args, e); }, on_message);
+        return run_task([&](ConnectionWrapper& c) { sync_all(c, elements, 0, 0, seed, e); },
+                        on_message);
     }
 
     // Every file below the folder, relative path -> content.
@@ -615,12 +615,12 @@ TEST_F(SyncAllTest, WhitelistFromTheDeveloperOverridesRestrictsThePeers) {
 
     // A malformed address fails the task before anything starts.
     tree.write_devmode(R"({"ip_whitelist": ["127.0.0.3", "seedbox"]})");
-    const json args = {json::array({element("@alpha", alpha, false)}), 0, 0, false};
+    const std::vector<Mod> elements = {element("@alpha", alpha, false)};
     const SyncTaskEnvironment bad =
         sync_environment(Devmode::load((tree.top() / "devmode.conf").string()));
     test::TaskPipe pipe(ACTION);
     try {
-        sync_all(pipe.connection, args, bad);
+        sync_all(pipe.connection, elements, 0, 0, false, bad);
         ADD_FAILURE() << "a malformed whitelist address was accepted";
     } catch (const std::invalid_argument& e) {
         EXPECT_STREQ(e.what(), "A bad IP was passed as a whitelist filter!");

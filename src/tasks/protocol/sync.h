@@ -1,0 +1,42 @@
+#pragma once
+// The task that downloads (or seeds) the mods with BitTorrent, then installs
+// the TeamSpeak plug-ins of the mods it has just completed.
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "sync/mod.h"
+#include "sync/sync_task.h"
+#include "sync/ts_plugin_install.h"
+#include "tasks/message_names.h"
+#include "tasks/task_protocol.h"
+
+namespace veltmark {
+
+// Messages: the torrent loop's progress {"msg", "log", "mods"} once a second;
+// the plug-in installation's notices {"msg", "message_box", ...}; a progress
+// ModSynchronized per element newly complete; then a resolve TaskText
+// ("Downloading mods finished." or, after "terminate", "Syncing finished.")
+// or a reject.
+// Commands: message::TERMINATE and "torrent_settings" in the torrent loop;
+// TSPLUGIN_INSTALL_COMMAND and message::TERMINATE while the plug-in notice is shown.
+struct SyncTask {
+    static constexpr const char* function = "sync_all";
+    static constexpr const char* action = "sync";
+
+    struct Args {
+        std::vector<Mod> elements;            // the mods, and the launcher record when there is one
+        std::int64_t max_download_speed = 0;  // KiB per second, 0 for no limit
+        std::int64_t max_upload_speed = 0;
+        bool seed = false;
+    };
+    using Progress = ModSynchronized;
+    using Resolved = TaskText;
+    static constexpr const char* install_plugins_command = TSPLUGIN_INSTALL_COMMAND;
+
+    static void run(ConnectionWrapper& connection, const Args& args);
+};
+void to_json(nlohmann::json& j, const SyncTask::Args& args);
+void from_json(const nlohmann::json& j, SyncTask::Args& args);
+
+}  // namespace veltmark
