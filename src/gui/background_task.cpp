@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <stdexcept>
 
 #include "tasks/message_names.h"
@@ -184,9 +185,27 @@ void BackgroundTask::finish(TaskState final_state) {
             app, [keep = std::move(self)] {}, Qt::QueuedConnection);
 }
 
-void BackgroundTask::wait_for_all_children() {
-    for (const auto& task : std::vector(open_tasks()))
-        if (task->child_) task->child_->wait_for_end(std::chrono::milliseconds(-1));
+int BackgroundTask::stop_all_children(std::chrono::milliseconds timeout) {
+    using std::chrono::milliseconds;
+    const auto tasks = std::vector(open_tasks());
+    for (const auto& task : tasks)
+        if (task->child_running()) task->request_termination_and_break_promises();
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    int left = 0;
+    for (const auto& task : tasks) {
+        if (!task->child_) continue;
+        const auto remaining =
+            std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (task->child_->wait_for_end(std::max(remaining, milliseconds(0)))) continue;
+        spdlog::warn("Para: {} did not end within {} ms of the request to terminate: killing it",
+                     task->action_name_, timeout.count());
+        if (!task->child_->kill()) {
+            spdlog::error("Para: {}: A thread cannot be killed: it ends with the process",
+                          task->action_name_);
+            ++left;
+        }
+    }
+    return left;
 }
 
 std::shared_ptr<BackgroundTask> protected_para(const TaskContext& context, TaskCall call,

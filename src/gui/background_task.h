@@ -32,6 +32,8 @@ class BackgroundTask : public QObject, public std::enable_shared_from_this<Backg
 
     static constexpr std::chrono::milliseconds HANDLE_MESSAGES_INTERVAL{100};
     static constexpr std::chrono::milliseconds JOIN_TIMEOUT_GRANULATION{100};
+    // How long the application's stop waits for its children to end.
+    static constexpr std::chrono::milliseconds STOP_TIMEOUT{10000};
 
     // The call's arguments are the task's own copy.
     BackgroundTask(TaskContext context, TaskCall call, bool use_threads = false);
@@ -67,9 +69,12 @@ class BackgroundTask : public QObject, public std::enable_shared_from_this<Backg
     // Whether the child process or thread still runs.
     bool child_running() const;
 
-    // Waits, without a time limit, until the children of all open tasks have
-    // ended (the application's exit). Their handlers are not called.
-    static void wait_for_all_children();
+    // The application's stop: sends "terminate" to every open task and drops
+    // its handlers, waits up to timeout in all for the children to end (a
+    // seeding sync saves its resume data first), then kills the child
+    // processes still running. A thread cannot be killed; it is left to the
+    // process's exit. Returns the number of children left running.
+    static int stop_all_children(std::chrono::milliseconds timeout = STOP_TIMEOUT);
 
   private:
     void poll();

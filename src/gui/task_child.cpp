@@ -112,6 +112,13 @@ class ProcessChild : public TaskChild {
         return unexpected_process_end_text(action_name, code);
     }
 
+    bool kill() override {
+        if (!running()) return true;
+        process_.kill();
+        process_.waitForFinished(-1);
+        return true;
+    }
+
   private:
     std::string action_name_;
     QProcess process_;
@@ -178,6 +185,8 @@ class ThreadChild : public TaskChild {
     std::string unexpected_end_text(const std::string& action_name) override {
         return unexpected_thread_end_text(action_name);
     }
+
+    bool kill() override { return !running(); }
 
   private:
     struct Ended {

@@ -41,6 +41,9 @@ class TaskChild {
     virtual bool send(const nlohmann::json& command) = 0;
     // The reject text for a child that ended without a result.
     virtual std::string unexpected_end_text(const std::string& action_name) = 0;
+    // Ends a child process at once and waits for its end; false for a thread,
+    // which cannot be ended from outside.
+    virtual bool kill() = 0;
 };
 
 // Starts this program in child mode and writes the call's envelope as its first input line.

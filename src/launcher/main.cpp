@@ -88,7 +88,7 @@ int start(int argc, char** argv) {
     } else {
         code = run_launcher(qt_app, *settings, tasks);
     }
-    BackgroundTask::wait_for_all_children();
+    BackgroundTask::stop_all_children();
     remove_unpacked_resources();
     return code;
 }

@@ -316,18 +316,51 @@ TEST_F(BackgroundTaskTest, ProgramThatCannotStartIsRejected) {
     EXPECT_TRUE(log.contains("Para: echo: Could not start the child process: "));
 }
 
-TEST_F(BackgroundTaskTest, WaitForAllChildrenWaitsForRunningChildren) {
+// The application's stop waits for a child that ends by itself within the
+// bound; nothing of the task is heard afterwards.
+TEST_F(BackgroundTaskTest, StopWaitsForChildrenThatEndInTime) {
+    test::LogCapture log;
     Recorder rec;
     QElapsedTimer clock;
     clock.start();
     auto para =
         protected_para(context(), {"diag_resolve_then_sleep", "sleepy", {1}}, rec.handlers(""));
-    BackgroundTask::wait_for_all_children();
+    EXPECT_EQ(BackgroundTask::stop_all_children(std::chrono::seconds(60)), 0);
     EXPECT_GE(clock.elapsed(), 1000);
     EXPECT_FALSE(para->child_running());
-    EXPECT_TRUE(rec.calls.empty()) << "waiting calls no handler";
+    EXPECT_FALSE(log.contains("killing it"));
     ASSERT_TRUE(wait_closed(*para));
-    EXPECT_EQ(rec.calls, std::vector<std::string>{"resolve"});
+    EXPECT_TRUE(rec.calls.empty()) << "the stop drops the handlers";
+}
+
+// On stop every child is asked to terminate; one that obeys ends, one that
+// ignores the request is killed once the bound has passed.
+TEST_F(BackgroundTaskTest, StopAsksEveryChildToTerminateThenKillsTheRest) {
+    test::LogCapture log;
+    Recorder rec;
+    auto obeying = protected_para(context(), {"diag_wait_terminate", "obeying", json::array()},
+                                  rec.handlers("obeying-"));
+    auto obeying_thread =
+        protected_para(context(), {"diag_wait_terminate", "obeying thread", json::array()},
+                       rec.handlers("thread-"), /*use_threads=*/true);
+    // Resolves at once, then sleeps far longer than any test may run.
+    auto deaf = protected_para(context(), {"diag_resolve_then_sleep", "deaf", {3600}},
+                               rec.handlers("deaf-"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return deaf->state() == TaskState::closingforresolve; }, 20000));
+
+    EXPECT_EQ(BackgroundTask::stop_all_children(std::chrono::milliseconds(1500)), 0);
+    for (const auto& task : {obeying, obeying_thread, deaf})
+        EXPECT_FALSE(task->child_running()) << task->action_name();
+    EXPECT_TRUE(
+        log.contains("Para: deaf did not end within 1500 ms of the request to "
+                     "terminate: killing it"))
+        << log.text();
+    EXPECT_FALSE(log.contains("Para: obeying did not end"));
+    EXPECT_FALSE(log.contains("Para: obeying thread did not end"));
+
+    for (const auto& task : {obeying, obeying_thread, deaf}) ASSERT_TRUE(wait_closed(*task));
+    EXPECT_TRUE(rec.calls.empty()) << "the stop drops the handlers";
 }
 
 TEST(UnexpectedEndText, NamesTheActionAndCodeWithAdviceForTheTwoWindowsCodes) {
