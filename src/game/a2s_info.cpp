@@ -1,11 +1,17 @@
 #include "game/a2s_info.h"
 
 #include <fmt/format.h>
+#include <netdb.h>
+#include <sys/socket.h>
 
 #include <array>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/udp.hpp>
+#include <exception>
+#include <future>
+#include <memory>
 #include <optional>
+#include <thread>
 
 #include "game/io_deadline.h"
 
@@ -54,26 +60,29 @@ class Reader {
     size_t pos_ = 0;
 };
 
-udp::endpoint resolve(asio::io_context& io, const std::string& host, std::uint16_t port,
-                      Clock::time_point deadline) {
+// The system's resolver cannot be interrupted, so a look-up runs on a thread of
+// its own that the query leaves behind when the deadline passes first.
+udp::endpoint resolve(const std::string& host, std::uint16_t port, Clock::time_point deadline,
+                      const HostLookup& lookup) {
     boost::system::error_code ec;
     auto address = asio::ip::make_address(host, ec);
     if (!ec) return {address, port};
-    udp::resolver resolver(io);
-    std::optional<boost::system::error_code> result;
-    udp::resolver::results_type endpoints;
-    resolver.async_resolve(udp::v4(), host, std::to_string(port),
-                           [&](const boost::system::error_code& e, udp::resolver::results_type r) {
-                               result = e;
-                               endpoints = std::move(r);
-                           });
-    if (!run_until(
-            io, deadline, [&] { return result.has_value(); }, [&] { resolver.cancel(); }))
+    auto answer = std::make_shared<std::promise<std::vector<std::string>>>();
+    auto result = answer->get_future();
+    std::thread([answer, lookup, host] {
+        try {
+            answer->set_value(lookup(host));
+        } catch (...) {
+            answer->set_exception(std::current_exception());
+        }
+    }).detach();
+    if (result.wait_until(deadline) != std::future_status::ready)
         throw ServerQueryError("timed out");
-    if (*result)
-        throw ServerQueryError(fmt::format("Cannot resolve {}: {}", host, result->message()));
-    if (endpoints.empty()) throw ServerQueryError(fmt::format("Cannot resolve {}", host));
-    return *endpoints.begin();
+    for (const auto& text : result.get()) {
+        auto found = asio::ip::make_address(text, ec);
+        if (!ec) return {found, port};
+    }
+    throw ServerQueryError(fmt::format("Cannot resolve {}", host));
 }
 
 }  // namespace
@@ -110,11 +119,31 @@ std::variant<A2SInfo, A2SChallenge> parse_a2s_reply(std::string_view datagram) {
     return info;
 }
 
+std::vector<std::string> system_host_lookup(const std::string& host) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* found = nullptr;
+    const int err = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
+    if (err != 0)
+        throw ServerQueryError(fmt::format("Cannot resolve {}: {}", host, ::gai_strerror(err)));
+    std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> owner(found, ::freeaddrinfo);
+    std::vector<std::string> addresses;
+    for (addrinfo* a = found; a; a = a->ai_next) {
+        char text[NI_MAXHOST];
+        if (::getnameinfo(a->ai_addr, a->ai_addrlen, text, sizeof text, nullptr, 0,
+                          NI_NUMERICHOST) == 0)
+            addresses.emplace_back(text);
+    }
+    if (addresses.empty()) throw ServerQueryError(fmt::format("Cannot resolve {}", host));
+    return addresses;
+}
+
 A2SInfo query_a2s_info(const std::string& host, std::uint16_t port,
-                       std::chrono::milliseconds timeout) {
+                       std::chrono::milliseconds timeout, const HostLookup& lookup) {
     const auto deadline = Clock::now() + timeout;
+    const udp::endpoint server = resolve(host, port, deadline, lookup);
     asio::io_context io;
-    const udp::endpoint server = resolve(io, host, port, deadline);
 
     udp::socket socket(io);
     socket.open(server.protocol());

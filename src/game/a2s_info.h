@@ -5,10 +5,12 @@
 // request then has to carry.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace veltmark {
 
@@ -37,9 +39,15 @@ std::string a2s_info_request(std::string_view challenge = {});
 // fails with ServerQueryError.
 std::variant<A2SInfo, A2SChallenge> parse_a2s_reply(std::string_view datagram);
 
-// Asks the server at host:port. The whole exchange, challenge included, ends
-// within timeout or fails with ServerQueryError.
+// The IPv4 addresses of a host name, as texts; throws ServerQueryError when
+// there are none. It may block for as long as the system's resolver takes.
+using HostLookup = std::function<std::vector<std::string>(const std::string& host)>;
+std::vector<std::string> system_host_lookup(const std::string& host);
+
+// Asks the server at host:port. The whole exchange, the look-up of a host name
+// and the challenge included, ends within timeout or fails with ServerQueryError.
 A2SInfo query_a2s_info(const std::string& host, std::uint16_t port,
-                       std::chrono::milliseconds timeout);
+                       std::chrono::milliseconds timeout,
+                       const HostLookup& lookup = system_host_lookup);
 
 }  // namespace veltmark

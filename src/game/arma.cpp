@@ -8,6 +8,7 @@
 
 #include "game/steam.h"
 #include "platform/machine.h"
+#include "utils/caseless_lookup.h"
 #include "utils/paths.h"
 #include "utils/process_launcher.h"
 #include "utils/system_processes.h"
@@ -21,13 +22,13 @@ namespace {
 
 constexpr const char* PASSWORD_ARGUMENT = "-password=";
 
+// The game's files may be spelt in any case on a case-sensitive disk.
 bool holds_marker(const std::string& folder) {
-    std::error_code ec;
-    return fs::exists(fs::path(folder) / Arma::MARKER_EXE, ec);
+    return find_entry_caseless(folder, Arma::MARKER_EXE).has_value();
 }
 
 std::string in_folder(const std::string& folder, const std::string& name) {
-    return (fs::path(folder) / name).string();
+    return entry_path_caseless(folder, name);
 }
 
 std::string join(const std::vector<std::string>& items, const std::string& separator) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/steam.h"
+#include "utils/caseless_lookup.h"
 #include "utils/exe_version_checker.h"
 #include "utils/launcher_configuration.h"
 
@@ -140,8 +141,7 @@ bool check_requirements(const GameContext& context, bool verbose) {
         return false;
     }
 
-    const std::string exe =
-        (std::filesystem::path(folder) / context.arma.get_executable()).string();
+    const std::string exe = entry_path_caseless(folder, context.arma.get_executable());
     spdlog::info("check_requirements: Checking for arma exe file version: {}", exe);
     const auto version = get_version(exe);
     if (!version) {

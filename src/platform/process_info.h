@@ -15,6 +15,13 @@ struct ProcessEntry {
     std::optional<std::string> exe_path;
 };
 
+// The whole name of a process whose name the kernel cut to `cut`: the last
+// component of argv[0] or of the executable's path (either separator, so a
+// program under Wine is named by its Windows path) when it begins with the cut
+// name; otherwise the cut name.
+std::string full_process_name(const std::string& cut, const std::optional<std::string>& argv0,
+                              const std::optional<std::string>& exe_path);
+
 // Every process visible to this user. Processes that end while being read are left out.
 std::vector<ProcessEntry> list_processes();
 

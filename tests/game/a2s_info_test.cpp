@@ -4,6 +4,9 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/udp.hpp>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 #include "support/fakes/fake_a2s_server.h"
 
@@ -122,6 +125,43 @@ TEST(A2SQuery, GarbageAndAClosedPortFailWithoutWaitingForTheTimeOut) {
         EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     }
     EXPECT_EQ(garbage.requests(), 1);
+}
+
+TEST(A2SQuery, ASlowNameLookUpCountsAgainstTheTimeOut) {
+    // A resolver that answers only when the test lets it, long after the limit.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+    };
+    auto gate = std::make_shared<Gate>();
+    const HostLookup slow = [gate](const std::string&) {
+        std::unique_lock lock(gate->mutex);
+        gate->opened.wait_for(lock, 30s, [&] { return gate->open; });
+        return std::vector<std::string>{"127.0.0.1"};
+    };
+    FakeA2SServer server(FakeA2SServer::answering(3, 10));
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        query_a2s_info("game.example", server.port(), 300ms, slow);
+        ADD_FAILURE() << "no error";
+    } catch (const ServerQueryError& e) {
+        EXPECT_STREQ(e.what(), "timed out");
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_EQ(server.requests(), 0);
+    {
+        std::lock_guard lock(gate->mutex);
+        gate->open = true;
+    }
+    gate->opened.notify_all();
+
+    // A look-up in time gives the address the query is sent to.
+    const HostLookup quick = [](const std::string& host) {
+        EXPECT_EQ(host, "game.example");
+        return std::vector<std::string>{"127.0.0.1"};
+    };
+    EXPECT_EQ(query_a2s_info("game.example", server.port(), 2s, quick).players, 3);
 }
 
 TEST(A2SQuery, AnUnknownHostFails) {

@@ -38,9 +38,9 @@ class ArmaTest : public ::testing::Test {
         s.os_is_64bit = os_64bit;
         return s;
     }
-    // A folder that holds Arma3.exe.
+    // A folder that holds the game as Steam installs it: one spelling, lower case.
     std::string arma_folder(const fs::path& folder) const {
-        write_file(folder / "Arma3.exe", "MZ");
+        write_file(folder / "arma3.exe", "MZ");
         return folder.string();
     }
     void registry_points_to(const std::string& folder) {
@@ -228,6 +228,23 @@ TEST_F(GameCommandTest, WithSteamRunningAndBattlEyeTheGameStartsThroughItsBattlE
                                "-mod=/mods/@ace;/mods/@cba_a3, -connect=192.0.2.10, -port=2302, "
                                "-password=]"});
     EXPECT_FALSE(log.contains("secret"));
+}
+
+TEST_F(GameCommandTest, ProgramsSpeltInAnotherCaseAreStartedByTheirSpellingOnDisk) {
+    RunningCopy steam_process(tmp / "bin", "Steam.exe");
+    for (const char* name : {Arma::BATTLEYE_EXE, Arma::EXE_32, Arma::EXE_64})
+        fs::remove(fs::path(game) / name);
+    const fs::path upper = fs::path(game) / "ARMA3BATTLEYE.EXE";
+    write_recording_program(upper);
+    write_file(fs::path(game) / "Arma3.EXE", "MZ");
+    Arma arma = make_arma();
+    EXPECT_EQ(arma.get_installation_path(), game);
+    auto process = arma.run_game(GameCommand{});
+    ASSERT_TRUE(process);
+    EXPECT_EQ(process->wait(), 0);
+    auto args = test::wait_for_record(upper);
+    ASSERT_TRUE(args);
+    EXPECT_EQ(args->front(), upper.string());
 }
 
 TEST_F(GameCommandTest, WithSteamRunningAndNoBattlEyeTheGameItselfStarts) {

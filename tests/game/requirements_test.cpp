@@ -36,8 +36,9 @@ class RequirementsTest : public ::testing::Test {
     }
     // Steam found, the game in tmp/Arma 3 with its 64-bit executable's bytes.
     Arma installed(const std::string& game_exe_bytes) {
-        write_file(tmp / "Arma 3" / "Arma3.exe", "MZ");
-        write_file(tmp / "Arma 3" / "arma3_x64.exe", game_exe_bytes);
+        // One spelling only, in another case than the program asks for.
+        write_file(tmp / "Arma 3" / "ARMA3.EXE", "MZ");
+        write_file(tmp / "Arma 3" / "Arma3_x64.exe", game_exe_bytes);
         return make_arma({{"arma_path", (tmp / "Arma 3").string()},
                           {"steam_executable", "C:\\Steam\\steam.exe"}});
     }
@@ -63,7 +64,7 @@ TEST_F(RequirementsTest, AReleaseBuildWithEverythingInstalledPasses) {
     LogCapture log;
     EXPECT_TRUE(check(arma));
     EXPECT_TRUE(ui.boxes.empty());
-    const std::string exe = (tmp / "Arma 3" / "arma3_x64.exe").string();
+    const std::string exe = (tmp / "Arma 3" / "Arma3_x64.exe").string();
     EXPECT_EQ(log.lines(), (std::vector<std::string>{
                                "check_requirements: Checking for arma exe file version: " + exe,
                                "Got version: 1.98.150.7"}));
@@ -101,7 +102,7 @@ TEST_F(RequirementsTest, AVersionThatCannotBeReadPasses) {
     EXPECT_TRUE(check(arma));
     EXPECT_EQ(log.lines(),
               std::vector<std::string>{"check_requirements: Checking the file failed"});
-    fs::remove(tmp / "Arma 3" / "arma3_x64.exe");
+    fs::remove(tmp / "Arma 3" / "Arma3_x64.exe");
     EXPECT_TRUE(check(arma));
     EXPECT_TRUE(ui.boxes.empty());
 }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/process_info.h"
 #include "platform/spawn.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
@@ -101,6 +102,29 @@ TEST(ProgramRunning, MatchesAnyOfTheNamesCaselessly) {
     ::kill(arma.process().pid(), SIGKILL);
     arma.process().wait();
     EXPECT_FALSE(program_running({unique("arma3", ".exe")}));
+}
+
+TEST(FullProcessName, RebuildsCutNamesFromEitherKindOfPath) {
+    struct Case {
+        std::string cut;
+        std::optional<std::string> argv0, exe;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        // Under Wine the executable is Wine's loader; argv[0] is the Windows path.
+        {"ts3client_win64", "C:\\Program Files\\TeamSpeak 3 Client\\ts3client_win64.exe",
+         "/usr/lib/wine/wine64-preloader", "ts3client_win64.exe"},
+        {"arma3launcher.e", "Z:\\games\\Arma 3\\arma3launcher.exe", std::nullopt,
+         "arma3launcher.exe"},
+        {"ts3client_linux", "/opt/ts3/ts3client_linux_amd64", "/opt/ts3/ts3client_linux_amd64",
+         "ts3client_linux_amd64"},
+        {"ts3client_linux", "./other", "/opt/ts3/ts3client_linux_amd64", "ts3client_linux_amd64"},
+        {"ts3client_win64", "C:\\elsewhere\\other.exe", std::nullopt, "ts3client_win64"},
+        {"ts3client_win64", std::nullopt, std::nullopt, "ts3client_win64"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::full_process_name(c.cut, c.argv0, c.exe), c.expected)
+            << c.argv0.value_or("(none)");
 }
 
 TEST(FileRunning, ResolvesLinksOnBothSides) {

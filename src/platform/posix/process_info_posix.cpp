@@ -54,8 +54,8 @@ std::optional<std::string> read_link(const std::string& path) {
 }
 
 std::string base_name(const std::string& path) {
-    auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    auto separator = path.find_last_of("/\\");
+    return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
 // "pid (name) state field4 ...": the name may hold spaces and parentheses.
@@ -76,20 +76,14 @@ std::optional<StatLine> parse_stat(const std::string& text) {
     return line;
 }
 
-// The kernel cuts names at 15 bytes; the start of the command line or the
-// executable's own name gives the whole name when it begins with the cut one.
+// The kernel cuts names at 15 bytes; the command line may give the whole one.
 std::string full_name(const std::string& dir, const std::string& cut,
                       const std::optional<std::string>& exe) {
     if (cut.size() < COMM_MAX) return cut;
-    if (auto cmdline = read_proc_file(dir + "/cmdline")) {
-        std::string argv0 = base_name(cmdline->substr(0, cmdline->find('\0')));
-        if (argv0.starts_with(cut)) return argv0;
-    }
-    if (exe) {
-        std::string name = base_name(*exe);
-        if (name.starts_with(cut)) return name;
-    }
-    return cut;
+    std::optional<std::string> argv0;
+    if (auto cmdline = read_proc_file(dir + "/cmdline"))
+        argv0 = cmdline->substr(0, cmdline->find('\0'));
+    return full_process_name(cut, argv0, exe);
 }
 
 std::system_error os_error(int err, const std::string& what) {
@@ -97,6 +91,16 @@ std::system_error os_error(int err, const std::string& what) {
 }
 
 }  // namespace
+
+std::string full_process_name(const std::string& cut, const std::optional<std::string>& argv0,
+                              const std::optional<std::string>& exe_path) {
+    for (const auto& path : {argv0, exe_path}) {
+        if (!path) continue;
+        std::string name = base_name(*path);
+        if (name.starts_with(cut)) return name;
+    }
+    return cut;
+}
 
 std::vector<ProcessEntry> list_processes() {
     std::vector<ProcessEntry> out;
