@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "json/json_reader.h"
 #include "tasks/child_runner.h"
 #include "tasks/connection_wrapper.h"
 #include "tasks/message_pipe.h"
@@ -94,8 +95,9 @@ class ProcessChild : public TaskChild {
                 return std::nullopt;
             line = line.trimmed();
             if (line.isEmpty()) continue;
-            auto message = json::parse(line.begin(), line.end(), nullptr, false);
-            if (!message.is_discarded() && message.is_object()) return message;
+            auto message =
+                try_read_json(std::string_view(line.constData(), line.size()), MESSAGE_LIMITS);
+            if (message && message->is_object()) return *message;
             spdlog::error("Para: {}: Skipping a line that is not a message: {}", action_name_,
                           line.left(SHOWN_LINE_LENGTH).toStdString());
         }

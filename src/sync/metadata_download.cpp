@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "json/json_reader.h"
 #include "utils/download_url.h"
 #include "utils/launcher_configuration.h"
 #include "utils/loose_version.h"
@@ -69,8 +70,8 @@ void fetch_mod_descriptions(ConnectionWrapper& connection, const std::string& lo
     }
 
     // A document that is not an object is as unusable as one that does not parse.
-    nlohmann::json document = nlohmann::json::parse(response.content, nullptr, false);
-    if (document.is_discarded() || !document.is_object()) {
+    auto read = try_read_json(response.content, DOCUMENT_LIMITS);
+    if (!read || !read->is_object()) {
         spdlog::error("ModManager: Failed to parse mods descriptions json!");
         return reject(connection,
                       "\n"
@@ -81,6 +82,7 @@ void fetch_mod_descriptions(ConnectionWrapper& connection, const std::string& lo
                       "If you're the master server owner, consider checking your\n"
                       "metadata.json file with a JSON validator.\n");
     }
+    const nlohmann::json& document = *read;
 
     const std::string protocol = text_or(document.value("protocol", nlohmann::json()), "");
     if (protocol.empty() || loose_version_less(PROTOCOL_VERSION, protocol)) {

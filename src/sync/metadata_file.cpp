@@ -9,6 +9,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "json/json_reader.h"
 #include "sync/mod.h"
 #include "utils/base64.h"
 #include "utils/paths.h"
@@ -42,12 +43,12 @@ void MetadataFile::read_data(bool ignore_open_errors) {
         throw MetadataFileError("Could not read " + file_name_ + ": " + std::strerror(errno));
     }
     // The parser refuses text that is not UTF-8.
-    nlohmann::json parsed = nlohmann::json::parse(bytes.str(), nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) {
+    auto parsed = try_read_json(bytes.str(), DOCUMENT_LIMITS);
+    if (!parsed || !parsed->is_object()) {
         if (ignore_open_errors) return;
         throw MetadataFileError(file_name_ + " does not hold a JSON object");
     }
-    data_ = std::move(parsed);
+    data_ = std::move(*parsed);
 }
 
 void MetadataFile::write_data() {

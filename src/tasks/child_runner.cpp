@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "json/json_reader.h"
 #include "platform/broken_pipe.h"
 #include "platform/spawn.h"
 #include "tasks/protected_call.h"
@@ -26,11 +27,12 @@ struct Envelope {
 
 Envelope parse_envelope(const std::string& line) {
     Envelope envelope;
-    auto json = nlohmann::json::parse(line, nullptr, false);
-    if (json.is_discarded() || !json.is_object()) {
+    auto read = try_read_json(line, MESSAGE_LIMITS);
+    if (!read || !read->is_object()) {
         envelope.error = "the first line is not a JSON object";
         return envelope;
     }
+    const nlohmann::json& json = *read;
     if (auto it = json.find("action"); it != json.end() && it->is_string()) envelope.action = *it;
     auto function = json.find("function");
     auto args = json.find("args");

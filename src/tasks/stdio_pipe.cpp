@@ -6,6 +6,8 @@
 #include <iostream>
 #include <string>
 
+#include "json/json_reader.h"
+
 namespace veltmark {
 
 namespace {
@@ -29,14 +31,14 @@ struct StdioPipe::Inbox {
         while (std::getline(in, line)) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
             if (line.find_first_not_of(" \t") == std::string::npos) continue;
-            auto message = nlohmann::json::parse(line, nullptr, false);
-            if (message.is_discarded() || !message.is_object()) {
+            auto message = try_read_json(line, MESSAGE_LIMITS);
+            if (!message || !message->is_object()) {
                 spdlog::error("StdioPipe: Skipping an input line that is not a JSON object: {}",
                               shortened(line));
                 continue;
             }
             std::lock_guard lock(mutex);
-            messages.push_back(std::move(message));
+            messages.push_back(std::move(*message));
         }
         std::lock_guard lock(mutex);
         read_failed = in.bad();

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "json/json_reader.h"
 #include "platform/data_protection.h"
 #include "utils/critical_messagebox.h"
 #include "utils/data/log_text.h"
@@ -110,10 +111,9 @@ Settings::Settings(const std::vector<std::string>& launcher_args, ArmaFolderFind
 
     try {
         store_.load(*this, true);
-    } catch (const nlohmann::json::parse_error& e) {
-        // The parser's message quotes the file's text, which may hold the password.
+    } catch (const JsonReadError& e) {
         spdlog::warn("Settings: Launcher config could not be loaded");
-        spdlog::debug("Settings: {} is not valid JSON (byte {})", store_.path(), e.byte);
+        spdlog::debug("Settings: {}: {}", store_.path(), e.what());
     } catch (const std::exception& e) {
         spdlog::warn("Settings: Launcher config could not be loaded");
         spdlog::debug("Settings: {}", e.what());

@@ -86,6 +86,9 @@ TEST(MetadataDownload, ResolvesOrRejectsByStatusBodyAndProtocol) {
     served.push_back({500, "{\"protocol\": \"1.0\"}"});
     served.push_back({200, "{\"protocol\": \"1.0\", "});
     served.push_back({200, "[\"protocol\", \"1.0\"]"});
+    // One unused key nested a hundred thousand levels deep.
+    served.push_back({200, "{\"protocol\": \"1.0\", \"unused\": " + std::string(100000, '[') +
+                               std::string(100000, ']') + "}"});
 
     HttpServer server([&](httplib::Server& s) {
         s.Get(R"(/doc/(\d+))", [&](const httplib::Request& q, httplib::Response& r) {
@@ -116,12 +119,13 @@ TEST(MetadataDownload, ResolvesOrRejectsByStatusBodyAndProtocol) {
         "Contact the master server owner to fix this issue.\n",
         NOT_PARSED,
         NOT_PARSED,
+        NOT_PARSED,
     };
     for (size_t i = 0; i < std::size(others); ++i) {
         test::LogCapture log;
         EXPECT_EQ(run_task(server.host(), url(first_other + i)),
                   (std::vector<json>{PROGRESS, reject_message(ACTION, others[i])}))
-            << served[first_other + i].body;
+            << served[first_other + i].body.substr(0, 60);
         EXPECT_EQ(log.lines(), others[i] == NOT_PARSED
                                    ? std::vector<std::string>{"ModManager: Failed to parse mods "
                                                               "descriptions json!"}

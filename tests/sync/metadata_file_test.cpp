@@ -62,7 +62,11 @@ TEST(MetadataFile, StrictReadReportsEveryUnusableFile) {
         {"@missing", nullptr}, {"@truncated", "{\n  \"dirty\": fal"},         {"@empty", ""},
         {"@list", "[1, 2]"},   {"@latin1", "{\"torrent_url\": \"caf\xe9\"}"},
     };
-    for (const auto& [name, content] : cases) {
+    const std::string deep =
+        "{\"dirty\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
+    std::vector<std::pair<const char*, const char*>> all(std::begin(cases), std::end(cases));
+    all.emplace_back("@deep", deep.c_str());
+    for (const auto& [name, content] : all) {
         if (content) write_file(dir / (std::string(name) + ".launcher_meta"), content);
         MetadataFile file(name, dir.str());
         EXPECT_THROW(file.read_data(), MetadataFileError) << name;

@@ -98,8 +98,13 @@ TEST(RunBackgroundTask, RefusesBadEnvelopesAndUnknownFunctions) {
          "\n",
          "Unknown background task function: _nope"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.input);
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    // A hundred thousand levels deep: refused as no object, never walked.
+    all.push_back({R"({"action": "a", "function": "diag_echo", "args": [)" +
+                       std::string(100000, '[') + std::string(100000, ']') + "]}\n",
+                   ""});
+    for (const auto& c : all) {
+        SCOPED_TRACE(c.input.substr(0, 80));
         test::LogCapture log;
         auto run = run_child(c.input);
         EXPECT_EQ(run.exit_code, 1);

@@ -34,7 +34,9 @@ TEST(StdioPipe, ReadsCommandLinesAndSkipsWhatIsNoObject) {
         "{\"command\": \"terminate\"}\n"
         "\n"
         "not json at all\n"
-        "[1, 2]\n"
+        "[1, 2]\n" +
+        std::string(100000, '[') + std::string(100000, ']') +
+        "\n"
         "{\"command\": \"mod_reuse\", \"params\": {\"action\": \"use\"}}\r\n"
         "{\"command\": \"last\"}");  // no line end before the input ends
     std::ostringstream out;

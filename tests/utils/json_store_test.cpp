@@ -99,9 +99,11 @@ TEST(JsonStoreTest, BadFilesThrowAndLeaveModelUnchanged) {
         const char* name;
         const char* content;  // nullptr: no file
     };
-    for (const Case& c :
-         {Case{"missing", nullptr}, Case{"malformed", "{\"zeta\": 5,"}, Case{"array", "[1, 2]"},
-          Case{"not utf-8", "{\"alpha\": \"\xff\"}"}, Case{"empty", ""}}) {
+    const std::string deep =
+        "{\"zeta\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
+    for (const Case& c : {Case{"missing", nullptr}, Case{"malformed", "{\"zeta\": 5,"},
+                          Case{"array", "[1, 2]"}, Case{"not utf-8", "{\"alpha\": \"\xff\"}"},
+                          Case{"empty", ""}, Case{"deep", deep.c_str()}}) {
         SCOPED_TRACE(c.name);
         auto path = dir / (std::string(c.name) + ".json");
         if (c.content) write_file(path, c.content);

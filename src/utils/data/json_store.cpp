@@ -7,6 +7,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "json/json_reader.h"
 #include "utils/atomic_write.h"
 #include "utils/data/log_text.h"
 #include "utils/paths.h"
@@ -48,7 +49,7 @@ Model& JsonStore::load(Model& model, bool update) const {
     std::stringstream bytes;
     bytes << in.rdbuf();
     if (in.bad()) throw std::system_error(errno, std::generic_category(), "Cannot read " + path_);
-    nlohmann::json loaded = nlohmann::json::parse(bytes.str());
+    nlohmann::json loaded = read_json(bytes.str(), DOCUMENT_LIMITS);
     if (!loaded.is_object()) throw std::runtime_error(path_ + " does not hold a JSON object");
 
     nlohmann::json values = nlohmann::json::object();
