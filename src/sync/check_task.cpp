@@ -73,6 +73,7 @@ void prepare_and_check(ConnectionWrapper& connection, const std::string& mods_di
         launcher = parse_launcher_data(connection, document, launcher_dir);
         mods = parse_mods_data(connection, document, mods_dir);
         servers = parse_servers_data(connection, document, mods_dir);
+        merge_mods_of_one_folder(connection, mods, servers);
         teamspeak = parse_teamspeak_data(connection, document);
         battleye = parse_battleye_data(connection, document);
     } catch (const MetadataRejected&) {

@@ -101,6 +101,9 @@ bool is_complete_quick(const Mod& mod, const TsPluginsCheck& ts_plugins_installe
     } catch (const std::exception&) {
         return refuse("Is_complete: Could not parse torrent file content. Marking as not complete");
     }
+    if (file_outside_folder(*info, mod.foldername))
+        return refuse(
+            "Is_complete: Torrent files lie outside the mod folder. Marking as not complete");
 
     if (!stored->resume_data || stored->resume_data->empty())
         return refuse("Is_complete: Could not get resume data. Marking as not complete");

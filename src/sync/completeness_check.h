@@ -6,7 +6,8 @@
 namespace veltmark {
 
 // True only when the mod's metadata file says the last sync ended cleanly for
-// the torrent the mod names now, every file still has the size and
+// the torrent the mod names now, every file of that torrent lies in the mod's
+// own folder (file_outside_folder), every file still has the size and
 // modification time recorded with the resume data ("file sizes": one
 // [size, mtime] pair per torrent file, pad files left out), the folder holds
 // nothing else, and ts_plugins_installed accepts the torrent's TeamSpeak

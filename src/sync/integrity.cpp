@@ -7,9 +7,9 @@
 #include <stdexcept>
 #include <system_error>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "platform/file_status.h"
+#include "platform/junction.h"
 #include "sync/safe_removal.h"
 #include "sync/whitelist.h"
 #include "utils/file_hashing.h"
@@ -22,6 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Both separators: a list made on another system may carry either.
+constexpr std::string_view kSeparators = "/\\";
+
 enum class Action { warn, remove, ignore };
 
 Action parse_action(std::string_view action) {
@@ -31,26 +34,75 @@ Action parse_action(std::string_view action) {
     throw std::invalid_argument("Unknown action: " + std::string(action));
 }
 
-// One run of the directory check. Every set is keyed by case-folded relative
-// paths; the maps remember the torrent's own spelling for paths that are
-// looked up on disk by name.
+// Whether the file system that holds the path takes names that differ only
+// in letter case for one. Asked of the path, or of its nearest ancestor whose
+// name has a letter, by looking that name up spelled otherwise; a file system
+// that cannot be asked counts as telling cases apart.
+bool file_system_ignores_case(const std::string& path) {
+    std::error_code ec;
+    fs::path p = fs::absolute(path, ec);
+    if (ec) return false;
+    for (; p.has_relative_path(); p = p.parent_path()) {
+        std::string name = p.filename().string();
+        bool letters = false;
+        for (char& c : name) {
+            if (c >= 'a' && c <= 'z') {
+                c = static_cast<char>(c - 'a' + 'A');
+                letters = true;
+            } else if (c >= 'A' && c <= 'Z') {
+                c = static_cast<char>(c - 'A' + 'a');
+                letters = true;
+            }
+        }
+        if (!letters || !fs::exists(fs::symlink_status(p, ec))) continue;
+        return fs::equivalent(p, p.parent_path() / name, ec) && !ec;
+    }
+    return false;
+}
+
+// Whether the entry is a link (a junction, a directory link) itself.
+bool is_link(const std::string& path) {
+    try {
+        return platform::islink(path);
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+
+std::string_view last_component(std::string_view path) {
+    const auto pos = path.find_last_of(kSeparators);
+    return pos == std::string_view::npos ? path : path.substr(pos + 1);
+}
+
+// One run of the directory check. Every set is keyed by relative paths as
+// spelled in the list, or case-folded where names are matched so; the maps
+// remember the list's own spelling.
 class DirectoryCheck {
   public:
     DirectoryCheck(const std::vector<std::string>& files_list, const std::string& base_directory,
-                   Action action, const std::optional<Checksums>& checksums)
+                   Action action, const std::optional<Checksums>& checksums, LetterCase letter_case)
         : action_(action) {
         ParsedFilesList parsed = parse_files_list(files_list, checksums);
-        for (const auto& path : filter_out_whitelisted(parsed.files))
-            files_.emplace(casefold(path), path);
-        for (const auto& dir : filter_out_whitelisted(parsed.dirs)) dirs_.insert(casefold(dir));
-        for (const auto& top : parsed.top_dirs) top_dirs_.emplace(casefold(top), top);
+        base_ = absolute_normalised(base_directory);
+        prefix_ = join_path(base_, "");
+        // Asked where a root directory's content lies: a mod folder may be a
+        // link to another disk.
+        std::string probe = base_;
+        if (!parsed.top_dirs.empty()) {
+            std::error_code ec;
+            const fs::path top = fs::canonical(join_path(base_, *parsed.top_dirs.begin()), ec);
+            if (!ec) probe = top.string();
+        }
+        fold_ = letter_case == LetterCase::ignored || file_system_ignores_case(probe);
+
+        for (auto& path : filter_out_whitelisted(parsed.files)) files_.emplace(key(path), path);
+        for (auto& dir : filter_out_whitelisted(parsed.dirs)) dirs_.emplace(key(dir), dir);
+        for (const auto& top : parsed.top_dirs) top_dirs_.emplace(key(top), top);
         if (parsed.checksums) {
             checksums_.emplace();
             for (const auto& [path, digest] : *parsed.checksums)
-                checksums_->emplace(casefold(path), digest);
+                checksums_->emplace(key(path), digest);
         }
-        base_ = absolute_normalised(base_directory);
-        prefix_ = join_path(base_, "");
     }
 
     bool run() {
@@ -64,6 +116,18 @@ class DirectoryCheck {
     }
 
   private:
+    std::string key(const std::string& path) const { return fold_ ? casefold(path) : path; }
+
+    // Whether the entry named name, whose key is listed under the spelling
+    // listed, is that entry: it is when spelled so, or when names are folded
+    // and none of the directory's names is the listed spelling.
+    bool is_listed_entry(const std::string& name, const std::string& listed,
+                         const std::vector<std::string>& names_here) const {
+        const std::string_view listed_name = last_component(listed);
+        if (name == listed_name) return true;
+        return std::find(names_here.begin(), names_here.end(), listed_name) == names_here.end();
+    }
+
     bool check_top_directories() {
         for (const auto& [folded, top] : top_dirs_) {
             dirs_.erase(folded);
@@ -87,7 +151,7 @@ class DirectoryCheck {
             const std::string rel_dir = entry.dirpath.substr(prefix_.size());
             spdlog::debug("check_mod_directories: In directory: {}", rel_dir);
             for (const auto& name : entry.filenames) {
-                if (!check_file(top_path, entry.dirpath, rel_dir, name)) return false;
+                if (!check_file(top_path, entry, rel_dir, name)) return false;
             }
             const std::vector<std::string> names = entry.dirnames;
             for (const auto& name : names) {
@@ -97,18 +161,22 @@ class DirectoryCheck {
         return true;
     }
 
-    bool check_file(const std::string& top_path, const std::string& dirpath,
-                    const std::string& rel_dir, const std::string& name) {
+    bool check_file(const std::string& top_path, const WalkEntry& entry, const std::string& rel_dir,
+                    const std::string& name) {
         const std::string rel = join_path(rel_dir, name);
         if (is_whitelist_name(name)) {
             spdlog::debug("check_mod_directories: File {} in WHITELIST_NAME, skipping...", rel);
-            files_.erase(casefold(rel));
+            files_.erase(key(rel));
             return true;
         }
-        const std::string folded = casefold(rel);
-        if (files_.erase(folded)) return checksum_matches(folded, rel, join_path(dirpath, name));
+        const std::string path = join_path(entry.dirpath, name);
+        const std::string rel_key = key(rel);
+        if (const auto it = files_.find(rel_key);
+            it != files_.end() && is_listed_entry(name, it->second, entry.filenames)) {
+            files_.erase(it);
+            return checksum_matches(rel_key, rel, path);
+        }
 
-        const std::string path = join_path(dirpath, name);
         switch (action_) {
             case Action::remove:
                 spdlog::info("check_mod_directories: Removing file: {}", path);
@@ -128,12 +196,21 @@ class DirectoryCheck {
         const std::string rel = join_path(rel_dir, name);
         if (is_whitelist_name(name)) {
             leave_out(entry, name);
-            dirs_.erase(casefold(rel));
+            dirs_.erase(key(rel));
             return true;
         }
-        if (dirs_.erase(casefold(rel))) return true;
-
         const std::string path = join_path(entry.dirpath, name);
+        if (const auto it = dirs_.find(key(rel));
+            it != dirs_.end() && is_listed_entry(name, it->second, entry.dirnames)) {
+            // A link is the listed directory itself; what lies beyond it is not looked at.
+            if (is_link(path)) {
+                leave_out(entry, name);
+                links_.push_back(join_path(it->second, ""));
+            }
+            dirs_.erase(it);
+            return true;
+        }
+
         switch (action_) {
             case Action::remove:
                 spdlog::info("check_mod_directories: Removing directory: {}", path);
@@ -144,15 +221,16 @@ class DirectoryCheck {
                 spdlog::info("check_mod_directories: Superfluous directory: {}", path);
                 return false;
             case Action::ignore:
+                if (is_link(path)) leave_out(entry, name);
                 return true;
         }
         return true;
     }
 
     // Listed files that the walk did not meet: files directly in the base
-    // directory, under a passed-over root directory, or missing.
+    // directory, under a passed-over root directory or a link, or missing.
     bool check_files_not_met() {
-        for (const auto& [folded, rel] : files_) {
+        for (const auto& [rel_key, rel] : files_) {
             const std::string path = join_path(base_, rel);
             std::error_code ec;
             if (!fs::is_regular_file(path, ec)) {
@@ -161,14 +239,24 @@ class DirectoryCheck {
                 spdlog::info("check_mod_directories: {}", path);
                 return false;
             }
-            if (!checksum_matches(folded, rel, path)) return false;
+            if (!checksum_matches(rel_key, rel, path)) return false;
         }
         return true;
     }
 
     bool check_dirs_not_met() {
+        // Directories below a listed link were not walked: they are there
+        // when the link leads to them.
+        std::erase_if(dirs_, [&](const auto& dir) {
+            std::error_code ec;
+            return std::any_of(
+                       links_.begin(), links_.end(),
+                       [&](const std::string& link) { return dir.second.starts_with(link); }) &&
+                   fs::is_directory(join_path(base_, dir.second), ec);
+        });
         if (dirs_.empty()) return true;
-        std::vector<std::string> missing(dirs_.begin(), dirs_.end());
+        std::vector<std::string> missing;
+        for (const auto& [dir_key, dir] : dirs_) missing.push_back(dir_key);
         std::sort(missing.begin(), missing.end());
         std::string joined;
         for (const auto& dir : missing) joined += (joined.empty() ? "" : ", ") + dir;
@@ -179,10 +267,10 @@ class DirectoryCheck {
 
     // Reading a file to hash it is not an operating-system error of the check:
     // its std::system_error goes to the caller.
-    bool checksum_matches(const std::string& folded, const std::string& rel,
+    bool checksum_matches(const std::string& rel_key, const std::string& rel,
                           const std::string& path) {
         if (!checksums_) return true;
-        const auto expected = checksums_->find(folded);
+        const auto expected = checksums_->find(rel_key);
         if (expected == checksums_->end()) return true;
         const std::string computed = sha1(path);
         if (computed == expected->second) return true;
@@ -199,21 +287,24 @@ class DirectoryCheck {
     }
 
     Action action_;
+    bool fold_ = false;
     std::string base_;
     std::string prefix_;
     std::unordered_map<std::string, std::string> files_;
-    std::unordered_set<std::string> dirs_;
+    std::unordered_map<std::string, std::string> dirs_;
     std::unordered_map<std::string, std::string> top_dirs_;
     std::optional<Checksums> checksums_;
+    // Listed directories that are links, relative, each with a final separator.
+    std::vector<std::string> links_;
 };
 
 }  // namespace
 
 bool check_mod_directories(const std::vector<std::string>& files_list,
                            const std::string& base_directory, std::string_view action,
-                           const std::optional<Checksums>& checksums) {
+                           const std::optional<Checksums>& checksums, LetterCase letter_case) {
     const Action parsed_action = parse_action(action);
-    return DirectoryCheck(files_list, base_directory, parsed_action, checksums).run();
+    return DirectoryCheck(files_list, base_directory, parsed_action, checksums, letter_case).run();
 }
 
 bool check_files_mtime_correct(const std::string& base_directory,

@@ -10,12 +10,25 @@
 
 namespace veltmark {
 
+// How names on disk are matched with the list's.
+enum class LetterCase {
+    // As the file system does: exactly where it tells letter cases apart,
+    // else case-folded.
+    as_file_system,
+    // Case-folded on any disk.
+    ignored,
+};
+
 // Walks the root directories that the torrent's file list names under
-// base_directory and compares what lies there with the list, letter case
-// ignored. Entries that the list does not name are, by action:
+// base_directory and compares what lies there with the list. Entries that the
+// list does not name are, by action:
 //   "warn"   - the first one makes the answer false; nothing is deleted;
 //   "remove" - deleted (a link as a link, never its target);
 //   "ignore" - passed over.
+// Where names are case-folded, an entry spelled otherwise than the list is
+// superfluous when its directory also holds the list's exact spelling, so an
+// entry of that spelling is never deleted. A directory link inside a root
+// directory is never walked into: it is kept or removed as the link itself.
 // When checksums are given, every file that has one must match it.
 // True when every listed file and directory is there, every checksum matches
 // and nothing superfluous is left. Operating-system errors answer false.
@@ -24,7 +37,8 @@ namespace veltmark {
 // to be hashed cannot be read.
 bool check_mod_directories(const std::vector<std::string>& files_list,
                            const std::string& base_directory, std::string_view action = "warn",
-                           const std::optional<Checksums>& checksums = std::nullopt);
+                           const std::optional<Checksums>& checksums = std::nullopt,
+                           LetterCase letter_case = LetterCase::as_file_system);
 
 // One file as a torrent's resume data records it.
 struct FileSizeAndTime {

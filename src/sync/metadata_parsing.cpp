@@ -3,7 +3,10 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
+#include <unordered_map>
+
 #include "utils/launcher_configuration.h"
+#include "utils/unicode_helpers.h"
 
 namespace veltmark {
 
@@ -126,6 +129,28 @@ std::vector<Server> parse_servers_data(ConnectionWrapper& connection, nlohmann::
         servers.push_back(std::move(server));
     }
     return servers;
+}
+
+void merge_mods_of_one_folder(ConnectionWrapper& connection, std::vector<Mod>& mods,
+                              std::vector<Server>& servers) {
+    // Case-folded folder name -> torrent address.
+    using Seen = std::unordered_map<std::string, std::string>;
+    auto is_new = [&](Seen& seen, const Mod& mod) {
+        const std::string url = mod.torrent_url.value_or("");
+        const auto [it, inserted] = seen.emplace(casefold(mod.foldername), url);
+        if (inserted) return true;
+        if (it->second == url) return false;
+        reject_and_end(connection, fmt::format("The mod folder {} is given two different torrents "
+                                               "in the metadata:\n{}\n{}\nContact the master "
+                                               "server owner!",
+                                               mod.foldername, it->second, url));
+    };
+    Seen base;
+    std::erase_if(mods, [&](const Mod& mod) { return !is_new(base, mod); });
+    for (Server& server : servers) {
+        Seen seen = base;
+        std::erase_if(server.mods, [&](const Mod& mod) { return !is_new(seen, mod); });
+    }
 }
 
 nlohmann::json parse_teamspeak_data(ConnectionWrapper&, const nlohmann::json& map) {

@@ -55,6 +55,15 @@ std::vector<Server> parse_servers_data(ConnectionWrapper& connection, nlohmann::
                                        const std::string& mods_dir,
                                        const std::string& url_base = _torrent_url_base());
 
+// One folder holds one torrent. The base mods and a server's mods meet in one
+// sync: a record whose folder an earlier one names with the same torrent is
+// dropped (within the base mods, within one server's mods, and a server's mod
+// that the base mods hold); two different torrents for one folder send a
+// reject naming the folder and both torrents, and throw MetadataRejected.
+// Folder names are compared with letter case ignored, as a disk may do.
+void merge_mods_of_one_folder(ConnectionWrapper& connection, std::vector<Mod>& mods,
+                              std::vector<Server>& servers);
+
 // The map's "teamspeak" value (an address or a list of them), or null.
 nlohmann::json parse_teamspeak_data(ConnectionWrapper& connection, const nlohmann::json& map);
 // The map's "battleye" switch, or nothing.

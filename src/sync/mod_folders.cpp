@@ -6,6 +6,7 @@
 #include <optional>
 #include <system_error>
 
+#include "platform/junction.h"
 #include "sync/admin_required_error.h"
 #include "utils/paths.h"
 #include "utils/walker.h"
@@ -59,6 +60,14 @@ bool is_directory_link(const std::string& path) {
     return target == fs::file_type::directory || target == fs::file_type::not_found;
 }
 
+bool is_link(const std::string& path) {
+    try {
+        return platform::islink(path);
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+
 void replace_if_broken(const std::string& directory) {
     if (!is_broken_junction(directory)) return;
     ensure_directory_exists(directory);
@@ -78,6 +87,8 @@ void set_node_read_write(const std::string& path) {
         }
         throw fs::filesystem_error("Cannot query", path, ec);
     }
+    // A link's own mode is never looked at, and changing it would change its target's.
+    if (fs::is_symlink(status)) return;
     if ((status.permissions() & fs::perms::owner_write) != fs::perms::none) return;
     spdlog::info("Integrity: Setting write bit to file: {}", path);
     fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ec);
@@ -116,10 +127,18 @@ void ensure_directory_structure_is_correct(const std::string& mod_folder) {
     replace_if_broken(mod_folder);
     if (!is_dir_writable(mod_folder)) fail("directory is not writable", mod_folder);
 
-    for (const WalkEntry& entry : walk(mod_folder)) {
-        for (const std::string& name : entry.dirnames) {
+    // The folder itself may be a link to a reused copy and is walked; a link
+    // inside it is looked at as the link itself: never entered, its target
+    // never made writable. Replacing or removing it needs only its directory.
+    for (WalkEntry& entry : walk(mod_folder)) {
+        const std::vector<std::string> names = entry.dirnames;
+        for (const std::string& name : names) {
             const std::string path = join_path(entry.dirpath, name);
             spdlog::debug("Torrent_utils: Checking node: {}", path);
+            if (is_link(path) && !is_broken_junction(path)) {
+                std::erase(entry.dirnames, name);
+                continue;
+            }
             set_node_read_write(path);
             replace_if_broken(path);
             if (!is_dir_writable(path)) fail("directory is not writable", path);
@@ -127,6 +146,7 @@ void ensure_directory_structure_is_correct(const std::string& mod_folder) {
         for (const std::string& name : entry.filenames) {
             const std::string path = join_path(entry.dirpath, name);
             spdlog::debug("Torrent_utils: Checking node: {}", path);
+            if (is_link(path)) continue;
             set_node_read_write(path);
             if (!is_file_writable(path)) fail("file is not writable", path);
         }

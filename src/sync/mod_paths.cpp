@@ -25,10 +25,10 @@ std::string folded_real_path(const std::string& path) {
     return casefold(real.string());
 }
 
-std::string folded_plain_path(const std::string& path) {
-    fs::path plain = fs::absolute(path).lexically_normal();
-    if (!plain.has_filename() && plain != plain.root_path()) plain = plain.parent_path();
-    return casefold(plain.string());
+// Where the mod's link leads, one step; a relative target counts from the link's directory.
+std::string link_target(const Mod& mod) {
+    const fs::path full = mod.get_full_path();
+    return (full.parent_path() / mod.get_real_full_path()).string();
 }
 
 // Whether path is directory itself or lies below it.
@@ -54,10 +54,11 @@ bool reject(const std::string& path, const char* reason) {
 
 std::optional<std::string> path_already_used_for_mod(const std::string& path,
                                                      const std::vector<Mod>& mods) {
+    // Links resolved on both sides: the mods directory itself may be reached through one.
     const std::string candidate = folded_real_path(path);
     for (const Mod& mod : mods) {
-        if (is_same_or_below(candidate, folded_plain_path(mod.get_full_path())) ||
-            is_same_or_below(candidate, folded_plain_path(mod.get_real_full_path())))
+        if (is_same_or_below(candidate, folded_real_path(mod.get_full_path())) ||
+            is_same_or_below(candidate, folded_real_path(link_target(mod))))
             return mod.foldername;
     }
     return std::nullopt;

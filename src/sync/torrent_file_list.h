@@ -2,6 +2,7 @@
 // The files of a torrent as plain data, for code that must not see libtorrent.
 #include <cstdint>
 #include <libtorrent/fwd.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,5 +20,17 @@ std::vector<TorrentFile> torrent_file_list(const lt::torrent_info& info);
 
 // Only the paths of torrent_file_list.
 std::vector<std::string> torrent_file_paths(const lt::torrent_info& info);
+
+// The first path that does not lie inside the folder: a path must begin with
+// foldername and a separator and name no empty, "." or ".." component, so a
+// file directly in the base directory (a single-file torrent) or an absolute
+// path is outside. Nothing when every path lies inside.
+std::optional<std::string> path_outside_folder(const std::vector<std::string>& paths,
+                                               const std::string& foldername);
+
+// The same over every entry of the torrent, pad files included; a link among
+// them counts as lying outside, as it may lead anywhere.
+std::optional<std::string> file_outside_folder(const lt::torrent_info& info,
+                                               const std::string& foldername);
 
 }  // namespace veltmark

@@ -16,6 +16,7 @@
 #include <libtorrent/write_resume_data.hpp>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
 
 #include "sync/admin_required_error.h"
 #include "sync/integrity.h"
@@ -141,7 +142,9 @@ void TorrentSyncer::set_whitelist_filter(const std::vector<std::string>& ips) {
 }
 
 bool TorrentSyncer::sync(bool just_seed) {
+    just_seed_ = just_seed;
     result_queue.progress({{"msg", "Downloading metadata..."}, {"log", json::array()}}, 0.0);
+    if (refuse_folder_given_twice()) return false;
     try {
         for (Mod& mod : mods) prepare_libtorrent_params(mod, just_seed);
     } catch (const PrepareParametersException& e) {
@@ -201,6 +204,23 @@ bool TorrentSyncer::sync(bool just_seed) {
                 {{"details", "An error occured: Libtorrent error: " + error_text(status)}});
     }
     return !failed_;
+}
+
+bool TorrentSyncer::refuse_folder_given_twice() {
+    // One folder, one torrent: two would clean out each other's files. A disk
+    // may ignore letter case, and so do the metadata files' names.
+    std::unordered_set<std::string> folders;
+    for (const Mod& mod : mods) {
+        if (folders.insert(casefold(mod.foldername)).second) continue;
+        const std::string text = fmt::format(
+            "The mod folder {} is given twice for one sync.\n\nContact the master server owner "
+            "to fix this issue.\n",
+            mod.foldername);
+        spdlog::error("Sync: {}", text);
+        report_failure({{"msg", text}});
+        return true;
+    }
+    return false;
 }
 
 void TorrentSyncer::step_torrents(bool report) {
@@ -273,6 +293,17 @@ void TorrentSyncer::prepare_libtorrent_params(Mod& mod, bool just_seed) {
     metadata_file.write_data();
 
     TorrentMetadata torrent = get_mod_torrent_metadata(mod, metadata_file);
+    if (const auto outside = file_outside_folder(*torrent.info, mod.foldername)) {
+        // Not kept: a corrected torrent under the same address is fetched again.
+        metadata_file.set_torrent_content("");
+        metadata_file.write_data();
+        const std::string text = fmt::format(
+            "The torrent of the mod {0} has files outside its folder {0}:\n{1}\n\nContact the "
+            "master server owner to fix this issue.\n",
+            mod.foldername, *outside);
+        spdlog::error("TorrentSyncer: {}", text);
+        throw PrepareParametersException(text);
+    }
     metadata_file.set_torrent_content(torrent.bytes);
     metadata_file.write_data();
 
@@ -294,13 +325,19 @@ void TorrentSyncer::prepare_libtorrent_params(Mod& mod, bool just_seed) {
             spdlog::info("TorrentSyncer: Files of {} changed since the last sync, checking them",
                          mod.foldername);
         } else {
-            params = std::move(stored);
+            // Only the piece state: the rest of it (file names, priorities,
+            // web seeds, trackers, peers, limits) is not the launcher's to trust.
+            params.have_pieces = std::move(stored.have_pieces);
+            params.unfinished_pieces = std::move(stored.unfinished_pieces);
         }
     }
     params.ti = torrent.info;
     params.save_path = mod.parent_location.value_or("");
     params.storage_mode = lt::storage_mode_allocate;
     params.flags = create_add_torrent_flags(just_seed);
+    // libtorrent takes an auto-managed torrent out of upload mode after
+    // optimistic_disk_retry: a seeding sync would then download into the folder.
+    if (just_seed) params.flags &= ~lt::torrent_flags::auto_managed;
     state(mod).libtorrent_params = std::move(params);
 
     if (!just_seed) prepare_mod_directory(mod.get_full_path());
@@ -367,15 +404,26 @@ void TorrentSyncer::save_resume_data(Mod& mod) {
         wait_for_resume_data(torrent.torrent_handle);
     if (!params) return;
 
-    // Sizes and times are read now that libtorrent has written everything out.
+    // The sizes and times vouch for the files at the next start: those of a
+    // seed whose clean-up succeeded, taken then. Anything else is no baseline:
+    // the sizes are read now, for the next sync to go on from, and the mod is
+    // dirty.
     lt::entry resume = lt::write_resume_data(*params);
-    add_file_sizes(resume, *torrent.torrent_handle.torrent_file(), mod.parent_location.value());
+    const bool verified = torrent.status.is_seeding && torrent.verified_file_sizes;
+    if (verified)
+        resume[FILE_SIZES_KEY] = *torrent.verified_file_sizes;
+    else
+        add_file_sizes(resume, *torrent.torrent_handle.torrent_file(), mod.parent_location.value());
     std::string bytes;
     lt::bencode(std::back_inserter(bytes), resume);
 
     MetadataFile metadata_file(mod.foldername);
     metadata_file.read_data();
     metadata_file.set_torrent_resume_data(bytes);
+    if (!verified && !metadata_file.get_dirty()) {
+        spdlog::info("Sync: Mod {} is not a verified seed. Marking it as dirty.", mod.foldername);
+        metadata_file.set_dirty(true);
+    }
     metadata_file.write_data();
 }
 
@@ -425,6 +473,9 @@ bool TorrentSyncer::torrent_finished_hook(Mod& mod) {
         metadata_file.write_data();
         return false;
     }
+    lt::entry sizes(lt::entry::dictionary_t);
+    add_file_sizes(sizes, *torrent.torrent_handle.torrent_file(), mod.parent_location.value());
+    torrent.verified_file_sizes = std::move(sizes[FILE_SIZES_KEY]);
     metadata_file.set_dirty(false);
     metadata_file.write_data();
     return true;
@@ -440,7 +491,8 @@ void TorrentSyncer::pause_torrent(Mod& mod) {
 void TorrentSyncer::resume_torrent(Mod& mod) {
     if (!handle_valid(mod)) return;
     lt::torrent_handle& handle = state(mod).torrent_handle;
-    handle.set_flags(lt::torrent_flags::auto_managed);
+    // A seeding sync keeps its torrents out of the queue's hands (see prepare_libtorrent_params).
+    if (!just_seed_) handle.set_flags(lt::torrent_flags::auto_managed);
     handle.resume();
 }
 

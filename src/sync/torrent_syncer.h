@@ -93,6 +93,10 @@ class TorrentSyncer {
     void report_failure(const nlohmann::json& data);
     std::optional<lt::add_torrent_params> wait_for_resume_data(const lt::torrent_handle& handle);
 
+    // Two records of one folder in the list: reported, true.
+    bool refuse_folder_given_twice();
+
+    bool just_seed_ = false;
     bool failed_ = false;
     bool end_pause_logged_ = false;
     nlohmann::json session_logs_ = nlohmann::json::array();

@@ -17,7 +17,9 @@ bool is_ts3_plugin_installed(const std::string& package, const Environment& envi
         Checksums checksums = compute_checksums_for_ts3_plugin(package);
         std::vector<std::string> files;
         for (const auto& [path, digest] : checksums) files.push_back(path);
-        if (check_mod_directories(files, location, "ignore", checksums)) {
+        // TeamSpeak's own folders: a plug-in is there whatever letter case its
+        // files were unpacked in, and this check deletes nothing.
+        if (check_mod_directories(files, location, "ignore", checksums, LetterCase::ignored)) {
             spdlog::info("is_ts3_plugin_installed: TS3 plugin found in {}", location);
             return true;
         }

@@ -4,6 +4,7 @@
 
 #include "support/fakes/task_messages.h"
 #include "support/temp_dir.h"
+#include "sync/metadata_parsing.h"
 
 namespace veltmark {
 
@@ -70,6 +71,49 @@ TEST(CheckTask, MarksSelectedOptionalModsAndJudgesEveryModWithoutChangingTheDisk
     EXPECT_EQ(result["teamspeak"], "ts.example.org");
     EXPECT_EQ(result["battleye"], false);
     EXPECT_TRUE(std::filesystem::is_empty(mods_dir.path()));
+}
+
+// A base mod and a server's mod in one folder meet in one sync: the same
+// torrent twice is one mod, two different torrents are refused.
+TEST(CheckTask, OneFolderHoldsOneTorrent) {
+    test::TempDir mods_dir, launcher_dir;
+    json server = {{"name", "Alpha"},
+                   {"ip", "127.0.0.1"},
+                   {"port", 2302},
+                   {"mods", json::array({mod_map("@x", "X"), mod_map("@y", "Y")})}};
+    const json document = {{"protocol", "1.0"},
+                           {"mods", json::array({mod_map("@x", "X")})},
+                           {"servers", json::array({server})}};
+    test::TaskPipe pipe("checkmods");
+    _prepare_and_check(pipe.connection,
+                       json{mods_dir.str(), launcher_dir.str(), document, json::array()});
+    auto sent = pipe.messages();
+    ASSERT_EQ(sent.size(), 2u);
+    ASSERT_EQ(sent[1]["status"], "resolve");
+    const auto mods = sent[1]["data"]["mods"].get<std::vector<Mod>>();
+    const auto servers = sent[1]["data"]["servers"].get<std::vector<Server>>();
+    ASSERT_EQ(mods.size(), 1u);
+    EXPECT_EQ(mods[0].foldername, "@x");
+    ASSERT_EQ(servers.size(), 1u);
+    ASSERT_EQ(servers[0].mods.size(), 1u);
+    EXPECT_EQ(servers[0].mods[0].foldername, "@y");
+
+    json other = mod_map("@x", "X");
+    other["torrent-timestamp"] = "2016-06-01_1464739200";
+    json conflicting = document;
+    conflicting["servers"][0]["mods"][0] = other;
+    test::TaskPipe refused("checkmods");
+    _prepare_and_check(refused.connection,
+                       json{mods_dir.str(), launcher_dir.str(), conflicting, json::array()});
+    const std::string base = _torrent_url_base();
+    EXPECT_EQ(refused.messages(),
+              std::vector<json>{test::reject_message(
+                  "checkmods",
+                  "The mod folder @x is given two different torrents in the "
+                  "metadata:\n" +
+                      mod_torrent_url(base, "@x", "2016-05-01_1462060800") + "\n" +
+                      mod_torrent_url(base, "@x", "2016-06-01_1464739200") +
+                      "\nContact the master server owner!")});
 }
 
 TEST(CheckTask, AParsingRejectEndsTheTask) {

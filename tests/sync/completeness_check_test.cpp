@@ -12,6 +12,7 @@
 #include "support/log_capture.h"
 #include "support/scoped_env.h"
 #include "support/seeding_session.h"
+#include "support/swarm.h"
 #include "support/temp_dir.h"
 #include "sync/metadata_file.h"
 #include "sync/torrent_file_list.h"
@@ -114,6 +115,39 @@ std::string* CompletenessCheck::resume_ = nullptr;
 const TsPluginsCheck kPluginsInstalled = [](const std::string&, const std::vector<std::string>&) {
     return true;
 };
+
+// Every file of the torrent must lie in the mod's own folder: the torrent of
+// another folder, or of a single file, never makes a mod complete, even when
+// what it names lies complete on disk.
+TEST_F(CompletenessCheck, TorrentWhoseFilesLeaveTheModFolderNeverMakesItComplete) {
+    write_file(mods() / "single.pbo", "one file beside the mods");
+    const std::string single =
+        test::make_torrent(mods() / "single.pbo", "http://127.0.0.1:1/announce");
+    const std::string single_resume = test::seeded_resume_data(single, mods().string());
+    const struct {
+        const char* foldername;
+        std::string torrent, resume;
+    } cases[] = {{"@Other", *torrent_, *resume_}, {"@Single", single, single_resume}};
+    for (const auto& c : cases) {
+        MetadataFile file(c.foldername);
+        file.set_torrent_url(kUrl);
+        file.set_torrent_content(c.torrent);
+        file.set_torrent_resume_data(c.resume);
+        file.set_dirty(false);
+        file.set_force_creator_complete(false);
+        file.write_data();
+        LogCapture log(spdlog::level::info);
+        EXPECT_FALSE(
+            is_complete_quick(Mod(c.foldername, false, mods().string(), kUrl), kPluginsInstalled));
+        EXPECT_EQ(
+            log.lines(),
+            (std::vector<std::string>{
+                std::string("Is_complete: Checking mod ") + c.foldername + " for completeness...",
+                "Is_complete: Torrent files lie outside the mod folder. Marking as not "
+                "complete"}));
+    }
+    EXPECT_TRUE(is_complete_quick(mod(), kPluginsInstalled));
+}
 
 TEST_F(CompletenessCheck, CompleteModIsFoundCompleteWithoutReadingItsFiles) {
     // Content changed in place, size and time kept: only sizes and times are compared.

@@ -165,6 +165,14 @@ TEST(FindMods, NeverProposesPlacesThatCannotOrAlreadyServeAMod) {
                  top.parent_path() / "Mods",
                  std::vector<Mod>{Mod("@other", false, str(top.parent_path() / "Mods"))}};
          }},
+        {"another mod's folder, the mods directory reached through a link", "@alpha",
+         [](const fs::path& top) {
+             fs::create_directories(top / "real mods/@alpha");
+             fs::create_directory_symlink(top / "real mods", top.parent_path() / "Mods");
+             return std::pair{
+                 top.parent_path() / "Mods",
+                 std::vector<Mod>{Mod("@alpha", false, str(top.parent_path() / "Mods"))}};
+         }},
         {"inside another mod's link target", "@alpha",
          [](const fs::path& top) {
              fs::create_directories(top / "stash/data/@alpha");

@@ -121,6 +121,26 @@ TEST_F(ModDirectoryCheck, RemovalDeletesLinksAsLinksAndNeverFollowsThemOut) {
     expect_mod_intact();
 }
 
+// A directory link inside a mod folder is looked at as the link itself: the
+// check never walks into it, so nothing beyond it is judged or deleted.
+TEST_F(ModDirectoryCheck, ListedDirectoryThatIsALinkIsNeverEntered) {
+    fs::rename(at("@mod/addons"), outside_ / "addons");
+    fs::create_directory_symlink(outside_ / "addons", at("@mod/addons"));
+    write_file(outside_ / "addons" / "private.txt", "mine");
+    fs::create_directory(outside_ / "addons" / "private");
+    for (const char* action : {"remove", "warn", "ignore"}) {
+        LogCapture log;
+        EXPECT_TRUE(check_mod_directories(kModFiles, base(), action)) << action << log.text();
+        EXPECT_EQ(test::read_file(outside_ / "addons" / "private.txt"), "mine") << action;
+        EXPECT_TRUE(fs::is_directory(outside_ / "addons" / "private")) << action;
+        EXPECT_TRUE(fs::is_symlink(at("@mod/addons"))) << action;
+        expect_mod_intact();
+    }
+    // The listed files must still be there, through the link.
+    fs::remove(outside_ / "addons" / "a.pbo");
+    EXPECT_FALSE(check_mod_directories(kModFiles, base(), "warn"));
+}
+
 TEST_F(ModDirectoryCheck, LinkBackToAnAncestorEndsTheWalk) {
     fs::create_directory_symlink(at("@mod"), at("@mod/addons/loop"));
     EXPECT_TRUE(check_mod_directories(kModFiles, base(), "ignore"));
@@ -151,7 +171,10 @@ TEST_F(ModDirectoryCheck, WhitelistedNamesAreNeverSuperfluousNorEntered) {
     EXPECT_FALSE(check_mod_directories(kModFiles, base(), "warn"));
 }
 
-TEST_F(ModDirectoryCheck, LetterCaseOnDiskDoesNotMatter) {
+// Names spelled otherwise on disk than in the list: where letter case is
+// ignored they are the listed entries; on a disk that tells cases apart, as
+// this one does, they are other entries.
+TEST_F(ModDirectoryCheck, LetterCaseMatchesAsTheFileSystemDoes) {
     TempDir upper;
     const std::vector<std::string> on_disk = {"@Mod/Addons/A.pbo", "@Mod/ADDONS_Ü/ß.pbo",
                                               "@Mod/Mod.cpp"};
@@ -160,8 +183,47 @@ TEST_F(ModDirectoryCheck, LetterCaseOnDiskDoesNotMatter) {
     const std::vector<std::string> listed = {"@Mod/addons/a.PBO", "@Mod/addons_ü/SS.pbo",
                                              "@Mod/MOD.cpp"};
     for (const char* action : {"warn", "remove"}) {
-        EXPECT_TRUE(check_mod_directories(listed, upper.str(), action)) << action;
+        EXPECT_TRUE(
+            check_mod_directories(listed, upper.str(), action, std::nullopt, LetterCase::ignored))
+            << action;
         for (const auto& file : on_disk) EXPECT_TRUE(fs::exists(upper / file)) << file;
+    }
+
+    if (fs::exists(upper / "@MOD")) GTEST_SKIP() << "the disk ignores letter case";
+    EXPECT_FALSE(check_mod_directories(listed, upper.str(), "warn"));
+    for (const auto& file : on_disk) EXPECT_TRUE(fs::exists(upper / file)) << file;
+    EXPECT_FALSE(check_mod_directories(listed, upper.str(), "remove"));
+    EXPECT_TRUE(fs::is_empty(upper / "@Mod"));
+}
+
+// A copy in another letter case beside the listed spelling (a reused copy and
+// what the download wrote): in whatever order the directory lists the two, the
+// listed spelling is kept and the other one removed.
+TEST_F(ModDirectoryCheck, ListedSpellingIsNeverRemovedForAnotherOne) {
+    for (const LetterCase letter_case : {LetterCase::as_file_system, LetterCase::ignored}) {
+        TempDir dir;
+        write_file(dir / "probe", "");
+        if (fs::exists(dir / "PROBE")) GTEST_SKIP() << "the disk ignores letter case";
+        std::vector<std::string> listed;
+        for (int i = 0; i < 8; ++i) {
+            const std::string n = std::to_string(i);
+            for (const std::string& file :
+                 {"@Mod/addons_" + n + "/a.pbo", "@Mod/x_" + n + ".pbo"}) {
+                listed.push_back(file);
+                write_file(dir / file, "listed");
+            }
+            write_file(dir / ("@Mod/AddOns_" + n + "/a.pbo"), "other");
+            write_file(dir / ("@Mod/X_" + n + ".pbo"), "other");
+        }
+        LogCapture log;
+        EXPECT_TRUE(check_mod_directories(listed, dir.str(), "remove", std::nullopt, letter_case))
+            << log.text();
+        for (const auto& file : listed) EXPECT_EQ(test::read_file(dir / file), "listed") << file;
+        for (int i = 0; i < 8; ++i) {
+            const std::string n = std::to_string(i);
+            EXPECT_FALSE(fs::exists(dir / ("@Mod/AddOns_" + n)));
+            EXPECT_FALSE(fs::exists(dir / ("@Mod/X_" + n + ".pbo")));
+        }
     }
 }
 

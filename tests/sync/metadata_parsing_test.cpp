@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "support/fakes/task_messages.h"
 #include "support/log_capture.h"
 
@@ -232,6 +234,78 @@ TEST(MetadataParsing, UnconvertibleModsFailWithoutAReject) {
         document["mods"].push_back(bad);
         EXPECT_THROW(parse_all(pipe.connection, document), std::invalid_argument) << bad.dump();
         EXPECT_TRUE(pipe.messages().empty());
+    }
+    // Sixty thousand digits are refused like any unusable timestamp.
+    TaskPipe pipe("checkmods");
+    json document = sample_document();
+    document["servers"][0]["mods"].push_back(
+        mod_map("@long", "2016-05-01_" + std::string(60000, '9')));
+    EXPECT_THROW(parse_all(pipe.connection, document), std::out_of_range);
+    EXPECT_TRUE(pipe.messages().empty());
+}
+
+// The base mods and a server's mods meet in one sync: one folder holds one torrent.
+TEST(MetadataParsing, OneFolderHoldsOneTorrent) {
+    json document = sample_document();
+    document["mods"].push_back(document["mods"][0]);
+    document["servers"][0]["mods"].push_back(mod_map("@ExampleMod"));  // the base's torrent
+    document["servers"][0]["mods"].push_back(mod_map("@ServerMod"));
+    // Servers are never synced together: each may name its own torrent.
+    document["servers"][1]["mods"] = {mod_map("@ServerMod", "2016-06-01_1464739200")};
+    {
+        TaskPipe pipe("checkmods");
+        json doc = document;
+        auto mods = parse_mods_data(pipe.connection, doc, "/mods", BASE);
+        auto servers = parse_servers_data(pipe.connection, doc, "/mods", BASE);
+        merge_mods_of_one_folder(pipe.connection, mods, servers);
+        auto folders = [](const std::vector<Mod>& list) {
+            std::vector<std::string> names;
+            for (const Mod& mod : list) names.push_back(mod.foldername);
+            return names;
+        };
+        EXPECT_EQ(folders(mods), (std::vector<std::string>{"@ExampleMod", "@Optional"}));
+        EXPECT_EQ(mods[0].full_name, "Example Mod");  // the first record stays
+        EXPECT_EQ(folders(servers[0].mods), std::vector<std::string>{"@ServerMod"});
+        EXPECT_EQ(folders(servers[1].mods), std::vector<std::string>{"@ServerMod"});
+        EXPECT_TRUE(pipe.messages().empty());
+    }
+
+    const std::string example = BASE + "@ExampleMod-2016-05-01_1462060800.torrent";
+    const std::string server = BASE + "@ServerMod-2016-05-01_1462060800.torrent";
+    const struct {
+        const char* what;
+        std::function<void(json&)> change;
+        std::string folder, first, second;
+    } cases[] = {
+        {"twice in the base mods",
+         [](json& d) { d["mods"].push_back(mod_map("@ExampleMod", "2016-06-01_1464739200")); },
+         "@ExampleMod", example, BASE + "@ExampleMod-2016-06-01_1464739200.torrent"},
+        {"a server's mod against a base mod",
+         [](json& d) {
+             d["servers"][1]["mods"].push_back(mod_map("@ExampleMod", "2016-06-01_1464739200"));
+         },
+         "@ExampleMod", example, BASE + "@ExampleMod-2016-06-01_1464739200.torrent"},
+        {"twice in one server",
+         [](json& d) {
+             d["servers"][0]["mods"].push_back(mod_map("@ServerMod", "2016-06-01_1464739200"));
+         },
+         "@ServerMod", server, BASE + "@ServerMod-2016-06-01_1464739200.torrent"},
+        {"one folder in another letter case",
+         [](json& d) { d["servers"][0]["mods"].push_back(mod_map("@servermod")); }, "@servermod",
+         server, BASE + "@servermod-2016-05-01_1462060800.torrent"},
+    };
+    for (const auto& c : cases) {
+        TaskPipe pipe("checkmods");
+        json doc = sample_document();
+        c.change(doc);
+        auto mods = parse_mods_data(pipe.connection, doc, "/mods", BASE);
+        auto servers = parse_servers_data(pipe.connection, doc, "/mods", BASE);
+        const std::string text = "The mod folder " + c.folder +
+                                 " is given two different torrents in the metadata:\n" + c.first +
+                                 "\n" + c.second + "\nContact the master server owner!";
+        EXPECT_THROW(merge_mods_of_one_folder(pipe.connection, mods, servers), MetadataRejected)
+            << c.what;
+        EXPECT_EQ(pipe.messages(), std::vector<json>{reject_message("checkmods", text)}) << c.what;
     }
 }
 

@@ -262,6 +262,30 @@ TEST(PrepareModDirectory, LinkedCopyIsKeptAndMadeWritable) {
         "Torrent_utils: Checking read-write file access in directory: " + mod.string() + "."));
 }
 
+// Links inside a mod folder are looked at as links: the preparation never
+// walks into them and never changes a permission through them.
+TEST(PrepareModDirectory, LinksInsideTheModFolderAreNeverFollowed) {
+    TempDir dir;
+    const fs::path elsewhere = dir / "elsewhere";
+    write_file(elsewhere / "data" / "ro.txt", "x");
+    write_file(elsewhere / "file.txt", "x");
+    const fs::perms read_only = fs::perms::owner_read;
+    set_mode(elsewhere / "data" / "ro.txt", read_only);
+    set_mode(elsewhere / "file.txt", read_only);
+    const fs::path mod = dir / "mods" / "@mod";
+    write_file(mod / "addons" / "a.pbo", "a");
+    set_mode(mod / "addons" / "a.pbo", read_only);
+    fs::create_directory_symlink(elsewhere / "data", mod / "addons" / "linked");
+    fs::create_symlink(elsewhere / "file.txt", mod / "file_link");
+
+    prepare_mod_directory(mod.string());
+    EXPECT_TRUE(owner_writable(mod / "addons" / "a.pbo"));
+    EXPECT_FALSE(owner_writable(elsewhere / "data" / "ro.txt"));
+    EXPECT_FALSE(owner_writable(elsewhere / "file.txt"));
+    EXPECT_TRUE(fs::is_symlink(mod / "addons" / "linked"));
+    EXPECT_TRUE(fs::is_symlink(mod / "file_link"));
+}
+
 TEST_F(AsOtherUser, PrepareModDirectoryNamesWhatIsNotWritable) {
     // The mods directory belongs to root.
     fs::create_directories(dir / "root_mods");

@@ -52,6 +52,31 @@ TEST(PathAlreadyUsedForMod, OwnerIsTheFirstModAtOrAboveThePath) {
     EXPECT_EQ(path_already_used_for_mod((mods / "@ace").string(), {}), std::nullopt);
 }
 
+// The mods directory reached through a link: the mod's own paths are resolved
+// as the candidate's are, or another mod could be given the same folder.
+TEST(PathAlreadyUsedForMod, LinksAreResolvedOnBothSides) {
+    TempDir dir;
+    fs::create_directories(dir / "real mods" / "@ace" / "addons");
+    fs::create_directories(dir / "real mods" / "@cba");
+    fs::create_directory_symlink(dir / "real mods", dir / "Mods");
+    const std::vector<Mod> all = {Mod("@ace", false, (dir / "Mods").string()),
+                                  Mod("@new", false, (dir / "Mods").string())};
+    const struct {
+        fs::path path;
+        std::optional<std::string> owner;
+    } cases[] = {
+        {dir / "real mods" / "@ace", "@ace"},
+        {dir / "real mods" / "@ace" / "addons", "@ace"},
+        {dir / "Mods" / "@ace", "@ace"},
+        // Not there yet: the link above it is resolved all the same.
+        {dir / "real mods" / "@new", "@new"},
+        {dir / "real mods" / "@cba", std::nullopt},
+        {dir / "real mods", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(path_already_used_for_mod(c.path.string(), all), c.owner) << c.path;
+}
+
 TEST(PathCanBeAMod, RefusesDangerousPlaces) {
     TempDir dir;
     const fs::path home = dir / "home" / "player";

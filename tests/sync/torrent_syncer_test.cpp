@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <libtorrent/bdecode.hpp>
+#include <libtorrent/bencode.hpp>
 #include <libtorrent/torrent_info.hpp>
 #include <map>
 #include <mutex>
@@ -24,6 +27,7 @@
 #include "sync/completeness_check.h"
 #include "sync/metadata_file.h"
 #include "sync/resume_data.h"
+#include "sync/torrent_file_list.h"
 #include "sync/torrent_state.h"
 
 namespace veltmark {
@@ -105,6 +109,8 @@ struct SyncRun {
 struct SyncOptions {
     bool just_seed = false;
     std::vector<std::string> whitelist;
+    // Further session settings, after the loopback ones.
+    TorrentSyncer::SettingsHook settings;
     // Called on the test's thread with each message as it arrives; may send commands.
     std::function<void(const json& message, MessagePipe& ui, TorrentSyncer& syncer)> on_message;
 };
@@ -116,7 +122,10 @@ void loopback(lt::settings_pack& pack) {
 
 SyncRun run_sync(std::vector<Mod> mods, const SyncOptions& options = {}) {
     test::TaskPipe pipe(ACTION);
-    TorrentSyncer syncer(pipe.connection, std::move(mods), 0, 0, loopback);
+    TorrentSyncer syncer(pipe.connection, std::move(mods), 0, 0, [&](lt::settings_pack& pack) {
+        loopback(pack);
+        if (options.settings) options.settings(pack);
+    });
     if (!options.whitelist.empty()) syncer.set_whitelist_filter(options.whitelist);
     SyncRun run;
     std::atomic<bool> done = false;
@@ -673,7 +682,8 @@ TEST_F(TorrentSyncerTest, CleanupThatCannotRemoveAFileLeavesTheModDirty) {
     fs::create_directory(closed);
 
     const Mod alpha = mod("@alpha", published.url);
-    Mod gamma("@gamma", false, closed.string(), published.url);
+    Mod gamma("@gamma", false, closed.string(),
+              server_.put("@gamma.torrent", publish("@gamma", BETA, 2)));
     const std::optional<bool> as_nobody = test::run_unprivileged([&] {
         const SyncRun run = run_sync({alpha});
         const auto rejects = run.with_status("reject");
@@ -697,6 +707,253 @@ TEST_F(TorrentSyncerTest, CleanupThatCannotRemoveAFileLeavesTheModDirty) {
     EXPECT_TRUE(metadata("@alpha").get_dirty());
     EXPECT_TRUE(resume_data_matches_disk("@alpha"));
     EXPECT_FALSE(complete_at_next_start("@alpha", published.url));
+}
+
+// A torrent may only ever touch its own mod's folder: one whose files lie
+// elsewhere (another mod's folder, the mods folder itself) is refused before
+// any torrent is added or any folder cleaned.
+TEST_F(TorrentSyncerTest, TorrentWhoseFilesLeaveTheModFolderIsRefusedBeforeAnythingIsAdded) {
+    const Published good = install_complete("@good", BETA, 2);
+    // @b lies complete on disk, with a file of the player's beside its torrent's files.
+    const std::string other = publish("@b", {{"data/x.bin", 5000}}, 3);
+    fs::copy(source_ / "@b", mods_ / "@b", fs::copy_options::recursive);
+    write_file(mods_ / "@b" / "data" / "mine.txt", "mine");
+    // A torrent of one file, which would lie directly in the mods folder.
+    write_file(source_ / "c.pbo", "single file");
+    const std::string single = test::make_torrent(source_ / "c.pbo", "http://127.0.0.1:1/announce");
+    fs::copy_file(source_ / "c.pbo", mods_ / "c.pbo");
+
+    const struct {
+        std::string foldername, torrent, outside;
+    } cases[] = {{"@a", other, "@b/data/x.bin"}, {"@c", single, "c.pbo"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.foldername);
+        const std::string url = server_.put(c.foldername + ".torrent", c.torrent);
+        LogCapture log;
+        test::TaskPipe pipe(ACTION);
+        TorrentSyncer syncer(pipe.connection, {mod("@good", good.url), mod(c.foldername, url)}, 0,
+                             0, loopback);
+        EXPECT_FALSE(syncer.sync());
+        EXPECT_TRUE(syncer.session.get_torrents().empty());
+        const std::vector<json> messages = pipe.messages();
+        ASSERT_EQ(messages.size(), 2u) << log.text();
+        EXPECT_EQ(messages[0], METADATA_PROGRESS);
+        EXPECT_EQ(messages[1],
+                  test::reject_message(ACTION, "The torrent of the mod " + c.foldername +
+                                                   " has files outside its folder " + c.foldername +
+                                                   ":\n" + c.outside +
+                                                   "\n\nContact the master server owner to fix "
+                                                   "this issue.\n"));
+        EXPECT_EQ(read_file(mods_ / "@b" / "data" / "mine.txt"), "mine");
+        EXPECT_EQ(read_file(mods_ / "c.pbo"), "single file");
+        // Not kept: a corrected torrent under the same address is fetched again.
+        EXPECT_EQ(metadata(c.foldername).get_torrent_content(), "");
+        EXPECT_FALSE(complete_at_next_start(c.foldername, url));
+    }
+}
+
+// On a disk that tells letter cases apart, a reused copy whose directories
+// are spelled otherwise than in the torrent is not the torrent's: the
+// torrent's spelling is downloaded and kept, the other spelling removed.
+TEST_F(TorrentSyncerTest, ReusedCopyInOtherLetterCaseGivesWayToTheTorrentsSpelling) {
+    fs::create_directory(mods_ / "probe");
+    if (fs::exists(mods_ / "PROBE")) GTEST_SKIP() << "the disk ignores letter case";
+    fs::remove(mods_ / "probe");
+    const test::FileSizes files = {{"addons/a.pbo", 40000}, {"keys/k.bikey", 300},
+                                   {"data/d.bin", 5000},    {"sounds/s.ogg", 7000},
+                                   {"music/m.ogg", 9000},   {"maps/x.pbo", 11000}};
+    test::Tracker tracker;
+    const std::string torrent = publish("@alpha", files, 3, &tracker);
+    tracker.start({test::info_hash_hex(torrent)});
+    test::Seeder seeder;
+    seeder.seed(torrent, source_.str());
+    for (const auto& [path, size] : files) {
+        std::string other = path;
+        other[0] = static_cast<char>(std::toupper(other[0]));  // Addons/a.pbo
+        fs::create_directories((mods_ / "@alpha" / other).parent_path());
+        fs::copy_file(source_ / "@alpha" / path, mods_ / "@alpha" / other);
+    }
+    const std::string url = server_.put("@alpha.torrent", torrent);
+
+    LogCapture log;
+    const SyncRun run = run_sync({mod("@alpha", url)});
+    ASSERT_TRUE(run.ok) << log.text();
+    EXPECT_EQ(tree(mods_ / "@alpha"), tree(source_ / "@alpha"));
+    EXPECT_TRUE(complete_at_next_start("@alpha", url));
+}
+
+// A seeding sync only uploads: it never writes into a mod folder, not even
+// once libtorrent would retry a torrent's disk (optimistic_disk_retry), and
+// the resume data it leaves never vouches for files that changed since they
+// were verified.
+TEST_F(TorrentSyncerTest, SeedingSyncNeverWritesAndNeverVouchesForChangedFiles) {
+    const struct {
+        const char* what;
+        bool before;  // changed before the sync, or while it seeds
+    } cases[] = {{"changed before the seeding sync", true}, {"changed while seeding", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(mods_ / "@alpha");
+        fs::remove_all(local_ / "Veltmark Launcher");
+        test::Tracker tracker;
+        const Published published = install_complete("@alpha", ALPHA, 1, &tracker);
+        tracker.start({test::info_hash_hex(published.torrent)});
+        test::Seeder seeder;
+        seeder.seed(published.torrent, source_.str());
+        const fs::path pbo = mods_ / "@alpha" / "addons" / "a.pbo";
+        bool changed = false;
+        auto change = [&] {
+            fs::resize_file(pbo, 1000);
+            changed = true;
+        };
+        if (c.before) change();
+
+        int seeding_reports = 0, reports_after_change = 0;
+        SyncOptions options;
+        options.just_seed = true;
+        options.settings = [](lt::settings_pack& pack) {
+            pack.set_int(lt::settings_pack::optimistic_disk_retry, 1);
+        };
+        options.on_message = [&](const json& message, MessagePipe& ui, TorrentSyncer&) {
+            if (message["status"] != "progress") return;
+            // By the third seeding report the torrent has been cleaned and resumed.
+            if (!changed && message["data"]["msg"] == "Ready to play. Seeding mods..." &&
+                ++seeding_reports == 3)
+                change();
+            // Ample time for libtorrent to retry the disk after one second.
+            else if (changed && ++reports_after_change == 8)
+                send_command(ui, "terminate");
+        };
+        LogCapture log;
+        const SyncRun run = run_sync({mod("@alpha", published.url)}, options);
+        EXPECT_TRUE(run.ok) << log.text();
+        EXPECT_GE(reports_after_change, 8);
+        EXPECT_EQ(seeder.uploaded(), 0);
+        EXPECT_EQ(fs::file_size(pbo), 1000u);
+        EXPECT_FALSE(complete_at_next_start("@alpha", published.url));
+    }
+}
+
+// The resume data in the metadata file lends the torrent its piece state and
+// nothing else: libtorrent would also take from it file names (absolute paths
+// included), file priorities, web seeds, trackers, peers and limits.
+TEST_F(TorrentSyncerTest, ResumeDataLendsTheTorrentOnlyItsPieceState) {
+    test::Tracker tracker;
+    const Published published = install_complete("@alpha", ALPHA, 1, &tracker);
+    tracker.start({test::info_hash_hex(published.torrent)});
+    test::Seeder seeder;
+    seeder.seed(published.torrent, source_.str());
+    const std::string clean = metadata("@alpha").get_torrent_resume_data().value();
+    const TempDir outside;
+    const std::string moved = (outside / "moved.pbo").string();
+    const int files = static_cast<int>(ALPHA.size());
+    // a.pbo moved outside the mod folder: libtorrent names files by their index.
+    lt::entry::list_type mapped;
+    for (const std::string& path :
+         torrent_file_paths(lt::torrent_info(published.torrent, lt::from_span)))
+        mapped.emplace_back(path == "@alpha/addons/a.pbo" ? moved : std::string());
+    auto tampered = [&](const std::function<void(lt::entry&)>& change) {
+        lt::entry resume(lt::bdecode(clean));
+        change(resume);
+        std::string bytes;
+        lt::bencode(std::back_inserter(bytes), resume);
+        return bytes;
+    };
+    const std::string everything = tampered([&](lt::entry& resume) {
+        resume["mapped_files"] = mapped;
+        resume["file_priority"] =
+            lt::entry::list_type(files, lt::entry(lt::entry::integer_type{0}));
+        resume["piece_priority"] = std::string(64, '\0');
+        resume["url-list"] = lt::entry::list_type{lt::entry(server_.url_of("seed/"))};
+        resume["trackers"] =
+            lt::entry::list_type{lt::entry::list_type{lt::entry("http://127.0.0.9:1/announce")}};
+        resume["peers"] = std::string("\x7f\x00\x00\x09\x1a\xe1", 6);
+        resume["upload_rate_limit"] = 1;
+        resume["download_rate_limit"] = 1;
+        resume["max_connections"] = 2;
+        resume["max_uploads"] = 2;
+    });
+
+    auto store = [&](const std::string& resume) {
+        MetadataFile file = metadata("@alpha");
+        file.set_torrent_resume_data(resume);
+        file.write_data();
+    };
+    store(everything);
+    {
+        test::TaskPipe pipe(ACTION);
+        TorrentSyncer syncer(pipe.connection, {mod("@alpha", published.url)}, 0, 0, loopback);
+        syncer.prepare_libtorrent_params(syncer.mods[0]);
+        const lt::add_torrent_params& params = syncer.mods[0].torrent_state->libtorrent_params;
+        EXPECT_TRUE(params.renamed_files.empty());
+        EXPECT_TRUE(params.file_priorities.empty());
+        EXPECT_TRUE(params.piece_priorities.empty());
+        EXPECT_TRUE(params.url_seeds.empty());
+        EXPECT_TRUE(params.trackers.empty());
+        EXPECT_TRUE(params.peers.empty());
+        EXPECT_EQ(params.upload_limit, -1);
+        EXPECT_EQ(params.download_limit, -1);
+        EXPECT_EQ(params.max_connections, -1);
+        EXPECT_EQ(params.max_uploads, -1);
+        // The piece state stays: the complete folder needs no check.
+        EXPECT_EQ(params.have_pieces.size(), params.ti->num_pieces());
+        EXPECT_TRUE(params.have_pieces.all_set());
+    }
+
+    // Whole syncs: a file moved out of the mod folder, or no file wanted (a
+    // sync that would never end: stopped after a minute).
+    const struct {
+        const char* what;
+        std::function<void(lt::entry&)> change;
+    } cases[] = {
+        {"a file moved outside", [&](lt::entry& resume) { resume["mapped_files"] = mapped; }},
+        {"no file wanted",
+         [&](lt::entry& resume) {
+             resume["file_priority"] =
+                 lt::entry::list_type(files, lt::entry(lt::entry::integer_type{0}));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        store(tampered(c.change));
+        int reports = 0;
+        SyncOptions options;
+        options.on_message = [&](const json& message, MessagePipe& ui, TorrentSyncer&) {
+            if (message["status"] == "progress" && ++reports == 60) send_command(ui, "terminate");
+        };
+        LogCapture log;
+        const SyncRun run = run_sync({mod("@alpha", published.url)}, options);
+        EXPECT_TRUE(run.ok) << log.text();
+        EXPECT_FALSE(log.contains("TorrentSyncer wants termination"));
+        EXPECT_FALSE(fs::exists(moved));
+        EXPECT_EQ(tree(mods_ / "@alpha"), tree(source_ / "@alpha"));
+        EXPECT_EQ(seeder.uploaded(), 0);
+        EXPECT_TRUE(complete_at_next_start("@alpha", published.url));
+    }
+}
+
+// Two records of one folder in one sync would clean out each other's files
+// (and libtorrent refuses the same torrent twice): refused before anything
+// is prepared.
+TEST_F(TorrentSyncerTest, OneFolderTwiceInOneSyncIsRefusedBeforeAnythingIsPrepared) {
+    const Published alpha = install_complete("@alpha", ALPHA, 1);
+    const std::string other = server_.put("@alpha-2.torrent", publish("@alpha", BETA, 2));
+    for (const std::string& second : {alpha.url, other}) {
+        SCOPED_TRACE(second);
+        LogCapture log;
+        test::TaskPipe pipe(ACTION);
+        TorrentSyncer syncer(pipe.connection, {mod("@alpha", alpha.url), mod("@alpha", second)}, 0,
+                             0, loopback);
+        EXPECT_FALSE(syncer.sync());
+        EXPECT_TRUE(syncer.session.get_torrents().empty());
+        EXPECT_EQ(pipe.messages(),
+                  (std::vector<json>{METADATA_PROGRESS,
+                                     test::reject_message(
+                                         ACTION,
+                                         "The mod folder @alpha is given twice for one sync.\n\n"
+                                         "Contact the master server owner to fix this issue.\n")}));
+        EXPECT_TRUE(complete_at_next_start("@alpha", alpha.url));
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
 namespace veltmark {
 namespace {
@@ -32,6 +33,49 @@ TEST(TorrentTimestamp, RefusesTextsWithoutSeconds) {
                              "2016__1462060800", "2016_1e9"})
         EXPECT_THROW(parse_timestamp(text), std::invalid_argument) << text;
     EXPECT_THROW(parse_timestamp("2016_999999999999"), std::out_of_range);
+}
+
+// A document may hold a timestamp of any length: a long one is parsed or
+// refused like any other, and an error quotes only its beginning.
+TEST(TorrentTimestamp, VeryLongTextsAreParsedOrRefusedWithAShortMessage) {
+    enum Outcome { parsed, invalid, out_of_range };
+    // Each text: the prefix, 60,000 times the character, the suffix.
+    const struct {
+        const char* prefix;
+        char repeated;
+        const char* suffix;
+        Outcome outcome;
+        const char* utc;
+    } cases[] = {
+        {"2016-05-01_", '7', "", out_of_range, ""},
+        {"2016-05-01_-", '7', "", out_of_range, ""},
+        {"2016-05-01_", '7', "x", invalid, ""},
+        {"2016-05-01_.", '.', "", invalid, ""},
+        {"2016-05-01_1.", '7', "", parsed, "1970-01-01 00:00:01.777777"},
+        {"", '-', "_2", parsed, "1970-01-01 00:00:02"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = c.prefix + std::string(60000, c.repeated) + c.suffix;
+        SCOPED_TRACE(text.substr(0, 20));
+        std::string error;
+        try {
+            EXPECT_EQ(format_utc_text(parse_timestamp(text)), c.utc);
+            EXPECT_EQ(c.outcome, parsed);
+            continue;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_EQ(c.outcome, invalid);
+            error = e.what();
+        } catch (const std::out_of_range& e) {
+            EXPECT_EQ(c.outcome, out_of_range);
+            error = e.what();
+        }
+        EXPECT_LT(error.size(), 200u) << error.substr(0, 200);
+        EXPECT_TRUE(error.ends_with("... (" + std::to_string(text.size()) + " characters)"))
+            << error.substr(0, 200);
+    }
+    const std::string digits(60000, '7');
+    EXPECT_EQ(parse_utc_iso(digits), std::nullopt);
+    EXPECT_EQ(parse_utc_iso("2016-05-01T00:00:00." + digits + "Z"), std::nullopt);
 }
 
 TEST(TorrentTimestamp, CreatesTheLocalDateAndTheWholeSeconds) {
