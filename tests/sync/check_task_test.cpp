@@ -85,8 +85,7 @@ TEST(CheckTask, OneFolderHoldsOneTorrent) {
                            {"mods", json::array({mod_map("@x", "X")})},
                            {"servers", json::array({server})}};
     test::TaskPipe pipe("checkmods");
-    _prepare_and_check(pipe.connection,
-                       json{mods_dir.str(), launcher_dir.str(), document, json::array()});
+    prepare_and_check(pipe.connection, mods_dir.str(), launcher_dir.str(), document, {});
     auto sent = pipe.messages();
     ASSERT_EQ(sent.size(), 2u);
     ASSERT_EQ(sent[1]["status"], "resolve");
@@ -103,8 +102,7 @@ TEST(CheckTask, OneFolderHoldsOneTorrent) {
     json conflicting = document;
     conflicting["servers"][0]["mods"][0] = other;
     test::TaskPipe refused("checkmods");
-    _prepare_and_check(refused.connection,
-                       json{mods_dir.str(), launcher_dir.str(), conflicting, json::array()});
+    prepare_and_check(refused.connection, mods_dir.str(), launcher_dir.str(), conflicting, {});
     const std::string base = _torrent_url_base();
     EXPECT_EQ(refused.messages(),
               std::vector<json>{test::reject_message(
