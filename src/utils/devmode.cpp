@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "json/json_reader.h"
 #include "utils/critical_messagebox.h"
 #include "utils/paths.h"
 
@@ -19,8 +20,8 @@ Devmode Devmode::load(const std::string& file) {
     if (in.bad()) return Devmode();
     nlohmann::json j;
     try {
-        j = nlohmann::json::parse(buffer.str());
-    } catch (const nlohmann::json::parse_error& e) {
+        j = read_json(buffer.str(), DOCUMENT_LIMITS);
+    } catch (const JsonReadError& e) {
         throw DevmodeSyntaxError(e.what());
     }
     if (!j.is_object())

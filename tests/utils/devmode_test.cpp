@@ -39,9 +39,13 @@ TEST(Devmode, ValuesOverrideDefaultsAndEmptyPathsDoNotCount) {
 
 TEST(Devmode, SyntaxErrorsAndNonObjectsAreRefused) {
     TempDir dir;
-    for (const char* bad : {"{\"log_level\": ", "[1, 2]", "\"text\"", "{'single': 1}"}) {
+    const std::string deep =
+        "{\"log_level\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
+    for (const std::string bad : {std::string("{\"log_level\": "), std::string("[1, 2]"),
+                                  std::string("\"text\""), std::string("{'single': 1}"), deep}) {
         write_file(dir / "devmode.conf", bad);
-        EXPECT_THROW(Devmode::load((dir / "devmode.conf").string()), DevmodeSyntaxError) << bad;
+        EXPECT_THROW(Devmode::load((dir / "devmode.conf").string()), DevmodeSyntaxError)
+            << bad.substr(0, 40);
     }
 }
 
