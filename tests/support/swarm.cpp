@@ -152,7 +152,8 @@ void Seeder::seed(const std::string& torrent_bytes, const std::string& save_path
     atp.flags = lt::torrent_flags::seed_mode;
     lt::torrent_handle handle = session_->add_torrent(std::move(atp));
     handles_.push_back(handle);
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    // A tracker that is still starting refuses the first announce: ask again.
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (std::chrono::steady_clock::now() < deadline) {
         session_->wait_for_alert(200ms);
         std::vector<lt::alert*> alerts;
@@ -160,6 +161,8 @@ void Seeder::seed(const std::string& torrent_bytes, const std::string& save_path
         for (lt::alert* alert : alerts) {
             if (auto* reply = lt::alert_cast<lt::tracker_reply_alert>(alert))
                 if (reply->handle == handle) return;
+            if (auto* error = lt::alert_cast<lt::tracker_error_alert>(alert))
+                if (error->handle == handle) handle.force_reannounce(1);
         }
     }
     throw std::runtime_error("Seeder: the tracker did not answer");
