@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "gui/gui_application.h"
+#include "gui/main_window/launcher_window_setup.h"
 #include "utils/browser.h"
 #include "utils/launcher_configuration.h"
 #include "utils/paths.h"
@@ -68,6 +69,7 @@ int BaseApp::run() {
     engine_ = std::make_unique<QQmlApplicationEngine>();
     engine_->addImportPath("qrc:/");
     engine_->rootContext()->setContextProperty("app", this);
+    prepare_engine(*engine_);
     engine_->load(root_layout_);
     if (engine_->rootObjects().isEmpty())
         throw std::runtime_error("The window layout could not be loaded");
@@ -82,6 +84,10 @@ int BaseApp::run() {
 LauncherApp::LauncherApp(Settings& settings, TaskContext tasks)
     : BaseApp(settings, std::move(tasks), QString::fromStdString(launcher_config().launcher_name),
               QUrl("qrc:/Launcher/qml/LauncherWindow.qml")) {}
+
+void LauncherApp::prepare_engine(QQmlApplicationEngine& engine) {
+    main_widget_ = setup_launcher_window(engine, *this);
+}
 
 SelfUpdaterApp::SelfUpdaterApp(Settings& settings, TaskContext tasks)
     : BaseApp(settings, std::move(tasks),

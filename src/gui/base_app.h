@@ -33,6 +33,10 @@ class BaseApp : public QObject {
     // Loads the root layout and runs the GUI loop; returns its exit code.
     int run();
 
+  protected:
+    // Runs once the engine exists, before the root layout loads.
+    virtual void prepare_engine(QQmlApplicationEngine&) {}
+
   private:
     Settings& settings_;
     TaskContext tasks_;
@@ -42,10 +46,20 @@ class BaseApp : public QObject {
     std::unique_ptr<QQmlApplicationEngine> engine_;
 };
 
+class MainWidgetController;
+
 class LauncherApp : public BaseApp {
     Q_OBJECT
   public:
     LauncherApp(Settings& settings, TaskContext tasks);
+    // The window's root controller, once the layout is being loaded.
+    MainWidgetController* main_widget() const { return main_widget_; }
+
+  protected:
+    void prepare_engine(QQmlApplicationEngine& engine) override;
+
+  private:
+    MainWidgetController* main_widget_ = nullptr;
 };
 
 class SelfUpdaterApp : public BaseApp {

@@ -13,4 +13,12 @@ Window {
     visible: true
     title: app.title
     color: "#202020"
+
+    MainWidget {
+        anchors.fill: parent
+        controller: mainWidget
+    }
+    PopupHost {
+        anchors.fill: parent
+    }
 }

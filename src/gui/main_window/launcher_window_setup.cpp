@@ -1,0 +1,65 @@
+#include "gui/main_window/launcher_window_setup.h"
+
+#include <spdlog/spdlog.h>
+
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+
+#include "gui/base_app.h"
+#include "gui/gui_application.h"
+#include "gui/main_window/main_widget_controller.h"
+#include "gui/popups/popup_handler.h"
+#include "gui/popups/ui_services.h"
+#include "gui/qml_module.h"
+#include "gui/theme/theme.h"
+#include "utils/launcher_configuration.h"
+#include "utils/paths.h"
+
+namespace veltmark {
+
+namespace {
+
+QString load_font(BaseApp& app) {
+    QString family;
+    for (const char* file : {"fonts/DejaVuSans.ttf", "fonts/DejaVuSans-Bold.ttf"}) {
+        const int id = QFontDatabase::addApplicationFont(app.resource_path(file));
+        if (id < 0) {
+            spdlog::warn("Theme: Could not load the font {}", file);
+            continue;
+        }
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        if (family.isEmpty() && !families.isEmpty()) family = families.first();
+    }
+    return family;
+}
+
+}  // namespace
+
+MainWidgetController* setup_launcher_window(QQmlApplicationEngine& engine, BaseApp& app) {
+    link_launcher_qml_module();
+    const LauncherConfig& config = launcher_config();
+    Theme::configure(QString::fromStdString(config.dominant_color), load_font(app));
+
+    UiServices::Hooks hooks;
+    hooks.play_sound = [&app](const QString& name) { app.play_sound(name); };
+    hooks.open_hyperlink = [&app](const QString& target) { app.open_hyperlink(target); };
+    hooks.troubleshooting_url = QString::fromStdString(config.troubleshooting_url);
+    hooks.bugtracker_url = QString::fromStdString(config.bugtracker_url);
+    auto* services = new UiServices(std::move(hooks), &app);
+    UiServices::use(services);
+    if (app.settings().get("use_exception_popup") == true) {
+        if (auto* gui = qobject_cast<GuiApplication*>(QCoreApplication::instance()))
+            install_popup_handler(*gui, *services);
+    }
+
+    auto* main_widget = new MainWidgetController(&app);
+    main_widget->set_settings(&app.settings());
+    main_widget->set_cache_dir(QString::fromStdString(get_launcher_directory({"filecache"})));
+    main_widget->setProperty("default_background", app.resource_path("images/back.png"));
+    engine.rootContext()->setContextProperty(QStringLiteral("mainWidget"), main_widget);
+    return main_widget;
+}
+
+}  // namespace veltmark

@@ -1,0 +1,77 @@
+import QtQuick
+import QtQuick.Controls
+import Launcher
+
+// A button with hover colours, the hover sound, a highlight while hovered, an
+// optional bubble and an optional frame marking the default choice.
+Button {
+    id: control
+
+    property HoverButtonController controller: HoverButtonController {}
+    // The text before the controller's prefix is applied.
+    property string label: ""
+    property string bubble_text: ""
+    property string arrow_pos: "top_mid"
+    property bool default_choice: false
+    readonly property bool mouse_hover: hover.mouse_hover
+
+    text: controller.prefixed(label)
+    enabled: !controller.disabled
+    implicitHeight: Theme.buttonHeight
+    implicitWidth: Math.max(120, contentItem.implicitWidth + 30)
+    font.family: Theme.fontFamily
+    font.pixelSize: Theme.fontSize
+    font.bold: true
+    hoverEnabled: false
+
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+
+    HoverBehavior {
+        id: hover
+        target: control
+    }
+    Binding {
+        target: control.controller
+        property: "mouse_hover"
+        value: hover.mouse_hover
+    }
+    Connections {
+        target: control.controller
+        function onPlay_sound(name) { UiServices.play_sound(name) }
+    }
+
+    contentItem: Text {
+        text: control.text
+        font: control.font
+        color: control.controller.text_color
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+    }
+
+    background: Rectangle {
+        readonly property color base: control.controller.has_background
+                                      ? control.controller.background_color : Theme.dominant
+        // The highlight: a brighter tint while hovered.
+        color: control.controller.hover_look ? Qt.lighter(base, 1.5) : base
+        opacity: control.enabled ? 1 : 0.5
+
+        Rectangle {
+            visible: control.default_choice
+            x: 1
+            y: 1
+            width: parent.width - 3
+            height: parent.height - 1
+            color: "transparent"
+            border.color: Qt.rgba(1, 1, 1, 0.7)
+            border.width: 1.1
+        }
+    }
+
+    Bubble {
+        text: control.bubble_text
+        arrow_pos: control.arrow_pos
+        shown: hover.mouse_hover
+    }
+}

@@ -1,0 +1,17 @@
+#pragma once
+// The label markup of the launcher's texts ("[b]", "[color=RRGGBB]",
+// "[ref=target]" and their closing tags) turned into Qt rich text.
+#include <QString>
+
+namespace veltmark {
+
+inline constexpr const char* LINK_COLOR = "#3572b0";
+inline constexpr const char* ERROR_COLOR = "#ff0000";
+
+// With markup on, the tags become HTML and everything else is escaped; an
+// unknown or broken tag stays as text, unclosed tags close at the end. With
+// markup off the whole text is shown literally, tags included. Line ends
+// become line breaks either way.
+QString markup_to_rich_text(const QString& text, bool markup = true);
+
+}  // namespace veltmark

@@ -1,0 +1,64 @@
+#include "gui/widgets/file_chooser_controller.h"
+
+#include <spdlog/spdlog.h>
+
+#include <QDir>
+
+namespace veltmark {
+
+FileChooserController::FileChooserController(QObject* parent) : QObject(parent) {
+    filetypes_ = {QVariant(QStringList{QStringLiteral("all files"), QStringLiteral("*")})};
+}
+
+void FileChooserController::set_handlers(SuccessHandler on_success,
+                                         std::function<void()> on_canceled) {
+    on_success_ = std::move(on_success);
+    on_canceled_ = std::move(on_canceled);
+}
+
+QStringList FileChooserController::name_filters() const {
+    QStringList filters;
+    for (const QVariant& pair : filetypes_) {
+        const QStringList parts = pair.toStringList();
+        if (parts.size() == 2) filters << QStringLiteral("%1 (%2)").arg(parts[0], parts[1]);
+    }
+    return filters;
+}
+
+QUrl FileChooserController::start_folder() const {
+    return path_.isEmpty() ? QUrl() : QUrl::fromLocalFile(path_);
+}
+
+void FileChooserController::start() {
+    emit open_dialog();
+}
+
+void FileChooserController::chosen(const QString& result) {
+    QString path = result;
+    if (path.startsWith(QLatin1String("file:"))) path = QUrl(path).toLocalFile();
+    if (path.isEmpty()) {
+        spdlog::info("FileChooser: User canceled the prompt");
+        if (on_canceled_) on_canceled_();
+        if (js_on_canceled_.isCallable()) js_on_canceled_.call();
+        emit finished();
+        return;
+    }
+    path = QDir::toNativeSeparators(path);
+    spdlog::info("FileChooser: User selected {}", path.toStdString());
+
+    std::optional<QString> message;
+    if (on_success_) {
+        message = on_success_(path);
+    } else if (js_on_success_.isCallable()) {
+        const QJSValue answer = js_on_success_.call({QJSValue(path)});
+        if (!answer.isNull() && !answer.isUndefined()) message = answer.toString();
+    }
+    if (message) {
+        spdlog::error("FileChooser: {}", message->toStdString());
+        emit refused(*message);
+        return;
+    }
+    emit finished();
+}
+
+}  // namespace veltmark

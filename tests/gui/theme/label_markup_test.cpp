@@ -1,0 +1,67 @@
+#include "gui/theme/label_markup.h"
+
+#include <gtest/gtest.h>
+
+#include "gui/theme/theme.h"
+
+namespace veltmark {
+
+struct MarkupCase {
+    const char* text;
+    bool markup;
+    const char* html;
+};
+
+class LabelMarkup : public testing::TestWithParam<MarkupCase> {};
+
+TEST_P(LabelMarkup, ConvertsToRichText) {
+    const auto& c = GetParam();
+    EXPECT_EQ(markup_to_rich_text(QString::fromUtf8(c.text), c.markup).toStdString(), c.html);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LabelMarkup,
+    testing::Values(
+        MarkupCase{"a < b & c\nnext", true, "a &lt; b &amp; c<br/>next"},
+        MarkupCase{"[b]Bold[/b] plain", true, "<b>Bold</b> plain"},
+        MarkupCase{"[color=FF0000]red[/color]", true, "<span style=\"color:#ff0000\">red</span>"},
+        MarkupCase{"[ref=https://x.org/?a=1&b=2]here[/ref]", true,
+                   "<a href=\"https://x.org/?a=1&amp;b=2\" style=\"color:#3572b0\">here</a>"},
+        // A link inside a colour takes that colour.
+        MarkupCase{"[color=00ff00][ref=steam://run]go[/ref][/color]", true,
+                   "<span style=\"color:#00ff00\"><a href=\"steam://run\" "
+                   "style=\"color:#00ff00\">go</a></span>"},
+        // Unknown and broken tags stay as text; unclosed tags close at the end.
+        MarkupCase{"[i]x[/i] [color=red]y[/b]", true, "[i]x[/i] [color=red]y[/b]"},
+        MarkupCase{"[b]open", true, "<b>open</b>"},
+        MarkupCase{"[b][color=123456]x[/b]y", true,
+                   "<b><span style=\"color:#123456\">x</span></b>y"},
+        // Markup off: the tags are data and show literally.
+        MarkupCase{"[ref=http://evil]<b>click</b>[/ref]", false,
+                   "[ref=http://evil]&lt;b&gt;click&lt;/b&gt;[/ref]"}));
+
+struct ColorCase {
+    const char* text;
+    int r, g, b, a;
+    bool valid;
+};
+
+TEST(Theme, ReadsTheConfiguredColourWithItsAlpha) {
+    const ColorCase cases[] = {
+        {"#2FA7D4CC", 0x2f, 0xa7, 0xd4, 0xcc, true},
+        {"2fa7d4", 0x2f, 0xa7, 0xd4, 0xff, true},
+        {"#2FA7D", 0, 0, 0, 0, false},
+        {"blue", 0, 0, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        const QColor color = parse_rgba_color(c.text);
+        EXPECT_EQ(color.isValid(), c.valid) << c.text;
+        if (c.valid) EXPECT_EQ(color, QColor(c.r, c.g, c.b, c.a)) << c.text;
+    }
+    const Theme theme(QStringLiteral("#2FA7D4CC"), QString());
+    EXPECT_EQ(theme.dominant(), QColor(0x2f, 0xa7, 0xd4, 0xcc));
+    EXPECT_EQ(theme.selection().rgb(), QColor(0x2f, 0xa7, 0xd4).rgb());
+    EXPECT_NEAR(theme.selection().alphaF(), 0.8, 0.01);
+}
+
+}  // namespace veltmark
