@@ -42,11 +42,7 @@ BaseApp::BaseApp(Settings& settings, TaskContext tasks, QString title, QUrl root
     : settings_(settings),
       tasks_(std::move(tasks)),
       title_(std::move(title)),
-      root_layout_(std::move(root_layout)),
-      sounds_(std::make_unique<Sounds>()) {
-    sounds_->load_sound("hover", resource_path("sounds/hover.wav").toStdString(), 0.5);
-    sounds_->load_sound("click", resource_path("sounds/click.wav").toStdString());
-}
+      root_layout_(std::move(root_layout)) {}
 
 BaseApp::~BaseApp() = default;
 
@@ -54,8 +50,17 @@ QString BaseApp::resource_path(const QString& relative) const {
     return QString::fromStdString(get_resources_path({relative.toStdString()}));
 }
 
+Sounds& BaseApp::sounds() {
+    if (!sounds_) {
+        sounds_ = std::make_unique<Sounds>();
+        sounds_->load_sound("hover", resource_path("sounds/hover.wav").toStdString(), 0.5);
+        sounds_->load_sound("click", resource_path("sounds/click.wav").toStdString());
+    }
+    return *sounds_;
+}
+
 void BaseApp::play_sound(const QString& name) {
-    sounds_->play_sound(name.toStdString());
+    sounds().play_sound(name.toStdString());
 }
 
 void BaseApp::open_hyperlink(const QString& path) {
@@ -73,6 +78,16 @@ int BaseApp::run() {
     engine_->load(root_layout_);
     if (engine_->rootObjects().isEmpty())
         throw std::runtime_error("The window layout could not be loaded");
+    // The sound device opens once the window shows, not before.
+    if (auto* window = qobject_cast<QQuickWindow*>(engine_->rootObjects().first())) {
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, this,
+            [this] {
+                QMetaObject::invokeMethod(
+                    this, [this] { sounds(); }, Qt::QueuedConnection);
+            },
+            Qt::SingleShotConnection);
+    }
     if (std::getenv(QUIT_AFTER_FIRST_FRAME_ENV)) {
         if (auto* window = qobject_cast<QQuickWindow*>(engine_->rootObjects().first()))
             report_first_frame(window);

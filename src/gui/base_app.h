@@ -25,7 +25,8 @@ class BaseApp : public QObject {
     Q_INVOKABLE QString resource_path(const QString& relative) const;
     Q_INVOKABLE void play_sound(const QString& name);
     Q_INVOKABLE void open_hyperlink(const QString& path);
-    Sounds& sounds() { return *sounds_; }
+    // Opened on first use, or once the window's first frame is up.
+    Sounds& sounds();
     Settings& settings() { return settings_; }
     // How this application starts its background tasks.
     const TaskContext& tasks() const { return tasks_; }

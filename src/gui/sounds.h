@@ -1,5 +1,5 @@
 #pragma once
-// The two UI sounds, played through SDL_mixer. Sound problems never stop the
+// The two UI sounds, played through SDL_mixer (loaded on first use). Sound problems never stop the
 // program: they are logged and the sound stays silent.
 #include <map>
 #include <optional>

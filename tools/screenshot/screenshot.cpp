@@ -2,7 +2,6 @@
 //   veltmark_screenshot PIECE OUT.png
 // PIECE: window, widgets, message_box, error_popup, bubble, dropdown.
 #include <QFile>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonDocument>
@@ -151,13 +150,9 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     veltmark::link_launcher_qml_module();
     const QString resources = QStringLiteral(VELTMARK_COMMUNITY_RESOURCES);
-    QString family;
-    for (const char* font : {"/fonts/DejaVuSans.ttf", "/fonts/DejaVuSans-Bold.ttf"}) {
-        const int id = QFontDatabase::addApplicationFont(resources + font);
-        if (family.isEmpty() && id >= 0)
-            family = QFontDatabase::applicationFontFamilies(id).value(0);
-    }
-    veltmark::Theme::configure(QStringLiteral("#2FA7D4CC"), family);
+    veltmark::Theme::configure(
+        QStringLiteral("#2FA7D4CC"),
+        {resources + "/fonts/DejaVuSans.ttf", resources + "/fonts/DejaVuSans-Bold.ttf"});
 
     // The links of the default error text, from the shipped configuration.
     QFile config_file(resources + "/launcher_configuration.json");

@@ -3,7 +3,6 @@
 #include <spdlog/spdlog.h>
 
 #include <QCoreApplication>
-#include <QFontDatabase>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 
@@ -19,28 +18,14 @@
 
 namespace veltmark {
 
-namespace {
-
-QString load_font(BaseApp& app) {
-    QString family;
-    for (const char* file : {"fonts/DejaVuSans.ttf", "fonts/DejaVuSans-Bold.ttf"}) {
-        const int id = QFontDatabase::addApplicationFont(app.resource_path(file));
-        if (id < 0) {
-            spdlog::warn("Theme: Could not load the font {}", file);
-            continue;
-        }
-        const QStringList families = QFontDatabase::applicationFontFamilies(id);
-        if (family.isEmpty() && !families.isEmpty()) family = families.first();
-    }
-    return family;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 MainWidgetController* setup_launcher_window(QQmlApplicationEngine& engine, BaseApp& app) {
     link_launcher_qml_module();
     const LauncherConfig& config = launcher_config();
-    Theme::configure(QString::fromStdString(config.dominant_color), load_font(app));
+    Theme::configure(QString::fromStdString(config.dominant_color),
+                     {app.resource_path("fonts/DejaVuSans.ttf"),
+                      app.resource_path("fonts/DejaVuSans-Bold.ttf")});
 
     UiServices::Hooks hooks;
     hooks.play_sound = [&app](const QString& name) { app.play_sound(name); };

@@ -18,7 +18,12 @@ Window {
         anchors.fill: parent
         controller: mainWidget
     }
-    PopupHost {
+    // The popups need Qt Quick Controls: loaded once the first frame is up.
+    Loader {
         anchors.fill: parent
+        asynchronous: true
+        active: false
+        source: "popups/PopupHost.qml"
+        Component.onCompleted: root.frameSwapped.connect(() => active = true)
     }
 }

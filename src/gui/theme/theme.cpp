@@ -1,5 +1,8 @@
 #include "gui/theme/theme.h"
 
+#include <spdlog/spdlog.h>
+
+#include <QFontDatabase>
 #include <QRegularExpression>
 
 #include "gui/theme/label_markup.h"
@@ -14,8 +17,8 @@ QString& configured_dominant() {
     return value;
 }
 
-QString& configured_font() {
-    static QString value;
+QStringList& configured_fonts() {
+    static QStringList value;
     return value;
 }
 
@@ -37,12 +40,25 @@ Theme::Theme(const QString& dominant, const QString& font_family, QObject* paren
 }
 
 Theme* Theme::create(QQmlEngine*, QJSEngine*) {
-    return new Theme(configured_dominant(), configured_font());
+    return new Theme(configured_dominant(), load_fonts(configured_fonts()));
 }
 
-void Theme::configure(const QString& dominant, const QString& font_family) {
+void Theme::configure(const QString& dominant, const QStringList& font_files) {
     configured_dominant() = dominant;
-    configured_font() = font_family;
+    configured_fonts() = font_files;
+}
+
+QString Theme::load_fonts(const QStringList& font_files) {
+    QString family;
+    for (const QString& file : font_files) {
+        const int id = QFontDatabase::addApplicationFont(file);
+        if (id < 0) {
+            spdlog::warn("Theme: Could not load the font {}", file.toStdString());
+            continue;
+        }
+        if (family.isEmpty()) family = QFontDatabase::applicationFontFamilies(id).value(0);
+    }
+    return family;
 }
 
 QColor Theme::selection() const {

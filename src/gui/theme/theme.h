@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QQmlEngine;
 class QJSEngine;
@@ -40,9 +41,12 @@ class Theme : public QObject {
     // shipped font once loaded, else the system's default.
     Theme(const QString& dominant, const QString& font_family, QObject* parent = nullptr);
 
-    // The engine's instance: made from what configure() was given last.
+    // The engine's instance: made from what configure() was given last. The
+    // font files are registered then, when the first view needs the theme.
     static Theme* create(QQmlEngine*, QJSEngine*);
-    static void configure(const QString& dominant, const QString& font_family);
+    static void configure(const QString& dominant, const QStringList& font_files);
+    // Registers the font files; the family of the first one that loads.
+    static QString load_fonts(const QStringList& font_files);
 
     QColor dominant() const { return dominant_; }
     // The dominant colour's red, green and blue with alpha 0.8.
