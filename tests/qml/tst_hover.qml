@@ -6,19 +6,18 @@ import Launcher
 Item {
     id: root
     width: 300
-    height: 200
+    height: 300
 
     ListView {
         id: list
         x: 0
-        y: 50
+        y: 120
         width: 200
         height: 100
         clip: true
         model: 10
         delegate: HoverButton {
             required property int index
-            objectName: "button" + index
             width: 200
             height: 50
             label: "Item " + index
@@ -29,24 +28,22 @@ Item {
         name: "Hover"
         when: windowShown
 
-        function button(i) {
-            return list.itemAtIndex(i)
-        }
-
         function test_scrolled_out_of_sight_is_never_hovered() {
-            const first = button(0)
+            const first = list.itemAtIndex(0)
             verify(first !== null)
-            mouseMove(root, 20, 60)
+            mouseMove(root, 20, 130)
             tryCompare(first, "mouse_hover", true)
-            // Scroll the first two items out of the view.
+            // Scroll the first two items up out of the view: the first one
+            // would now be drawn at 20..70, above the view.
             list.contentY = 100
-            mouseMove(root, 20, 62)
+            verify(list.itemAtIndex(0) === first)
+            mouseMove(root, 20, 40)
             compare(first.mouse_hover, false)
-            // Where the first item would be drawn, above the view, nothing is hovered.
-            mouseMove(root, 20, 10)
+            mouseMove(root, 20, 45)
             compare(first.mouse_hover, false)
-            const third = button(2)
-            mouseMove(root, 20, 70)
+            // The third item is where the first one was.
+            const third = list.itemAtIndex(2)
+            mouseMove(root, 20, 130)
             compare(third.mouse_hover, true)
             compare(first.mouse_hover, false)
         }
