@@ -182,10 +182,20 @@ int main(int argc, char** argv) {
         QMetaObject::invokeMethod(window, "show", Q_ARG(QVariant, piece));
     const QString out = QString::fromLocal8Bit(argv[2]);
     int code = 1;
-    QTimer::singleShot(800, [&] {
-        const QImage image = window->grabWindow();
-        code = image.save(out) ? 0 : 1;
-        std::printf("%s\n", out.toLocal8Bit().constData());
+    // Grab once frames are being drawn, with a moment for popups to open.
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, &app,
+        [&] {
+            QTimer::singleShot(500, &app, [&] {
+                const QImage image = window->grabWindow();
+                code = image.save(out) ? 0 : 1;
+                std::printf("%s\n", out.toLocal8Bit().constData());
+                app.quit();
+            });
+        },
+        Qt::SingleShotConnection);
+    QTimer::singleShot(30000, &app, [&] {
+        std::fprintf(stderr, "no frame was drawn\n");
         app.quit();
     });
     app.exec();

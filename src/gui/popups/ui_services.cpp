@@ -4,6 +4,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMetaMethod>
 #include <QPointer>
 #include <QQmlEngine>
 
@@ -74,7 +75,15 @@ QString UiServices::clipboard_text() const {
 }
 
 void UiServices::report_error(const QString& details) {
+    if (!isSignalConnected(QMetaMethod::fromSignal(&UiServices::error_reported))) {
+        pending_.append(details);
+        return;
+    }
     emit error_reported(details);
+}
+
+QStringList UiServices::take_pending_errors() {
+    return std::exchange(pending_, {});
 }
 
 }  // namespace veltmark

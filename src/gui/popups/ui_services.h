@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QQmlEngine;
@@ -41,14 +42,18 @@ class UiServices : public QObject {
     Q_INVOKABLE void open_hyperlink(const QString& target);
     Q_INVOKABLE void copy_to_clipboard(const QString& text);
     Q_INVOKABLE QString clipboard_text() const;
-    // Asks the window to show details in an error popup through the chain.
+    // Asks the window to show details in an error popup through the chain;
+    // kept until a window listens when none does yet.
     Q_INVOKABLE void report_error(const QString& details);
+    // The errors reported while no window listened, oldest first; forgets them.
+    Q_INVOKABLE QStringList take_pending_errors();
 
   signals:
     void error_reported(const QString& details);
 
   private:
     Hooks hooks_;
+    QStringList pending_;
 };
 
 }  // namespace veltmark

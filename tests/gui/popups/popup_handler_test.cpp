@@ -47,6 +47,17 @@ TEST(PopupHandler, AnErrorInAUiCallbackIsReportedAndTheLoopGoesOn) {
     EXPECT_NE(details.find("boom in a callback"), std::string::npos) << details;
 }
 
+TEST(PopupHandler, AnErrorBeforeTheWindowListensWaitsForIt) {
+    UiServices services(UiServices::Hooks{}, nullptr);
+    services.report_error("early");
+    EXPECT_EQ(services.take_pending_errors(), QStringList{"early"});
+    EXPECT_TRUE(services.take_pending_errors().isEmpty());
+    QSignalSpy reported(&services, &UiServices::error_reported);
+    services.report_error("later");
+    EXPECT_EQ(reported.count(), 1);
+    EXPECT_TRUE(services.take_pending_errors().isEmpty());
+}
+
 TEST(PopupHandler, TheDefaultErrorTextLinksTheTroubleshootingPageAndTheBugtracker) {
     EXPECT_EQ(default_error_text("https://t.example/help", "https://b.example/bugs").toStdString(),
               "Critical Error.\n"

@@ -11,10 +11,13 @@ Item {
             destroy_when_closed: true
         }
     }
+    function show_error(details) {
+        errorPopup.createObject(host, { details: details }).chain_open()
+    }
     Connections {
         target: UiServices
-        function onError_reported(details) {
-            errorPopup.createObject(host, { details: details }).chain_open()
-        }
+        function onError_reported(details) { host.show_error(details) }
     }
+    // Errors from before the window could show them.
+    Component.onCompleted: UiServices.take_pending_errors().forEach(host.show_error)
 }
