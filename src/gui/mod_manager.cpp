@@ -3,8 +3,6 @@
 #include <spdlog/spdlog.h>
 
 #include "game/run_the_game.h"
-#include "utils/devmode.h"
-#include "utils/logging.h"
 
 namespace veltmark {
 
@@ -27,8 +25,6 @@ nlohmann::json as_json_list(const std::vector<Mod>& mods) {
 
 ModManager::ModManager(Settings& settings, ParaContext tasks)
     : settings_(settings), tasks_(std::move(tasks)) {
-    auto level = devmode().get_log_level();
-    set_log_level(level.is_string() ? level.get<std::string>() : "info");
     reset();
 }
 

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
+#include "config/devmode.h"
 #include "sync/metadata_parsing.h"
-#include "utils/devmode.h"
-#include "utils/logging.h"
+#include "utils/paths.h"
 
 namespace veltmark {
 
@@ -16,15 +16,6 @@ void mark_selected(std::vector<Mod>& mods, const std::vector<std::string>& selec
     for (auto& m : mods)
         if (std::find(selected.begin(), selected.end(), m.foldername) != selected.end())
             m.selected = true;
-}
-
-std::vector<std::string> mods_filter() {
-    auto value = devmode().get_mods_filter();
-    if (!value.is_array()) return {};
-    std::vector<std::string> prefixes;
-    for (const auto& p : value)
-        if (p.is_string()) prefixes.push_back(p.get<std::string>());
-    return prefixes;
 }
 
 }  // namespace
@@ -37,9 +28,15 @@ void apply_mods_filter(std::vector<Mod>& mods, const std::vector<std::string>& p
     });
 }
 
-void _prepare_and_check(ConnectionWrapper& connection, const nlohmann::json& args) {
-    auto level = devmode().get_log_level();
-    set_log_level(level.is_string() ? level.get<std::string>() : "info");
+CheckTaskEnvironment system_check_task_environment() {
+    std::vector<std::string> prefixes;
+    for (const auto& prefix : devmode().get_mods_filter(nlohmann::json::array()))
+        if (prefix.is_string()) prefixes.push_back(prefix.get<std::string>());
+    return {launcher_folders().metadata_directory(), std::move(prefixes)};
+}
+
+void prepare_and_check_mods(ConnectionWrapper& connection, const nlohmann::json& args,
+                            const CheckTaskEnvironment& environment) {
     const std::string mods_dir = args.at(0).get<std::string>();
     const std::string launcher_dir = args.at(1).get<std::string>();
     nlohmann::json document = args.at(2);
@@ -66,7 +63,7 @@ void _prepare_and_check(ConnectionWrapper& connection, const nlohmann::json& arg
         mark_selected(server_mods, selected);
         server.set_mods(std::move(server_mods));
     }
-    if (auto prefixes = mods_filter(); !prefixes.empty()) {
+    if (const auto& prefixes = environment.mods_filter; !prefixes.empty()) {
         apply_mods_filter(mods, prefixes);
         for (auto& server : servers) {
             auto server_mods = server.get_mods();
@@ -76,10 +73,11 @@ void _prepare_and_check(ConnectionWrapper& connection, const nlohmann::json& arg
     }
 
     connection.progress({{"msg", "Checking mods"}}, 0.0);
-    if (launcher) launcher->is_complete();
+    const std::string& metadata_directory = environment.metadata_directory;
+    if (launcher) launcher->is_complete(metadata_directory);
     for (auto& server : servers)
-        for (auto& m : server.mods) m.is_complete();
-    for (auto& m : mods) m.is_complete();
+        for (auto& m : server.mods) m.is_complete(metadata_directory);
+    for (auto& m : mods) m.is_complete(metadata_directory);
 
     connection.resolve({{"msg", "Checking mods finished"},
                         {"mods", mods},
@@ -87,6 +85,10 @@ void _prepare_and_check(ConnectionWrapper& connection, const nlohmann::json& arg
                         {"servers", servers},
                         {"teamspeak", teamspeak},
                         {"battleye", battleye ? nlohmann::json(*battleye) : nlohmann::json()}});
+}
+
+void _prepare_and_check(ConnectionWrapper& connection, const nlohmann::json& args) {
+    prepare_and_check_mods(connection, args, system_check_task_environment());
 }
 
 }  // namespace veltmark

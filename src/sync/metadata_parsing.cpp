@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
-#include "utils/launcher_configuration.h"
+#include "config/launcher_configuration.h"
 
 namespace veltmark {
 

@@ -4,11 +4,9 @@
 
 #include <filesystem>
 
+#include "config/launcher_configuration.h"
 #include "platform/data_protection.h"
-#include "utils/critical_messagebox.h"
 #include "utils/data/log_text.h"
-#include "utils/launcher_configuration.h"
-#include "utils/paths.h"
 #include "utils/protected_text.h"
 
 namespace veltmark {
@@ -94,12 +92,12 @@ json mask_settings_data(const json& data) {
     return masked;
 }
 
-Settings::Settings(const std::vector<std::string>& launcher_args, ArmaFolderFinder find_arma)
+Settings::Settings(const LauncherFolders& folders, ArmaFolderFinder find_arma)
     : Model(settings_fields()),
-      store_(settings_file()),
-      key_file_(data_protection_key_file()),
+      folders_(folders),
+      store_(folders.settings_file()),
       find_arma_(std::move(find_arma)) {
-    add_read_rule("launcher_basedir", [](const json& stored) -> json {
+    add_read_rule("launcher_basedir", [this](const json& stored) -> json {
         return is_unset(stored) ? json(launcher_default_basedir()) : stored;
     });
     add_read_rule("launcher_moddir", [this](const json& stored) { return read_moddir(stored); });
@@ -107,7 +105,11 @@ Settings::Settings(const std::vector<std::string>& launcher_args, ArmaFolderFind
                    [this](const json& v) { return write_directory("launcher_basedir", v); });
     add_write_rule("launcher_moddir",
                    [this](const json& v) { return write_directory("launcher_moddir", v); });
+    load_file();
+    spdlog::info("Settings: loaded args: {}", log_text(for_log(data())));
+}
 
+void Settings::load_file() {
     try {
         store_.load(*this, true);
     } catch (const nlohmann::json::parse_error& e) {
@@ -118,8 +120,11 @@ Settings::Settings(const std::vector<std::string>& launcher_args, ArmaFolderFind
         spdlog::warn("Settings: Launcher config could not be loaded");
         spdlog::debug("Settings: {}", e.what());
     }
+}
 
-    options_ = parse_command_line(launcher_args, launcher_config().executable_name);
+void Settings::apply_options(const LauncherOptions& options) {
+    options_ = options;
+    if (!options_.update && !options_.launcher_basedir) return;
     suspend_autosave();
     try {
         if (options_.update) set("update", *options_.update);
@@ -129,16 +134,7 @@ Settings::Settings(const std::vector<std::string>& launcher_args, ArmaFolderFind
         throw;
     }
     resume_autosave();
-
     spdlog::info("Settings: loaded args: {}", log_text(for_log(data())));
-}
-
-std::string Settings::launcher_default_basedir() {
-    return get_launcher_directory();
-}
-
-std::string Settings::settings_file() {
-    return get_launcher_directory({"config.json"});
 }
 
 void Settings::set_arma_folder_finder(ArmaFolderFinder find_arma) {
@@ -166,14 +162,13 @@ json Settings::write_directory(const std::string& key, const json& value) {
         mkdir_p(path);
     } catch (const std::exception&) {
         const std::string current = log_text(get(key));
-        if (basedir) {
-            MessageBox("Could not create directory " + path + "\n Setting will stay on " + current,
-                       "Error while setting launcher directory");
-        } else {
-            MessageBox("Could not create directory " + path + "\nFalling back to " + current,
-                       "Error while setting mod directory");
-        }
-        throw ModelInterceptorError();
+        if (basedir)
+            throw SettingDirectoryError(
+                "Error while setting launcher directory",
+                "Could not create directory " + path + "\n Setting will stay on " + current);
+        throw SettingDirectoryError(
+            "Error while setting mod directory",
+            "Could not create directory " + path + "\nFalling back to " + current);
     }
     return value;
 }
@@ -182,7 +177,7 @@ json Settings::to_persisted(const std::string& key, const json& value) const {
     if (key != "auth_password" || !value.is_string() || value.get<std::string>().empty())
         return value;
     try {
-        return protect_text(value.get<std::string>(), key_file_);
+        return protect_text(value.get<std::string>(), folders_.key_file);
     } catch (const platform::DataProtectionError& e) {
         // Never fall back to the clear text.
         spdlog::error("Settings: auth_password could not be protected and is not saved: {}",
@@ -196,7 +191,7 @@ json Settings::from_persisted(const std::string& key, const json& value) const {
         !is_protected_text(value.get<std::string>()))
         return value;
     try {
-        return unprotect_text(value.get<std::string>(), key_file_);
+        return unprotect_text(value.get<std::string>(), folders_.key_file);
     } catch (const platform::DataProtectionError& e) {
         spdlog::warn(
             "Settings: auth_password could not be unprotected, using an empty password: {}",

@@ -49,8 +49,9 @@ TEST(CheckTask, MarksSelectedOptionalModsAndJudgesEveryModWithoutChangingTheDisk
         {"teamspeak", "ts.example.org"},
         {"battleye", false}};
     test::TaskPipe pipe("checkmods");
-    _prepare_and_check(pipe.connection,
-                       json{mods_dir.str(), launcher_dir.str(), document, {"@opt"}});
+    prepare_and_check_mods(pipe.connection,
+                           json{mods_dir.str(), launcher_dir.str(), document, {"@opt"}},
+                           {(launcher_dir / "mods_metadata").string(), {}});
 
     auto sent = pipe.messages();
     ASSERT_EQ(sent.size(), 2u);
@@ -76,9 +77,10 @@ TEST(CheckTask, MarksSelectedOptionalModsAndJudgesEveryModWithoutChangingTheDisk
 TEST(CheckTask, AParsingRejectEndsTheTask) {
     test::TempDir mods_dir, launcher_dir;
     test::TaskPipe pipe("checkmods");
-    _prepare_and_check(pipe.connection,
-                       json{mods_dir.str(), launcher_dir.str(),
-                            json{{"protocol", "1.0"}, {"mods", json::array()}}, json::array()});
+    prepare_and_check_mods(pipe.connection,
+                           json{mods_dir.str(), launcher_dir.str(),
+                                json{{"protocol", "1.0"}, {"mods", json::array()}}, json::array()},
+                           {(launcher_dir / "mods_metadata").string(), {}});
     auto sent = pipe.messages();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(

@@ -79,6 +79,19 @@ TEST(LocalUserDirectory, FollowsLocalAppDataElseTheHomeShareFolder) {
     EXPECT_EQ(get_user_documents_directory(), get_user_home_directory({"Documents"}));
 }
 
+TEST(LauncherFolders, AreFoundOnceUnderTheLocalUserDirectory) {
+    const LauncherFolders folders = find_launcher_folders(env_of({{"LOCALAPPDATA", "/data"}}));
+    EXPECT_EQ(folders.launcher_directory, "/data/Veltmark Launcher");
+    EXPECT_EQ(folders.settings_file(), "/data/Veltmark Launcher/config.json");
+    EXPECT_EQ(folders.log_file(), "/data/Veltmark Launcher/launcher.log");
+    EXPECT_EQ(folders.metadata_directory(), "/data/Veltmark Launcher/mods_metadata");
+    // The key lives apart from the launcher directory and its config.json.
+    EXPECT_EQ(folders.key_file, "/data/Veltmark Launcher Keys/user.key");
+    const LauncherFolders under = launcher_folders_under("/data");
+    EXPECT_EQ(under.launcher_directory, folders.launcher_directory);
+    EXPECT_EQ(under.key_file, folders.key_file);
+}
+
 TEST(Writability, DirectoriesAndFiles) {
     TempDir dir;
     write_file(dir / "file.txt", "content");

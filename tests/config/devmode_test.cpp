@@ -1,4 +1,4 @@
-#include "utils/devmode.h"
+#include "config/devmode.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,7 @@
 
 namespace veltmark {
 
+using nlohmann::json;
 using test::TempDir;
 using test::write_file;
 
@@ -13,6 +14,7 @@ TEST(Devmode, MissingFileGivesNoOverridesAndTableDefaults) {
     TempDir dir;
     Devmode d = Devmode::load((dir / "devmode.conf").string());
     EXPECT_EQ(d.get_log_level(), "info");
+    EXPECT_EQ(d.log_level(), "info");
     EXPECT_EQ(d.get_server_port(), 22);
     EXPECT_EQ(d.get_ts_run_on_start(), true);
     EXPECT_EQ(d.get_create_torrents(), false);
@@ -30,6 +32,7 @@ TEST(Devmode, ValuesOverrideDefaultsAndEmptyPathsDoNotCount) {
                    "server_host": "127.0.0.1"})");
     Devmode d = Devmode::load((dir / "devmode.conf").string());
     EXPECT_EQ(d.get_log_level(), "debug");
+    EXPECT_EQ(d.log_level(), "debug");
     EXPECT_EQ(d.get_ts_run_on_start(), false);
     EXPECT_EQ(d.get_server_host(nullptr, true), "127.0.0.1");
     EXPECT_EQ(d.path_override("arma_path"), std::nullopt);
@@ -43,6 +46,20 @@ TEST(Devmode, SyntaxErrorsAndNonObjectsAreRefused) {
         write_file(dir / "devmode.conf", bad);
         EXPECT_THROW(Devmode::load((dir / "devmode.conf").string()), DevmodeSyntaxError) << bad;
     }
+}
+
+TEST(Devmode, TheBoxNamesTheFileAndTheReason) {
+    const DevmodeSyntaxError error("The value of \"log_level\" must be a text, not 5");
+    EXPECT_EQ(devmode_error_text(error),
+              "devmode.conf:\nThe value of \"log_level\" must be a text, not 5");
+    EXPECT_STREQ(DEVMODE_ERROR_TITLE, "devmode.conf contains an error!");
+}
+
+TEST(Devmode, TheProcessHasTheOverridesInstalledAtStart) {
+    install_devmode(Devmode(json{{"log_level", "error"}}));
+    EXPECT_EQ(devmode().log_level(), "error");
+    install_devmode(Devmode());
+    EXPECT_EQ(devmode().log_level(), "info");
 }
 
 }  // namespace veltmark

@@ -1,15 +1,19 @@
-#include "utils/devmode.h"
+#include "config/devmode.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
-#include "utils/critical_messagebox.h"
-#include "utils/paths.h"
+#include "config/program_folders.h"
 
 namespace veltmark {
 
-Devmode::Devmode(nlohmann::json values) : values_(std::move(values)) {}
+using nlohmann::json;
+
+std::string devmode_error_text(const DevmodeError& error) {
+    return std::string("devmode.conf:\n") + error.what();
+}
+
+Devmode::Devmode(json values) : values_(std::move(values)) {}
 
 Devmode Devmode::load(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
@@ -17,10 +21,10 @@ Devmode Devmode::load(const std::string& file) {
     std::stringstream buffer;
     buffer << in.rdbuf();
     if (in.bad()) return Devmode();
-    nlohmann::json j;
+    json j;
     try {
-        j = nlohmann::json::parse(buffer.str());
-    } catch (const nlohmann::json::parse_error& e) {
+        j = json::parse(buffer.str());
+    } catch (const json::parse_error& e) {
         throw DevmodeSyntaxError(e.what());
     }
     if (!j.is_object())
@@ -29,8 +33,7 @@ Devmode Devmode::load(const std::string& file) {
     return Devmode(std::move(j));
 }
 
-nlohmann::json Devmode::get(const std::string& key, const nlohmann::json& def,
-                            bool mandatory) const {
+json Devmode::get(const std::string& key, const json& def, bool mandatory) const {
     auto it = values_.find(key);
     if (it != values_.end()) return *it;
     if (mandatory)
@@ -44,17 +47,30 @@ std::optional<std::string> Devmode::path_override(const std::string& key) const 
     return v.get<std::string>();
 }
 
+std::string Devmode::log_level() const {
+    const json level = get_log_level();
+    return level.is_string() ? level.get<std::string>() : "info";
+}
+
+Devmode load_devmode_of_this_program() {
+    return Devmode::load(get_external_executable_dir({DEVMODE_FILE}));
+}
+
+namespace {
+
+Devmode& installed() {
+    static Devmode overrides;
+    return overrides;
+}
+
+}  // namespace
+
 const Devmode& devmode() {
-    static const Devmode instance = [] {
-        try {
-            return Devmode::load(get_external_executable_dir({DEVMODE_FILE}));
-        } catch (const DevmodeSyntaxError& e) {
-            MessageBox(std::string("devmode.conf:\n") + e.what(),
-                       "devmode.conf contains an error!");
-            std::exit(1);
-        }
-    }();
-    return instance;
+    return installed();
+}
+
+void install_devmode(Devmode overrides) {
+    installed() = std::move(overrides);
 }
 
 }  // namespace veltmark
