@@ -31,6 +31,13 @@ bool is_separator(char c) {
     return c == '/' || c == '\\';
 }
 
+// An environment value that is set and not empty.
+std::optional<std::string> non_empty(const EnvLookup& env, const char* name) {
+    auto value = env(name);
+    if (!value || value->empty()) return std::nullopt;
+    return value;
+}
+
 std::optional<LauncherFolders>& process_folders() {
     static std::optional<LauncherFolders> folders;
     return folders;
@@ -44,8 +51,8 @@ std::optional<std::string> real_env(const std::string& name) {
     return std::string(v);
 }
 
-std::string get_user_home_directory(PathParts parts) {
-    std::string home = real_env("HOME").value_or("");
+std::string get_user_home_directory(PathParts parts, const EnvLookup& env) {
+    std::string home = env("HOME").value_or("");
     if (home.empty()) home = fs::current_path().string();
     return join(fs_to_u(home), parts);
 }
@@ -55,8 +62,11 @@ std::string get_user_documents_directory(PathParts parts) {
 }
 
 std::string get_local_user_directory(PathParts parts, const EnvLookup& env) {
-    if (auto v = env("LOCALAPPDATA")) return join(fs_to_u(*v), parts);
-    return join(get_user_home_directory({".local", "share"}), parts);
+    if (auto v = non_empty(env, "LOCALAPPDATA")) return join(fs_to_u(*v), parts);
+    // The XDG convention ignores a relative path.
+    if (auto v = non_empty(env, "XDG_DATA_HOME"); v && fs::path(*v).is_absolute())
+        return join(fs_to_u(*v), parts);
+    return join(get_user_home_directory({".local", "share"}, env), parts);
 }
 
 std::string get_launcher_directory(PathParts parts, const EnvLookup& env) {

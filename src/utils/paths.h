@@ -13,9 +13,10 @@ namespace veltmark {
 using EnvLookup = std::function<std::optional<std::string>(const std::string&)>;
 std::optional<std::string> real_env(const std::string& name);
 
-std::string get_user_home_directory(PathParts parts = {});
+std::string get_user_home_directory(PathParts parts = {}, const EnvLookup& env = real_env);
 std::string get_user_documents_directory(PathParts parts = {});
-// LOCALAPPDATA; when it is unset, home/.local/share.
+// LOCALAPPDATA; when it is unset or empty, XDG_DATA_HOME (an absolute path),
+// else home/.local/share.
 std::string get_local_user_directory(PathParts parts = {}, const EnvLookup& env = real_env);
 // The local user directory, then the configuration's settings_directory.
 std::string get_launcher_directory(PathParts parts = {}, const EnvLookup& env = real_env);

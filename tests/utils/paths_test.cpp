@@ -71,11 +71,28 @@ TEST(VirtualStore, AFileIsDivertedOnlyWhenItsStoreCopyExists) {
     EXPECT_FALSE(is_file_in_virtual_store(file));
 }
 
-TEST(LocalUserDirectory, FollowsLocalAppDataElseTheHomeShareFolder) {
-    EXPECT_EQ(get_local_user_directory({"x"}, env_of({{"LOCALAPPDATA", "/data/local"}})),
-              "/data/local/x");
-    EXPECT_EQ(get_local_user_directory({"Veltmark Launcher"}, env_of({})),
-              get_user_home_directory({".local", "share", "Veltmark Launcher"}));
+TEST(LocalUserDirectory, FollowsLocalAppDataElseTheXdgDataHome) {
+    struct Case {
+        std::map<std::string, std::string> env;
+        std::string local;
+    };
+    const std::vector<Case> cases = {
+        {{{"LOCALAPPDATA", "/data/local"}, {"XDG_DATA_HOME", "/xdg"}, {"HOME", "/home/u"}},
+         "/data/local"},
+        // Set but empty is unset, never a folder relative to the current one.
+        {{{"LOCALAPPDATA", ""}, {"XDG_DATA_HOME", "/xdg"}, {"HOME", "/home/u"}}, "/xdg"},
+        {{{"XDG_DATA_HOME", "/xdg"}, {"HOME", "/home/u"}}, "/xdg"},
+        {{{"LOCALAPPDATA", ""}, {"XDG_DATA_HOME", ""}, {"HOME", "/home/u"}},
+         "/home/u/.local/share"},
+        // The XDG convention ignores a relative path.
+        {{{"XDG_DATA_HOME", "relative/data"}, {"HOME", "/home/u"}}, "/home/u/.local/share"},
+        {{{"HOME", "/home/u"}}, "/home/u/.local/share"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.env));
+        EXPECT_EQ(get_local_user_directory({"x"}, env_of(c.env)), c.local + "/x");
+        EXPECT_EQ(get_launcher_directory({}, env_of(c.env)), c.local + "/Veltmark Launcher");
+    }
     EXPECT_EQ(get_user_documents_directory(), get_user_home_directory({"Documents"}));
 }
 
