@@ -1,11 +1,14 @@
 #pragma once
 // Developer overrides from devmode.conf next to the executable. One accessor
-// per key: the value when present, else the default; with the mandatory flag
-// an absent key throws DevmodeKeyMissing.
+// per key: the value when present (and not null), else the default; with the
+// mandatory flag an absent key throws DevmodeKeyMissing. Every key the program
+// reads has a type, checked when the overrides are built, so that a bad file
+// is refused as a whole at start and no accessor meets a value of another type.
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace veltmark {
 
@@ -23,6 +26,12 @@ class DevmodeSyntaxError : public DevmodeError {
     using DevmodeError::DevmodeError;
 };
 
+// A known key holds a value of the wrong type; what() names the key.
+class DevmodeTypeError : public DevmodeError {
+  public:
+    using DevmodeError::DevmodeError;
+};
+
 class DevmodeKeyMissing : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
@@ -32,9 +41,31 @@ class DevmodeKeyMissing : public std::runtime_error {
 inline constexpr const char* DEVMODE_ERROR_TITLE = "devmode.conf contains an error!";
 std::string devmode_error_text(const DevmodeError& error);
 
+enum class DevmodeType {
+    text,
+    boolean,
+    whole_number,
+    number,
+    text_list,
+    // A text or a whole number (a flag such as "0" or 1).
+    text_or_number,
+    any,
+};
+
+struct DevmodeKey {
+    std::string_view name;
+    DevmodeType type;
+};
+
+// The keys the program reads, with their types.
+extern const DevmodeKey DEVMODE_KEYS[];
+extern const std::size_t DEVMODE_KEY_COUNT;
+
 class Devmode {
   public:
     Devmode() = default;
+    // Throws DevmodeSyntaxError for a value that is no object and
+    // DevmodeTypeError for a known key of the wrong type.
     explicit Devmode(nlohmann::json values);
 
     // A missing or unreadable file gives no overrides; a bad one throws a DevmodeError.
@@ -45,8 +76,15 @@ class Devmode {
 
     // A path override: its text only when present and non-empty.
     std::optional<std::string> path_override(const std::string& key) const;
+    // A text override given as text or as a whole number; empty counts as absent.
+    std::optional<std::string> text_override(const std::string& key) const;
+
     // The log level of the process, "info" unless overridden.
     std::string log_level() const;
+
+    // With create_torrents on, every key publishing cannot do without; throws
+    // DevmodeKeyMissing naming the first one absent.
+    void require_publishing_keys() const;
 
 #define VELTMARK_DEVMODE_KEY(name, def)                                                      \
     nlohmann::json get_##name(const nlohmann::json& d = def, bool mandatory = false) const { \

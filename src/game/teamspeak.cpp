@@ -98,7 +98,7 @@ Environment system_environment() {
     environment.executable_override = overrides.path_override("ts_executable");
     environment.addon_installer_override = overrides.path_override("ts_addon_installer");
     environment.install_location_override = overrides.path_override("ts_install_location");
-    environment.config_location_override = overrides.path_override("ts_config_location");
+    environment.config_location_override = overrides.text_override("ts_config_location");
     return environment;
 }
 

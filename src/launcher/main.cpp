@@ -113,6 +113,8 @@ int start(int argc, char** argv) {
         return 1;
     }
     set_log_level(devmode().log_level());
+    // Publishing cannot do without its keys; their absence is a crash report.
+    devmode().require_publishing_keys();
 
     spdlog::info("Para: Starting MAIN PROCESS");
     const ParaContext tasks =
