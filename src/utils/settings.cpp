@@ -3,6 +3,8 @@
 #include <spdlog/spdlog.h>
 
 #include <filesystem>
+#include <map>
+#include <system_error>
 
 #include "config/launcher_configuration.h"
 #include "platform/data_protection.h"
@@ -48,6 +50,71 @@ std::vector<Field> settings_fields() {
          {"arma_name", "arma_unit", "arma_mission_file", "arma_additionalParameters"})
         fields.push_back({name, ""});
     return fields;
+}
+
+// The type each field's value must have; a value of another type found in the
+// file is replaced by the default.
+using TypeCheck = bool (*)(const json&);
+
+bool is_boolean(const json& v) {
+    return v.is_boolean();
+}
+bool is_whole_number(const json& v) {
+    return v.is_number_integer();
+}
+bool is_number(const json& v) {
+    return v.is_number();
+}
+bool is_text(const json& v) {
+    return v.is_string();
+}
+bool is_text_or_null(const json& v) {
+    return v.is_string() || v.is_null();
+}
+bool is_object_or_null(const json& v) {
+    return v.is_object() || v.is_null();
+}
+bool is_text_or_false(const json& v) {
+    return v.is_string() || v == false;
+}
+bool is_server_choice(const json& v) {
+    return v.is_string() || v.is_null() || v == false;
+}
+bool is_seeding_policy(const json& v) {
+    return v == "never" || v == "while_not_playing" || v == "always";
+}
+bool is_text_list(const json& v) {
+    if (!v.is_array()) return false;
+    for (const auto& item : v)
+        if (!item.is_string()) return false;
+    return true;
+}
+
+TypeCheck type_of(const std::string& key) {
+    static const std::map<std::string, TypeCheck> checks = [] {
+        std::map<std::string, TypeCheck> c = {
+            {"update", is_text_or_false},
+            {"basedir_change_notice", is_number},
+            {"launcher_basedir", is_text_or_null},
+            {"launcher_moddir", is_text_or_null},
+            {"mod_data_cache", is_object_or_null},
+            {"max_upload_speed", is_whole_number},
+            {"max_download_speed", is_whole_number},
+            {"seeding_type", is_seeding_policy},
+            {"selected_server", is_server_choice},
+            {"selected_optional_mods", is_text_list},
+            {"last_custom_background", is_text_or_null},
+        };
+        // Every other field of a text default holds text, of a boolean default a boolean.
+        for (const Field& f : settings_fields()) {
+            if (c.count(f.name)) continue;
+            if (f.default_value.is_boolean()) c[f.name] = is_boolean;
+            if (f.default_value.is_string()) c[f.name] = is_text;
+        }
+        return c;
+    }();
+    auto it = checks.find(key);
+    return it == checks.end() ? nullptr : it->second;
 }
 
 bool is_unset(const json& value) {
@@ -116,9 +183,51 @@ void Settings::load_file() {
         // The parser's message quotes the file's text, which may hold the password.
         spdlog::warn("Settings: Launcher config could not be loaded");
         spdlog::debug("Settings: {} is not valid JSON (byte {})", store_.path(), e.byte);
+        keep_broken_file();
+        return;
     } catch (const std::exception& e) {
         spdlog::warn("Settings: Launcher config could not be loaded");
         spdlog::debug("Settings: {}", e.what());
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(store_.path(), ec)) keep_broken_file();
+        return;
+    }
+    if (!drop_wrong_types()) return;
+    keep_broken_file();
+    try {
+        spdlog::info("Settings: saving config to: {}", store_.path());
+        store_.save(*this);
+    } catch (const std::exception& e) {
+        spdlog::error("Settings: Could not rewrite {}: {}", store_.path(), e.what());
+    }
+}
+
+bool Settings::drop_wrong_types() {
+    bool dropped = false;
+    for (const Field& f : fields()) {
+        auto it = data().find(f.name);
+        if (it == data().end()) continue;
+        const TypeCheck check = type_of(f.name);
+        if (!check || check(*it)) continue;
+        std::string shown = log_text(mask_setting(f.name, *it));
+        if (shown.size() > 80) shown = shown.substr(0, 80) + "...";
+        spdlog::warn("Settings: {} in {} has a value of the wrong type ({}); using its default {}",
+                     f.name, store_.path(), shown, log_text(f.default_value));
+        merge_data({{f.name, f.default_value}});
+        dropped = true;
+    }
+    return dropped;
+}
+
+void Settings::keep_broken_file() const {
+    const std::string copy = store_.path() + BROKEN_SETTINGS_SUFFIX;
+    std::error_code ec;
+    std::filesystem::copy_file(store_.path(), copy,
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) {
+        spdlog::error("Settings: Could not keep a copy of {}: {}", store_.path(), ec.message());
+    } else {
+        spdlog::warn("Settings: The unusable settings file is kept as {}", copy);
     }
 }
 

@@ -27,6 +27,9 @@ class SettingDirectoryError : public MessageBoxError {
     using MessageBoxError::MessageBoxError;
 };
 
+// Where the settings file's last unusable content is kept (beside it).
+inline constexpr const char* BROKEN_SETTINGS_SUFFIX = ".broken";
+
 // What log lines show instead of a password.
 inline constexpr const char* PASSWORD_MASK = "********";
 
@@ -42,7 +45,9 @@ class Settings : public Model {
     using ArmaFolderFinder = std::function<std::optional<std::string>()>;
 
     // Defaults, then the settings file of the folders. A file that cannot be
-    // read or parsed leaves the defaults.
+    // read or parsed leaves the defaults; values of the wrong type are logged
+    // and replaced by their defaults, and the file is then rewritten. An
+    // unusable file is first copied beside itself (BROKEN_SETTINGS_SUFFIX).
     explicit Settings(const LauncherFolders& folders, ArmaFolderFinder find_arma = {});
 
     // The command line's options, set with autosave suspended: the write rules
@@ -80,6 +85,9 @@ class Settings : public Model {
     nlohmann::json read_moddir(const nlohmann::json& stored) const;
     nlohmann::json write_directory(const std::string& key, const nlohmann::json& value);
     void load_file();
+    // Replaces values of the wrong type by their defaults; true when one was.
+    bool drop_wrong_types();
+    void keep_broken_file() const;
 
     LauncherFolders folders_;
     JsonStore store_;

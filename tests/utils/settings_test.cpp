@@ -288,6 +288,68 @@ TEST_F(SettingsTest, CommandLineBasedirThatCannotBeCreatedIsReportedAfterTheRest
     EXPECT_TRUE(s.autosave());
 }
 
+TEST_F(SettingsTest, WrongTypedValuesAreLoggedReplacedByDefaultsAndTheFileRewritten) {
+    struct Case {
+        const char* key;
+        json bad;
+        json read;  // what the setting reads as afterwards
+    };
+    const std::vector<Case> cases = {
+        {"launcher_basedir", 5, launcher_dir().string()},
+        {"launcher_moddir", true, (launcher_dir() / "mods").string()},
+        {"max_download_speed", "fast", 0},
+        {"max_upload_speed", 1.5, 0},
+        {"basedir_change_notice", "x", 0},
+        {"seeding_type", "sometimes", "while_not_playing"},
+        {"selected_server", true, false},
+        {"selected_optional_mods", "@a", json::array()},
+        {"run_trackir", "yes", true},
+        {"auth_login", 7, ""},
+        {"auth_password", json::array({"SECRET-in-a-list"}), ""},
+        {"mod_data_cache", json::array({1}), nullptr},
+        {"last_custom_background", 3, nullptr},
+        {"arma_exThreads", 4, "0"},
+        {"arma_window", "on", false},
+        {"update", 5, false},
+    };
+    json file = {{"run_opentrack", false}, {"not_a_field", 5}};
+    for (const Case& c : cases) file[c.key] = c.bad;
+    write_config(file);
+    const std::string original = read_file(config());
+
+    LogCapture log;
+    Settings s(folders());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(s.get(c.key), c.read);
+        EXPECT_TRUE(log.contains(std::string("Settings: ") + c.key + " in " + config().string() +
+                                 " has a value of the wrong type"));
+    }
+    EXPECT_FALSE(log.contains("SECRET")) << log.text();
+    // The right values stay; the file is rewritten at once, the old one kept beside it.
+    EXPECT_EQ(s.get("run_opentrack"), false);
+    EXPECT_EQ(read_file(config().string() + BROKEN_SETTINGS_SUFFIX), original);
+    json rewritten = stored();
+    EXPECT_EQ(rewritten["max_download_speed"], 0);
+    EXPECT_EQ(rewritten["launcher_basedir"], launcher_dir().string());
+    EXPECT_EQ(rewritten["seeding_type"], "while_not_playing");
+    EXPECT_EQ(rewritten["run_opentrack"], false);
+    EXPECT_FALSE(rewritten.contains("update"));
+
+    // Later saves work again.
+    s.set("max_download_speed", 3);
+    EXPECT_EQ(stored()["max_download_speed"], 3);
+    EXPECT_EQ(Settings(folders()).get("launcher_moddir"), (launcher_dir() / "mods").string());
+}
+
+TEST_F(SettingsTest, AFileThatIsNoJsonIsKeptBesideTheNewOne) {
+    write_file(config(), "{ not json");
+    Settings s(folders());
+    s.set("max_download_speed", 3);
+    EXPECT_EQ(read_file(config().string() + BROKEN_SETTINGS_SUFFIX), "{ not json");
+    EXPECT_EQ(stored()["max_download_speed"], 3);
+}
+
 TEST_F(SettingsTest, PasswordIsStoredProtected) {
     const std::string password = "hunter2-\u0441\u0435\u043a\u0440\u0435\u0442";
     {
