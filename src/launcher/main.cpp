@@ -14,6 +14,7 @@
 #include "gui/critical_messagebox.h"
 #include "gui/gui_application.h"
 #include "gui/para.h"
+#include "gui/qt_start_guard.h"
 #include "launcher/library_check.h"
 #include "launcher/task_table.h"
 #include "launcher/unpack.h"
@@ -97,7 +98,11 @@ int start(int argc, char** argv) {
             break;
         }
     }
-    auto qt_app = std::make_unique<GuiApplication>(qt_argc, argv);
+    std::unique_ptr<GuiApplication> qt_app;
+    {
+        QtStartGuard guard;
+        qt_app = std::make_unique<GuiApplication>(qt_argc, argv);
+    }
 
     Settings settings(folders, find_arma_folder);
     try {

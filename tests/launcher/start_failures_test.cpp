@@ -12,13 +12,52 @@ namespace fs = std::filesystem;
 namespace veltmark {
 
 using test::launcher_executable;
+using test::read_file;
 using test::run_process;
 
 namespace {
 
 constexpr const char* CRASH_TITLE = "An error occurred. Copy it with Ctrl+C and submit a bug";
 
+std::string launcher_log(const test::DevTree& tree) {
+    const fs::path log = fs::path(tree.launcher_directory()) / "launcher.log";
+    return fs::exists(log) ? read_file(log) : "";
+}
+
+// A display number no X server listens on.
+std::string unused_display() {
+    for (int n = 4711;; ++n)
+        if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) return ":" + std::to_string(n);
+}
+
 }  // namespace
+
+TEST(StartFailures, QtThatCannotStartIsReportedAndEndsWithCode1) {
+    struct Case {
+        std::map<std::string, std::string> env;
+        std::string cause;
+    };
+    const std::vector<Case> cases = {
+        {{{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", unused_display()}},
+         "could not connect to display " + unused_display()},
+        {{{"QT_QPA_PLATFORM", "no-such-platform"}},
+         "Could not find the Qt platform plugin \"no-such-platform\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cause);
+        test::DevTree tree;
+        auto env = tree.env();
+        env.insert(c.env.begin(), c.env.end());
+        const auto r = run_process({launcher_executable()}, env);
+        EXPECT_EQ(r.exit_code, 1) << r.err;
+        const std::string said = "Qt cannot start, so no window can open: ";
+        EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.cause), std::string::npos) << r.err;
+        const std::string log = launcher_log(tree);
+        EXPECT_NE(log.find(said), std::string::npos) << log;
+        EXPECT_NE(log.find(c.cause), std::string::npos) << log;
+    }
+}
 
 TEST(StartFailures, ADevmodeKeyOfTheWrongTypeStopsWithTheDevmodeBox) {
     struct Case {
