@@ -15,6 +15,7 @@
 #include "gui/gui_application.h"
 #include "gui/para.h"
 #include "gui/qt_start_guard.h"
+#include "gui/quit_on_signals.h"
 #include "launcher/library_check.h"
 #include "launcher/task_table.h"
 #include "launcher/unpack.h"
@@ -103,6 +104,7 @@ int start(int argc, char** argv) {
         QtStartGuard guard;
         qt_app = std::make_unique<GuiApplication>(qt_argc, argv);
     }
+    quit_on_signals(*qt_app);
 
     Settings settings(folders, find_arma_folder);
     try {

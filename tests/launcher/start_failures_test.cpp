@@ -1,6 +1,8 @@
 // How the real executable meets a hostile start.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "support/dev_tree.h"
@@ -8,6 +10,7 @@
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 namespace veltmark {
 
@@ -95,6 +98,23 @@ TEST(StartFailures, AnEmptyLocalAppDataFollowsTheXdgDataHome) {
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_TRUE(fs::exists(xdg / "Veltmark Launcher" / "launcher.log"));
     EXPECT_TRUE(fs::is_empty(cwd.path()));
+}
+
+TEST(StartFailures, ASignalEndsTheLauncherLikeClosingTheWindow) {
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        test::DevTree tree;
+        auto env = tree.env();
+        env["VELTMARK_REPORT_FIRST_FRAME"] = "1";
+        test::RunningProcess launcher({launcher_executable()}, env);
+        // By the first frame the sound library has started.
+        ASSERT_TRUE(launcher.wait_for_output("Window: first frame", 60s)) << launcher.output().err;
+        launcher.send_signal(signal);
+        const auto r = launcher.finish(20s);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_NE(r.err.find("GuiApplication: Asked by a signal to quit"), std::string::npos)
+            << r.err;
+    }
 }
 
 }  // namespace veltmark
