@@ -1,17 +1,84 @@
 #include "gui/critical_messagebox.h"
 
-#include <cstdio>
+#include <spdlog/spdlog.h>
 
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "gui/qt_start_guard.h"
+#include "gui/quit_on_signals.h"
 #include "platform/message_box.h"
 #include "utils/unicode_helpers.h"
 
 namespace veltmark {
 
+namespace {
+
+bool is_headless_platform(const QString& name) {
+    return name.isEmpty() || name.startsWith("offscreen") || name.startsWith("minimal");
+}
+
+std::string environment_value(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+QMessageBox::Icon icon_of(unsigned flags) {
+    switch (flags & 0xF0) {
+        case MB_ICONHAND:
+            return QMessageBox::Critical;
+        case MB_ICONQUESTION:
+            return QMessageBox::Question;
+        case MB_ICONASTERISK:
+            return QMessageBox::Information;
+        default:
+            return QMessageBox::Warning;
+    }
+}
+
+int show_qt_box(const std::string& message, const std::string& title, unsigned flags) {
+    QMessageBox box(icon_of(flags), QString::fromStdString(title), QString::fromStdString(message),
+                    QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    box.exec();
+    return 1;  // the OK button's code
+}
+
+}  // namespace
+
+bool display_available() {
+    if (QCoreApplication::instance())
+        return qobject_cast<QApplication*>(QCoreApplication::instance()) &&
+               !is_headless_platform(QGuiApplication::platformName());
+    const std::string platform = environment_value("QT_QPA_PLATFORM");
+    if (!platform.empty() && is_headless_platform(QString::fromStdString(platform))) return false;
+    return !environment_value("DISPLAY").empty() || !environment_value("WAYLAND_DISPLAY").empty();
+}
+
 std::optional<int> MessageBox(const std::string& message, const std::string& title,
                               unsigned flags) {
     std::fprintf(stdout, "%s\n%s\n", quote_escaped(title).c_str(), quote_escaped(message).c_str());
     std::fflush(stdout);
-    return platform::show_message_box(message, title, flags);
+    spdlog::critical("MessageBox: {}\n{}", title, message);
+    if (auto pressed = platform::show_message_box(message, title, flags)) return pressed;
+    if (!display_available()) return std::nullopt;
+    if (QCoreApplication::instance()) return show_qt_box(message, title, flags);
+    // Before the window's application exists, or after it has gone.
+    static int argc = 1;
+    static char name[] = "VeltmarkLauncher";
+    static char* argv[] = {name, nullptr};
+    std::unique_ptr<QApplication> app;
+    {
+        QtStartGuard guard;
+        app = std::make_unique<QApplication>(argc, argv);
+    }
+    quit_on_signals_if_taken(*app);
+    return show_qt_box(message, title, flags);
 }
 
 std::optional<int> show_error_box(const MessageBoxError& error) {

@@ -1,8 +1,10 @@
 #pragma once
 // The critical message box: the one report that works before the window
-// exists and after it has failed. Prints the quoted title and text, then shows
-// the native box where there is one. Only main and the window side show it;
-// the core throws MessageBoxError instead.
+// exists and after it has failed. Prints the quoted title and text on standard
+// output, writes them to the log (launcher.log once it is open), then shows
+// the system's own box where there is one, else a Qt window when a display
+// exists. Only main and the window side show it; the core throws
+// MessageBoxError instead.
 #include <optional>
 #include <string>
 
@@ -25,5 +27,9 @@ std::optional<int> MessageBox(const std::string& message, const std::string& tit
 
 // The box of a failure that carries its own title and text.
 std::optional<int> show_error_box(const MessageBoxError& error);
+
+// Whether a Qt window can be shown: the running application's platform, or
+// before there is one the environment, names a display.
+bool display_available();
 
 }  // namespace veltmark

@@ -2,20 +2,36 @@
 
 #include <spdlog/spdlog.h>
 
+#include <QApplication>
 #include <QSocketNotifier>
+#include <QWidget>
 
 #include "platform/quit_signals.h"
 
 namespace veltmark {
 
-void quit_on_signals(QCoreApplication& app) {
-    auto* notifier =
-        new QSocketNotifier(platform::install_quit_signal_pipe(), QSocketNotifier::Read, &app);
+namespace {
+
+void watch(QCoreApplication& app, int fd) {
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, &app);
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
         if (!platform::drain_quit_signals()) return;
         spdlog::info("GuiApplication: Asked by a signal to quit");
+        // A box runs its own loop; it ends first.
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
         QCoreApplication::quit();
     });
+}
+
+}  // namespace
+
+void quit_on_signals(QCoreApplication& app) {
+    watch(app, platform::install_quit_signal_pipe());
+}
+
+void quit_on_signals_if_taken(QCoreApplication& app) {
+    if (int fd = platform::quit_signal_fd(); fd >= 0) watch(app, fd);
 }
 
 }  // namespace veltmark

@@ -1,13 +1,17 @@
-// How the real executable meets a hostile start.
+// How the real executable meets a hostile start: Qt that cannot start, a
+// crash, a bad devmode.conf, an empty LOCALAPPDATA, a signal.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "support/dev_tree.h"
 #include "support/run_process.h"
 #include "support/temp_dir.h"
+#include "support/xvfb.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -32,6 +36,9 @@ std::string unused_display() {
     for (int n = 4711;; ++n)
         if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) return ":" + std::to_string(n);
 }
+
+// Publishing switched on without its keys: the start fails with a crash report.
+constexpr const char* CRASHING_DEVMODE = R"({"create_torrents": true})";
 
 }  // namespace
 
@@ -60,6 +67,50 @@ TEST(StartFailures, QtThatCannotStartIsReportedAndEndsWithCode1) {
         EXPECT_NE(log.find(said), std::string::npos) << log;
         EXPECT_NE(log.find(c.cause), std::string::npos) << log;
     }
+}
+
+TEST(StartFailures, ACrashReportIsWrittenToTheLogFile) {
+    test::DevTree tree;
+    tree.write_devmode(CRASHING_DEVMODE);
+    auto env = tree.env();
+    env["VELTMARK_QUIT_AFTER_FIRST_FRAME"] = "1";
+    const auto r = run_process({launcher_executable()}, env);
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_EQ(r.out.rfind("'" + std::string(CRASH_TITLE) + "'\n'Build: ", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.find("Window:"), std::string::npos);
+    const std::string log = launcher_log(tree);
+    EXPECT_NE(log.find(CRASH_TITLE), std::string::npos) << log;
+    EXPECT_NE(log.find("Build: "), std::string::npos) << log;
+    EXPECT_NE(log.find("Traceback (most recent call last):"), std::string::npos) << log;
+    EXPECT_NE(log.find("the key \"server_host\" is mandatory but missing"), std::string::npos)
+        << log;
+}
+
+TEST(StartFailures, ACrashReportIsShownInARealWindowWhereADisplayExists) {
+    if (!test::Xvfb::available()) GTEST_SKIP() << "Xvfb is not installed (tools/install-deps.sh)";
+    test::Xvfb display;
+    test::DevTree tree;
+    tree.write_devmode(CRASHING_DEVMODE);
+    auto env = tree.env();
+    env["QT_QPA_PLATFORM"] = "xcb";
+    env["DISPLAY"] = display.display();
+    test::RunningProcess launcher({launcher_executable()}, env);
+    ASSERT_TRUE(launcher.wait_for_output("'" + std::string(CRASH_TITLE) + "'", 60s))
+        << launcher.output().err;
+    // The report waits in its window until the player closes it.
+    bool shown = false;
+    for (int i = 0; i < 200 && !shown; ++i) {
+        shown = display.window_names().find(CRASH_TITLE) != std::string::npos;
+        if (!shown) std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_TRUE(shown) << display.window_names();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(::kill(launcher.pid(), 0), 0) << "the process ended without waiting for the box";
+    // Ended as a player's close would (a signal closes the box).
+    launcher.send_signal(SIGTERM);
+    const auto r = launcher.finish(20s);
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_NE(launcher_log(tree).find(CRASH_TITLE), std::string::npos);
 }
 
 TEST(StartFailures, ADevmodeKeyOfTheWrongTypeStopsWithTheDevmodeBox) {
