@@ -97,13 +97,14 @@ TEST(StartFailures, ACrashReportIsShownInARealWindowWhereADisplayExists) {
     test::RunningProcess launcher({launcher_executable()}, env);
     ASSERT_TRUE(launcher.wait_for_output("'" + std::string(CRASH_TITLE) + "'", 60s))
         << launcher.output().err;
-    // The report waits in its window until the player closes it.
+    // The report waits in its window until the player closes it. The wait
+    // keeps reading what the launcher prints, so that it never blocks on it.
     bool shown = false;
-    for (int i = 0; i < 200 && !shown; ++i) {
+    for (int i = 0; i < 300 && !shown; ++i) {
         shown = display.window_names().find(CRASH_TITLE) != std::string::npos;
-        if (!shown) std::this_thread::sleep_for(100ms);
+        if (!shown) launcher.wait_for_output("\n\n(never printed)\n\n", 100ms);
     }
-    EXPECT_TRUE(shown) << display.window_names();
+    EXPECT_TRUE(shown) << display.window_names() << launcher.output().err;
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(::kill(launcher.pid(), 0), 0) << "the process ended without waiting for the box";
     // Ended as a player's close would (a signal closes the box).
