@@ -2,9 +2,10 @@
 
 #include <spdlog/spdlog.h>
 
-#include <QApplication>
+#include <QEventLoop>
 #include <QGuiApplication>
-#include <QMessageBox>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -27,25 +28,22 @@ std::string environment_value(const char* name) {
     return value ? value : "";
 }
 
-QMessageBox::Icon icon_of(unsigned flags) {
-    switch (flags & 0xF0) {
-        case MB_ICONHAND:
-            return QMessageBox::Critical;
-        case MB_ICONQUESTION:
-            return QMessageBox::Question;
-        case MB_ICONASTERISK:
-            return QMessageBox::Information;
-        default:
-            return QMessageBox::Warning;
-    }
-}
-
-int show_qt_box(const std::string& message, const std::string& title, unsigned flags) {
-    QMessageBox box(icon_of(flags), QString::fromStdString(title), QString::fromStdString(message),
-                    QMessageBox::Ok);
-    box.setEscapeButton(QMessageBox::Ok);
-    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    box.exec();
+// The box as a Qt Quick window, waited for in a loop of its own.
+std::optional<int> show_quick_box(const std::string& message, const std::string& title) {
+    QQmlApplicationEngine engine;
+    engine.addImportPath("qrc:/");
+    engine.setInitialProperties(
+        {{"title", QString::fromStdString(title)}, {"text", QString::fromStdString(message)}});
+    engine.load(QUrl("qrc:/Launcher/qml/CriticalBox.qml"));
+    auto* window = engine.rootObjects().isEmpty()
+                       ? nullptr
+                       : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    if (!window) return std::nullopt;
+    QEventLoop loop;
+    QObject::connect(window, &QWindow::visibleChanged, &loop, [&loop](bool visible) {
+        if (!visible) loop.quit();
+    });
+    if (window->isVisible()) loop.exec();
     return 1;  // the OK button's code
 }
 
@@ -53,7 +51,7 @@ int show_qt_box(const std::string& message, const std::string& title, unsigned f
 
 bool display_available() {
     if (QCoreApplication::instance())
-        return qobject_cast<QApplication*>(QCoreApplication::instance()) &&
+        return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
                !is_headless_platform(QGuiApplication::platformName());
     const std::string platform = environment_value("QT_QPA_PLATFORM");
     if (!platform.empty() && is_headless_platform(QString::fromStdString(platform))) return false;
@@ -67,18 +65,18 @@ std::optional<int> MessageBox(const std::string& message, const std::string& tit
     spdlog::critical("MessageBox: {}\n{}", title, message);
     if (auto pressed = platform::show_message_box(message, title, flags)) return pressed;
     if (!display_available()) return std::nullopt;
-    if (QCoreApplication::instance()) return show_qt_box(message, title, flags);
+    if (QCoreApplication::instance()) return show_quick_box(message, title);
     // Before the window's application exists, or after it has gone.
     static int argc = 1;
     static char name[] = "VeltmarkLauncher";
     static char* argv[] = {name, nullptr};
-    std::unique_ptr<QApplication> app;
+    std::unique_ptr<QGuiApplication> app;
     {
         QtStartGuard guard;
-        app = std::make_unique<QApplication>(argc, argv);
+        app = std::make_unique<QGuiApplication>(argc, argv);
     }
     quit_on_signals_if_taken(*app);
-    return show_qt_box(message, title, flags);
+    return show_quick_box(message, title);
 }
 
 std::optional<int> show_error_box(const MessageBoxError& error) {

@@ -2,11 +2,11 @@
 
 namespace veltmark {
 
-GuiApplication::GuiApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+GuiApplication::GuiApplication(int& argc, char** argv) : QGuiApplication(argc, argv) {}
 
 bool GuiApplication::notify(QObject* receiver, QEvent* event) {
     try {
-        return QApplication::notify(receiver, event);
+        return QGuiApplication::notify(receiver, event);
     } catch (...) {
         auto error = std::current_exception();
         auto frames = last_thrown_stack();

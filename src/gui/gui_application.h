@@ -2,7 +2,7 @@
 // The GUI toolkit's application object. An error that escapes a UI callback
 // goes to the installed handler (the error popup) and the loop carries on;
 // without a handler it ends the loop and is raised again after it.
-#include <QApplication>
+#include <QGuiApplication>
 #include <exception>
 #include <functional>
 
@@ -10,7 +10,7 @@
 
 namespace veltmark {
 
-class GuiApplication : public QApplication {
+class GuiApplication : public QGuiApplication {
     Q_OBJECT
   public:
     using ErrorHandler = std::function<void(std::exception_ptr, const StackFrames&)>;

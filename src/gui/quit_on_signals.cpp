@@ -2,9 +2,9 @@
 
 #include <spdlog/spdlog.h>
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QSocketNotifier>
-#include <QWidget>
+#include <QWindow>
 
 #include "platform/quit_signals.h"
 
@@ -18,8 +18,8 @@ void watch(QCoreApplication& app, int fd) {
         if (!platform::drain_quit_signals()) return;
         spdlog::info("GuiApplication: Asked by a signal to quit");
         // A box runs its own loop; it ends first.
-        if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            if (QWindow* modal = QGuiApplication::modalWindow()) modal->close();
         QCoreApplication::quit();
     });
 }
