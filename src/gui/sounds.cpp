@@ -9,6 +9,9 @@
 namespace veltmark {
 
 Sounds::Sounds() {
+    // SDL would take SIGINT and SIGTERM for its own event queue, which nothing
+    // reads here: the launcher handles them itself (quit_on_signals.h).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         spdlog::error("BaseApp::BaseApp: Could not initialize sound: {}",
                       quote_escaped(SDL_GetError()));

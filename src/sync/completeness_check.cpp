@@ -31,9 +31,10 @@ struct StoredState {
     std::optional<std::string> resume_data;
 };
 
-std::optional<StoredState> read_stored_state(const std::string& foldername) {
+std::optional<StoredState> read_stored_state(const std::string& foldername,
+                                             const std::string& metadata_directory) {
     try {
-        MetadataFile file(foldername);
+        MetadataFile file(foldername, metadata_directory);
         file.read_data();
         StoredState state;
         state.force_creator_complete = file.get_force_creator_complete();
@@ -73,9 +74,10 @@ std::optional<std::vector<FileSizeAndTime>> recorded_files(const std::string& re
 
 }  // namespace
 
-bool is_complete_quick(const Mod& mod, const TsPluginsCheck& ts_plugins_installed) {
+bool is_complete_quick(const Mod& mod, const std::string& metadata_directory,
+                       const TsPluginsCheck& ts_plugins_installed) {
     spdlog::info("Is_complete: Checking mod {} for completeness...", mod.foldername);
-    const std::optional<StoredState> stored = read_stored_state(mod.foldername);
+    const std::optional<StoredState> stored = read_stored_state(mod.foldername, metadata_directory);
     if (!stored)
         return refuse(
             "Is_complete: Metadata file could not be read successfully. Marking as not complete");

@@ -27,9 +27,6 @@ std::string checked_file_name(const std::string& foldername, const std::string& 
 
 }  // namespace
 
-MetadataFile::MetadataFile(const std::string& foldername)
-    : MetadataFile(foldername, get_launcher_directory({file_directory})) {}
-
 MetadataFile::MetadataFile(const std::string& foldername, const std::string& directory)
     : file_name_(checked_file_name(foldername, directory)) {}
 

@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "utils/paths.h"
 
 namespace veltmark {
 namespace {
@@ -15,16 +14,10 @@ using test::read_file;
 using test::TempDir;
 using test::write_file;
 
-TEST(MetadataFile, LivesUnderTheLauncherDirectory) {
+TEST(MetadataFile, LivesInTheGivenDirectoryUnderTheFolderName) {
     TempDir local;
-    const char* previous = std::getenv("LOCALAPPDATA");
-    const std::string saved = previous ? previous : "";
-    setenv("LOCALAPPDATA", local.str().c_str(), 1);
-    MetadataFile file("@ExampleMod");
-    if (previous)
-        setenv("LOCALAPPDATA", saved.c_str(), 1);
-    else
-        unsetenv("LOCALAPPDATA");
+    const LauncherFolders folders = launcher_folders_under(local.str());
+    MetadataFile file("@ExampleMod", folders.metadata_directory());
     EXPECT_EQ(
         file.get_file_name(),
         (local / "Veltmark Launcher" / "mods_metadata" / "@ExampleMod.launcher_meta").string());
