@@ -100,11 +100,15 @@ std::optional<std::vector<TorrentFile>> read_plain_v1_files(std::string_view byt
                 joined += separator;
                 joined += view(element.string_value());
             }
+            if (length > (std::int64_t{1} << 50)) return std::nullopt;
             files.push_back({std::move(joined), length});
             total += length;
         }
     }
-    if (pieces.string_length() != (total + piece_length - 1) / piece_length * 20)
+    // Sizes far beyond any disk, or nothing at all, are libtorrent's to judge.
+    constexpr std::int64_t largest = std::int64_t{1} << 50;
+    if (total <= 0 || total > largest || piece_length > largest ||
+        pieces.string_length() != (total + piece_length - 1) / piece_length * 20)
         return std::nullopt;
 
     // libtorrent renames a second file of one path, letter case ignored, or
