@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
         }
     };
     report_time("is_complete_quick, 50 mods, 100,000 files", "find",
-                best_of(kRounds, quick_all, run_find), 2.0);
+                best_of(kRounds, quick_all, run_find), 1.5);
     spdlog::set_level(spdlog::level::info);
 
     const std::string sha1sum = "sha1sum '" + big.string() + "' > /dev/null";

@@ -3,7 +3,6 @@
 #include <spdlog/spdlog.h>
 
 #include <libtorrent/bdecode.hpp>
-#include <libtorrent/torrent_info.hpp>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -11,7 +10,6 @@
 #include "sync/integrity.h"
 #include "sync/metadata_file.h"
 #include "sync/torrent_file_list.h"
-#include "sync/torrent_utils.h"
 
 namespace veltmark {
 
@@ -97,13 +95,13 @@ bool is_complete_quick(const Mod& mod, const std::string& metadata_directory,
 
     if (!stored->torrent_content || stored->torrent_content->empty())
         return refuse("Is_complete: Could not get torrent file content. Marking as not complete");
-    std::shared_ptr<const lt::torrent_info> info;
+    TorrentFiles torrent;
     try {
-        info = get_torrent_info_from_bytestring(*stored->torrent_content);
+        torrent = read_torrent_files(*stored->torrent_content, mod.foldername);
     } catch (const std::exception&) {
         return refuse("Is_complete: Could not parse torrent file content. Marking as not complete");
     }
-    if (file_outside_folder(*info, mod.foldername))
+    if (torrent.outside)
         return refuse(
             "Is_complete: Torrent files lie outside the mod folder. Marking as not complete");
 
@@ -113,7 +111,7 @@ bool is_complete_quick(const Mod& mod, const std::string& metadata_directory,
     if (!mod.parent_location)
         throw std::logic_error("Mod " + mod.foldername + " has no parent location");
     const std::string& base_directory = *mod.parent_location;
-    const std::vector<TorrentFile> files = torrent_file_list(*info);
+    const std::vector<TorrentFile>& files = torrent.files;
     const auto recorded = recorded_files(*stored->resume_data, files);
     if (!recorded || !check_files_mtime_correct(base_directory, *recorded))
         return refuse(
