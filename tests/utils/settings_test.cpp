@@ -343,11 +343,18 @@ TEST_F(SettingsTest, WrongTypedValuesAreLoggedReplacedByDefaultsAndTheFileRewrit
 }
 
 TEST_F(SettingsTest, AFileThatIsNoJsonIsKeptBesideTheNewOne) {
-    write_file(config(), "{ not json");
-    Settings s(folders());
-    s.set("max_download_speed", 3);
-    EXPECT_EQ(read_file(config().string() + BROKEN_SETTINGS_SUFFIX), "{ not json");
-    EXPECT_EQ(stored()["max_download_speed"], 3);
+    // A mod_data_cache a hundred thousand levels deep must not crash every start.
+    const std::string deep =
+        "{\"mod_data_cache\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
+    for (const std::string& text : {std::string("{ not json"), deep}) {
+        SCOPED_TRACE(text.substr(0, 30));
+        fs::remove(config().string() + BROKEN_SETTINGS_SUFFIX);
+        write_file(config(), text);
+        Settings s(folders());
+        s.set("max_download_speed", 3);
+        EXPECT_EQ(read_file(config().string() + BROKEN_SETTINGS_SUFFIX), text);
+        EXPECT_EQ(stored()["max_download_speed"], 3);
+    }
 }
 
 TEST_F(SettingsTest, PasswordIsStoredProtected) {
