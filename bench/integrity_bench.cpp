@@ -105,7 +105,7 @@ std::vector<veltmark::Mod> make_complete_mods(const fs::path& mods, const fs::pa
         veltmark::add_file_sizes(resume, *info, mods.string());
         std::string resume_bytes;
         lt::bencode(std::back_inserter(resume_bytes), resume);
-        veltmark::MetadataFile file(name);
+        veltmark::MetadataFile file(name, (work / "mods_metadata").string());
         file.set_torrent_url(url);
         file.set_torrent_content(torrent);
         file.set_torrent_resume_data(resume_bytes);
@@ -171,7 +171,6 @@ int main(int argc, char** argv) {
     report_time("check_files_mtime_correct, 100,000 files", "find",
                 best_of(kRounds, mtime_all, run_find), 1.5);
 
-    ::setenv("LOCALAPPDATA", (work / "appdata").c_str(), 1);
     spdlog::set_level(spdlog::level::warn);  // keeps the per-mod lines out of the figures
     const std::vector<veltmark::Mod> records = make_complete_mods(mods, work);
     const auto no_plugins = [](const std::string&, const std::vector<std::string>& files) {
@@ -180,7 +179,7 @@ int main(int argc, char** argv) {
     };
     auto quick_all = [&] {
         for (const auto& mod : records) {
-            if (!veltmark::is_complete_quick(mod, no_plugins)) {
+            if (!veltmark::is_complete_quick(mod, (work / "mods_metadata").string(), no_plugins)) {
                 std::fprintf(stderr, "is_complete_quick answered false for %s\n",
                              mod.foldername.c_str());
                 std::exit(1);
@@ -188,7 +187,7 @@ int main(int argc, char** argv) {
         }
     };
     report_time("is_complete_quick, 50 mods, 100,000 files", "find",
-                best_of(kRounds, quick_all, run_find), 2.0);
+                best_of(kRounds, quick_all, run_find), 1.5);
     spdlog::set_level(spdlog::level::info);
 
     const std::string sha1sum = "sha1sum '" + big.string() + "' > /dev/null";

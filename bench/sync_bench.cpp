@@ -114,10 +114,16 @@ test::FileSizes spread(std::int64_t size, int count) {
     return files;
 }
 
+// Where the mods' metadata files lie.
+fs::path metadata_directory(const fs::path& work) {
+    return work / "mods_metadata";
+}
+
 // The metadata file as the product leaves it before a sync: the torrent is
 // cached, so the sync needs no master server.
-void cache_torrent(const std::string& name, const std::string& url, const std::string& torrent) {
-    veltmark::MetadataFile file(name);
+void cache_torrent(const fs::path& work, const std::string& name, const std::string& url,
+                   const std::string& torrent) {
+    veltmark::MetadataFile file(name, metadata_directory(work));
     file.read_data(true);
     file.set_torrent_url(url);
     file.set_torrent_content(torrent);
@@ -130,17 +136,17 @@ void no_port_mapping(lt::settings_pack& pack) {
     pack.set_bool(lt::settings_pack::enable_lsd, false);
 }
 
-// The sync process: argv names the mods directory and the mods; LOCALAPPDATA
-// holds their metadata files. Prints the seconds from its start to the end of
-// the sync.
+// The sync process: argv names the metadata directory, the mods directory and
+// the mods. Prints the seconds from its start to the end of the sync.
 int sync_child(int argc, char** argv, Clock::time_point start) {
     // Standard output carries the figure.
     spdlog::set_default_logger(spdlog::stderr_color_mt("sync"));
     spdlog::set_level(std::getenv("SYNC_BENCH_LOG") ? spdlog::level::info : spdlog::level::warn);
-    const std::string mods_dir = argv[2];
+    const std::string metadata_dir = argv[2];
+    const std::string mods_dir = argv[3];
     std::vector<veltmark::Mod> mods;
-    for (int i = 3; i < argc; ++i) {
-        veltmark::MetadataFile file(argv[i]);
+    for (int i = 4; i < argc; ++i) {
+        veltmark::MetadataFile file(argv[i], metadata_dir);
         file.read_data();
         mods.emplace_back(argv[i], false, mods_dir, file.get_torrent_url());
     }
@@ -148,7 +154,8 @@ int sync_child(int argc, char** argv, Clock::time_point start) {
     veltmark::ConnectionWrapper connection("sync", ends.first, true);
     bool ok = false;
     {
-        veltmark::TorrentSyncer syncer(connection, std::move(mods), 0, 0, no_port_mapping);
+        veltmark::TorrentSyncer syncer(connection, std::move(mods), metadata_dir, 0, 0,
+                                       no_port_mapping);
         ok = syncer.sync();
         std::printf("%.3f\n", seconds_since(start));
         std::fflush(stdout);
@@ -176,8 +183,9 @@ void download_bench(const fs::path& work, std::int64_t size) {
          "--dir=" + aria.string(), torrent_file.string()});
     if (reference.status != 0) throw std::runtime_error("aria2c failed");
 
-    cache_torrent("@bench", "http://127.0.0.1:1/bench.torrent", torrent);
-    const ChildRun syncer = run_child({self_executable(), "--sync-child", mods.string(), "@bench"});
+    cache_torrent(work, "@bench", "http://127.0.0.1:1/bench.torrent", torrent);
+    const ChildRun syncer = run_child({self_executable(), "--sync-child",
+                                       metadata_directory(work).string(), mods.string(), "@bench"});
     if (syncer.status != 0) throw std::runtime_error("the sync failed");
     if (!fs::exists(mods / "@bench") || fs::file_size(mods / "@bench/addons/part_0.pbo") !=
                                             fs::file_size(source / "@bench/addons/part_0.pbo"))
@@ -209,10 +217,11 @@ void install_bench(const fs::path& work, std::int64_t size) {
         const std::string name = "@complete_" + std::to_string(m);
         test::write_random_files(mods / name, spread(size / mod_count, 50), 100 + m);
         torrents.push_back(test::make_torrent(mods / name, "http://127.0.0.1:1/announce"));
-        cache_torrent(name, "http://127.0.0.1:1/" + name + ".torrent", torrents.back());
+        cache_torrent(work, name, "http://127.0.0.1:1/" + name + ".torrent", torrents.back());
         names.push_back(name);
     }
-    std::vector<std::string> argv = {self_executable(), "--sync-child", mods.string()};
+    std::vector<std::string> argv = {self_executable(), "--sync-child",
+                                     metadata_directory(work).string(), mods.string()};
     argv.insert(argv.end(), names.begin(), names.end());
     // The first sync checks the files and leaves the mods complete with resume data.
     if (run_child(argv).status != 0) throw std::runtime_error("the first sync failed");
@@ -258,7 +267,7 @@ void install_bench(const fs::path& work, std::int64_t size) {
 
 int main(int argc, char** argv) {
     const auto start = Clock::now();
-    if (argc >= 3 && std::string(argv[1]) == "--sync-child") return sync_child(argc, argv, start);
+    if (argc >= 4 && std::string(argv[1]) == "--sync-child") return sync_child(argc, argv, start);
     if (argc < 2) {
         std::fprintf(stderr, "Usage: %s <empty work folder> [download GiB] [install GiB]\n",
                      argv[0]);
@@ -267,8 +276,7 @@ int main(int argc, char** argv) {
     const fs::path work = fs::absolute(argv[1]);
     const double download_gib = argc > 2 ? std::stod(argv[2]) : 1.0;
     const double install_gib = argc > 3 ? std::stod(argv[3]) : 10.0;
-    fs::create_directories(work / "local");
-    setenv("LOCALAPPDATA", (work / "local").c_str(), 1);
+    fs::create_directories(metadata_directory(work));
     spdlog::set_level(spdlog::level::warn);
     try {
         if (download_gib > 0) download_bench(work, static_cast<std::int64_t>(download_gib * GiB));

@@ -11,7 +11,7 @@ PACKAGES=(
   libtorrent-rasterbar-dev libcurl4-openssl-dev libssh-dev nlohmann-json3-dev
   libspdlog-dev libfmt-dev libcli11-dev libboost-dev libssl-dev libicu-dev libzip-dev zlib1g-dev
   libsdl2-mixer-dev libboost-stacktrace-dev googletest libgtest-dev libgmock-dev
-  openssh-server opentracker libcpp-httplib-dev
+  openssh-server opentracker libcpp-httplib-dev xvfb x11-utils
   aria2 mktorrent hyperfine time
 )
 missing=()

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "config/devmode.h"
 #include "game/registry.h"
 #include "game/software_not_installed.h"
-#include "utils/devmode.h"
 #include "utils/started_process.h"
 
 namespace veltmark {

@@ -7,6 +7,7 @@
 
 #include "game/requirements.h"
 #include "game/steam.h"
+#include "utils/message_box_error.h"
 #include "utils/system_processes.h"
 
 namespace veltmark {
@@ -59,6 +60,9 @@ void arma_not_found_workaround(const GameContext& context, std::function<void()>
             } catch (const std::system_error&) {
                 on_failure();
                 return;
+            } catch (const MessageBoxError& e) {
+                // A declined elevation: the player is told, and the wait goes on.
+                ui.show_critical_box(e.text(), e.title());
             }
             ui.call_every(std::chrono::seconds(1), [&arma, &ui, popup, on_success] {
                 spdlog::info("Workaround: tick");

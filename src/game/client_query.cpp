@@ -10,7 +10,6 @@
 #include <charconv>
 
 #include "game/io_deadline.h"
-#include "utils/critical_messagebox.h"
 #include "utils/stack_trace.h"
 #include "utils/unicode_helpers.h"
 
@@ -296,18 +295,22 @@ bool ClientQuery::auth_call_present() {
     }
 }
 
+ClientQueryApiKeyMissing::ClientQueryApiKeyMissing()
+    : MessageBoxError(
+          "Teamspeak detection error!",
+          "\nTeamspeak clientquery requires api_key but it it could not  be found on disk!\n"
+          "The Teamspeak server detection will not work correctly!\n") {}
+
 bool ClientQuery::init(const std::optional<std::string>& api_key, const std::string& host,
-                       std::uint16_t port) {
+                       std::uint16_t port, const ErrorReport& report) {
     if (!connect(host, port)) return false;
     receive(true);
     if (auth_call_present()) {
         if (api_key) {
             authenticate(*api_key);
         } else {
-            MessageBox(
-                "\nTeamspeak clientquery requires api_key but it it could not  be found on disk!\n"
-                "The Teamspeak server detection will not work correctly!\n",
-                "Teamspeak detection error!");
+            spdlog::error("ClientQuery: The client demands an api key, but none was found");
+            if (report) report(ClientQueryApiKeyMissing());
         }
     }
     return true;
@@ -346,10 +349,11 @@ std::vector<std::string> ClientQuery::get_servers_connected() {
 
 std::vector<std::string> get_TS_servers_connected(const std::optional<std::string>& api_key,
                                                   const std::string& host, std::uint16_t port,
-                                                  ClientQueryTimeouts timeouts) {
+                                                  ClientQueryTimeouts timeouts,
+                                                  const ErrorReport& report) {
     ClientQuery query(timeouts);
     try {
-        if (!query.init(api_key, host, port)) return {};
+        if (!query.init(api_key, host, port, report)) return {};
         return query.get_servers_connected();
     } catch (const ClientQueryException& e) {
         spdlog::error("ClientQuery: {}", e.what());

@@ -11,7 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "utils/message_box_error.h"
+
 namespace veltmark {
+
+// The client demands authentication but no api key was found. The exchange
+// goes on unauthenticated; the report shows this box.
+class ClientQueryApiKeyMissing : public MessageBoxError {
+  public:
+    ClientQueryApiKeyMissing();
+};
 
 // A command that failed: the client's error number and message, or one of
 // ours (-1: no status line or no number in it, -2: no reply at all).
@@ -57,9 +66,10 @@ class ClientQuery {
 
     // False when no connection could be made.
     bool connect(const std::string& host = DEFAULT_HOST, std::uint16_t port = DEFAULT_PORT);
-    // Connects, reads the greeting and authenticates when the client demands it.
+    // Connects, reads the greeting and authenticates when the client demands
+    // it; without a key it hands ClientQueryApiKeyMissing to report and goes on.
     bool init(const std::optional<std::string>& api_key, const std::string& host = DEFAULT_HOST,
-              std::uint16_t port = DEFAULT_PORT);
+              std::uint16_t port = DEFAULT_PORT, const ErrorReport& report = {});
     // All lines of the reply; fails with ClientQueryException unless its status is 0.
     std::vector<std::string> run_command(const std::string& command);
     void authenticate(const std::string& api_key);
@@ -100,9 +110,11 @@ class ClientQuery {
 };
 
 // The addresses of the servers the running TeamSpeak client is connected to,
-// or an empty list on any failure. Blocks the calling thread.
+// or an empty list on any failure. Blocks the calling thread. A missing api
+// key goes to report.
 std::vector<std::string> get_TS_servers_connected(
     const std::optional<std::string>& api_key, const std::string& host = ClientQuery::DEFAULT_HOST,
-    std::uint16_t port = ClientQuery::DEFAULT_PORT, ClientQueryTimeouts timeouts = {});
+    std::uint16_t port = ClientQuery::DEFAULT_PORT, ClientQueryTimeouts timeouts = {},
+    const ErrorReport& report = {});
 
 }  // namespace veltmark

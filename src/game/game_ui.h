@@ -16,6 +16,9 @@ class GameUi {
     // A plain-text message box queued in the popup chain, with its "Ok" button.
     virtual void queue_message(const std::string& text, const std::string& title) = 0;
 
+    // The critical message box: plain text, shown at once and waited for.
+    virtual void show_critical_box(const std::string& text, const std::string& title) = 0;
+
     // A markup message box without button whose closing is refused
     // (cancel_dismiss), opened on top at once, outside the popup chain. It
     // stays until the launcher is closed.

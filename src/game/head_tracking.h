@@ -3,9 +3,9 @@
 // behave alike; they differ only by the facts in their HeadTracker record.
 #include <string>
 
+#include "config/devmode.h"
 #include "game/registry.h"
 #include "game/software_not_installed.h"
-#include "utils/devmode.h"
 
 namespace veltmark {
 

@@ -7,10 +7,10 @@
 #include <functional>
 #include <vector>
 
+#include "config/launcher_configuration.h"
 #include "game/steam.h"
 #include "utils/caseless_lookup.h"
 #include "utils/exe_version_checker.h"
-#include "utils/launcher_configuration.h"
 
 namespace veltmark {
 

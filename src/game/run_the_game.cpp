@@ -10,6 +10,7 @@
 #include "game/game_parameters.h"
 #include "game/head_tracking.h"
 #include "game/steam.h"
+#include "utils/message_box_error.h"
 #include "utils/unicode_helpers.h"
 
 namespace veltmark {
@@ -41,11 +42,19 @@ std::string fill(std::string text, const std::string& value) {
     return text;
 }
 
-// A companion program that cannot start is logged; the game still starts.
+void show_box(GameUi& ui, const MessageBoxError& error) {
+    ui.show_critical_box(error.text(), error.title());
+}
+
+// A companion program that cannot start is logged (and its box shown, when
+// it has one); the game still starts.
 template <typename Start>
-void start_companion(const char* what, Start start) {
+void start_companion(GameUi& ui, const char* what, Start start) {
     try {
         start();
+    } catch (const MessageBoxError& e) {
+        spdlog::error("Third party: Could not run {}: {}", what, e.title());
+        show_box(ui, e);
     } catch (const std::exception& e) {
         spdlog::error("Third party: Could not run {}: {}", what, e.what());
     }
@@ -100,7 +109,10 @@ void run_the_game(const GameContext& context, const std::vector<std::string>& mo
     if (is_on(sources.overrides.get_ts_run_on_start())) {
         const auto addresses = teamspeak_addresses(teamspeak);
         if (!addresses.empty())
-            start_companion("TeamSpeak", [&] { context.teamspeak.run_and_connect(addresses); });
+            start_companion(context.ui, "TeamSpeak", [&] {
+                context.teamspeak.run_and_connect(
+                    addresses, [&](const MessageBoxError& e) { show_box(context.ui, e); });
+            });
     } else {
         spdlog::info("Third party: Not running teamspeak because of devmode settings.");
     }
@@ -117,7 +129,7 @@ void run_the_game(const GameContext& context, const std::vector<std::string>& mo
     for (const auto& tracker : trackers) {
         if (!is_on(context.settings.get(tracker.setting))) continue;
         spdlog::info(tracker.trying);
-        start_companion(tracker.program.log_name, [&] {
+        start_companion(context.ui, tracker.program.log_name, [&] {
             run_head_tracker(tracker.program, sources.overrides, *sources.registry);
         });
     }
@@ -138,6 +150,8 @@ void run_the_game(const GameContext& context, const std::vector<std::string>& mo
         context.ui.queue_message(STEAM_NOT_INSTALLED_TEXT, STEAM_NOT_INSTALLED_TITLE);
     } catch (const std::system_error& e) {
         context.ui.queue_message(fill(LAUNCH_ERROR_TEXT, e.code().message()), LAUNCH_ERROR_TITLE);
+    } catch (const MessageBoxError& e) {
+        show_box(context.ui, e);
     }
 }
 

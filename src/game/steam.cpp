@@ -7,7 +7,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "utils/devmode.h"
+#include "config/devmode.h"
 #include "utils/unicode_helpers.h"
 
 namespace veltmark {

@@ -11,9 +11,9 @@
 #include <system_error>
 #include <variant>
 
+#include "config/devmode.h"
 #include "game/ts3server_link.h"
 #include "game/ts_ini.h"
-#include "utils/devmode.h"
 #include "utils/file_hashing.h"
 #include "utils/system_processes.h"
 #include "utils/unicode_helpers.h"
@@ -98,7 +98,7 @@ Environment system_environment() {
     environment.executable_override = overrides.path_override("ts_executable");
     environment.addon_installer_override = overrides.path_override("ts_addon_installer");
     environment.install_location_override = overrides.path_override("ts_install_location");
-    environment.config_location_override = overrides.path_override("ts_config_location");
+    environment.config_location_override = overrides.text_override("ts_config_location");
     return environment;
 }
 
@@ -190,12 +190,13 @@ bool is_teamspeak_running(const Environment& environment) {
 }
 
 std::unique_ptr<StartedProcess> run_and_connect(const std::vector<std::string>& addresses,
-                                                const Environment& environment) {
+                                                const Environment& environment,
+                                                const ErrorReport& report) {
     if (addresses.empty()) throw std::invalid_argument("run_and_connect: No TeamSpeak address");
     if (is_teamspeak_running(environment)) {
         const auto connected = get_TS_servers_connected(
             get_api_key(environment), environment.clientquery_host, environment.clientquery_port,
-            environment.clientquery_timeouts);
+            environment.clientquery_timeouts, report);
         for (const auto& address : addresses) {
             const std::string host = address.substr(0, address.find(':'));
             if (std::find(connected.begin(), connected.end(), host) != connected.end()) {

@@ -74,12 +74,14 @@ bool is_teamspeak_running(const Environment& environment = system_environment())
 // Makes the client join the first of the addresses, unless it already runs
 // connected to the host of one of them. The client gets the "ts3server://"
 // link as its only argument, without a shell in between. Returns the
-// started client (to wait for it, or not), or null when nothing was started
-// or an elevated start was declined. Throws std::invalid_argument for an
-// empty list, std::system_error when the client cannot be started.
+// started client (to wait for it, or not), or null when nothing was started.
+// A missing ClientQuery api key goes to report and the client is started as
+// if it were connected nowhere. Throws std::invalid_argument for an empty
+// list, ElevationDeclinedError or std::system_error when the client cannot be
+// started.
 std::unique_ptr<StartedProcess> run_and_connect(
     const std::vector<std::string>& addresses,
-    const Environment& environment = system_environment());
+    const Environment& environment = system_environment(), const ErrorReport& report = {});
 
 // The ClientQuery api key from the client's configuration, or nothing when
 // it cannot be read. Fails when the configuration location cannot be told.

@@ -6,9 +6,9 @@ TeamspeakHooks teamspeak_hooks(teamspeak::Environment environment) {
     return {
         .check_installed = [environment] { teamspeak::check_installed(environment); },
         .run_and_connect =
-            [environment](const std::vector<std::string>& addresses) {
+            [environment](const std::vector<std::string>& addresses, const ErrorReport& report) {
                 // The client is left to run; nobody waits for it.
-                teamspeak::run_and_connect(addresses, environment);
+                teamspeak::run_and_connect(addresses, environment, report);
             },
         .get_executable_path =
             [environment] { return teamspeak::get_executable_path(environment); },

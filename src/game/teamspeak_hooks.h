@@ -14,8 +14,10 @@ struct TeamspeakHooks {
     // for the player.
     std::function<void()> check_installed;
     // Joins the client to the first address unless it is connected to one of
-    // them; the list is never empty.
-    std::function<void(const std::vector<std::string>& addresses)> run_and_connect;
+    // them; the list is never empty. Failures the player must see but that
+    // do not stop the start go to report.
+    std::function<void(const std::vector<std::string>& addresses, const ErrorReport& report)>
+        run_and_connect;
     // The locations the troubleshooting box shows; each may fail in any way.
     std::function<std::string()> get_executable_path;
     std::function<std::string()> get_addon_installer_path;

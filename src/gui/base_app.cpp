@@ -7,31 +7,34 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "config/launcher_configuration.h"
+#include "config/program_folders.h"
+#include "gui/critical_messagebox.h"
 #include "gui/gui_application.h"
 #include "gui/main_window/launcher_window_setup.h"
 #include "utils/browser.h"
-#include "utils/launcher_configuration.h"
-#include "utils/paths.h"
 
 namespace veltmark {
 
 namespace {
 
 // Tests and the start-up benchmark: report the window when its first frame is
-// on screen, then quit.
+// on screen, then quit; or only report it.
 constexpr const char* QUIT_AFTER_FIRST_FRAME_ENV = "VELTMARK_QUIT_AFTER_FIRST_FRAME";
+constexpr const char* REPORT_FIRST_FRAME_ENV = "VELTMARK_REPORT_FIRST_FRAME";
 
-void report_first_frame(QQuickWindow* window) {
+void report_first_frame(QQuickWindow* window, bool quit) {
     QObject::connect(
         window, &QQuickWindow::frameSwapped, window,
-        [window] {
+        [window, quit] {
             const bool frameless = window->flags().testFlag(Qt::FramelessWindowHint);
             const bool resizable = window->minimumSize() != window->maximumSize();
             std::printf("Window: first frame: title=\"%s\" size=%dx%d resizable=%s border=%s\n",
                         window->title().toUtf8().constData(), window->width(), window->height(),
                         resizable ? "yes" : "no", frameless ? "no" : "yes");
             std::fflush(stdout);
-            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+            if (quit)
+                QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
         },
         Qt::SingleShotConnection);
 }
@@ -65,7 +68,11 @@ void BaseApp::play_sound(const QString& name) {
 
 void BaseApp::open_hyperlink(const QString& path) {
     if (path.isEmpty()) return;
-    veltmark::open_hyperlink(path.toStdString());
+    try {
+        veltmark::open_hyperlink(path.toStdString());
+    } catch (const MessageBoxError& e) {
+        show_error_box(e);
+    }
 }
 
 int BaseApp::run() {
@@ -88,9 +95,10 @@ int BaseApp::run() {
             },
             Qt::SingleShotConnection);
     }
-    if (std::getenv(QUIT_AFTER_FIRST_FRAME_ENV)) {
+    const bool quit = std::getenv(QUIT_AFTER_FIRST_FRAME_ENV) != nullptr;
+    if (quit || std::getenv(REPORT_FIRST_FRAME_ENV)) {
         if (auto* window = qobject_cast<QQuickWindow*>(engine_->rootObjects().first()))
-            report_first_frame(window);
+            report_first_frame(window, quit);
     }
     auto* gui = qobject_cast<GuiApplication*>(QCoreApplication::instance());
     return gui ? gui->run_loop() : QGuiApplication::exec();

@@ -3,8 +3,6 @@
 #include <spdlog/spdlog.h>
 
 #include "game/run_the_game.h"
-#include "utils/devmode.h"
-#include "utils/logging.h"
 
 namespace veltmark {
 
@@ -37,8 +35,6 @@ void answer_yes_no_questions(const std::shared_ptr<BackgroundTask>& task, YesNoP
 
 ModManager::ModManager(Settings& settings, TaskContext tasks)
     : settings_(settings), tasks_(std::move(tasks)) {
-    auto level = devmode().get_log_level();
-    set_log_level(level.is_string() ? level.get<std::string>() : "info");
     reset();
 }
 

@@ -5,9 +5,9 @@
 #include <QtGlobal>
 #include <cstdlib>
 
+#include "gui/critical_messagebox.h"
 #include "sync/libtorrent_version.h"
 #include "utils/crash_report.h"
-#include "utils/critical_messagebox.h"
 #include "utils/numeric_version.h"
 
 namespace veltmark {

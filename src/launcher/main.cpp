@@ -2,13 +2,20 @@
 // or, with --background-task, one background task without any window.
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "config/devmode.h"
+#include "config/launcher_configuration.h"
+#include "config/program_folders.h"
 #include "game/arma.h"
 #include "gui/background_task.h"
 #include "gui/base_app.h"
+#include "gui/critical_messagebox.h"
 #include "gui/gui_application.h"
+#include "gui/qt_start_guard.h"
+#include "gui/quit_on_signals.h"
 #include "launcher/library_check.h"
 #include "launcher/unpack.h"
 #include "tasks/child_runner.h"
@@ -16,8 +23,6 @@
 #include "utils/build_info.h"
 #include "utils/command_line.h"
 #include "utils/crash_report.h"
-#include "utils/critical_messagebox.h"
-#include "utils/devmode.h"
 #include "utils/logging.h"
 #include "utils/paths.h"
 #include "utils/settings.h"
@@ -26,6 +31,14 @@
 namespace veltmark {
 
 namespace {
+
+// Help goes to standard output, a bad option's usage to standard error.
+int print_for(const CommandLineExit& request) {
+    FILE* out = request.exit_code == 0 ? stdout : stderr;
+    std::fputs(request.text.c_str(), out);
+    std::fflush(out);
+    return request.exit_code;
+}
 
 // An error that leaves the launcher's GUI loop is shown with the build and its
 // trace; the process then ends normally.
@@ -57,6 +70,27 @@ int start(int argc, char** argv) {
                                     launcher_task_table());
     check_gui_toolkit_requirements();
 
+    // The configuration, the launcher's folders and the developer overrides
+    // are found once, here, and handed to what works with them.
+    try {
+        launcher_config();
+    } catch (const ConfigError& e) {
+        spdlog::critical("Config: {}", e.what());
+        MessageBox(e.what(), "Error");
+        return 1;
+    }
+    const LauncherFolders folders = find_launcher_folders();
+    set_launcher_folders(folders);
+    init_logging("info", folders.log_file());
+
+    LauncherOptions options;
+    try {
+        options = parse_command_line(launcher_arguments({args.begin() + 1, args.end()}),
+                                     launcher_config().executable_name);
+    } catch (const CommandLineExit& e) {
+        return print_for(e);
+    }
+
     // The GUI toolkit takes the arguments up to the first "--"; the launcher the rest.
     int qt_argc = argc;
     for (int i = 1; i < argc; ++i) {
@@ -65,28 +99,42 @@ int start(int argc, char** argv) {
             break;
         }
     }
-    const std::string log_file = get_launcher_directory({"launcher.log"});
-    init_logging("info", log_file);
-    std::optional<Settings> settings;
-    try {
-        settings.emplace(launcher_arguments({args.begin() + 1, args.end()}), find_arma_folder);
-    } catch (const CommandLineExit& e) {
-        exit_for(e);
+    std::unique_ptr<GuiApplication> qt_app;
+    {
+        QtStartGuard guard;
+        qt_app = std::make_unique<GuiApplication>(qt_argc, argv);
     }
-    set_log_level(devmode().get_log_level().get<std::string>());
+    quit_on_signals(*qt_app);
 
-    GuiApplication qt_app(qt_argc, argv);
+    Settings settings(folders, find_arma_folder);
+    try {
+        settings.apply_options(options);
+    } catch (const SettingDirectoryError& e) {
+        show_error_box(e);
+    }
+
+    try {
+        install_devmode(load_devmode_of_this_program());
+    } catch (const DevmodeError& e) {
+        MessageBox(devmode_error_text(e), DEVMODE_ERROR_TITLE);
+        return 1;
+    }
+    set_log_level(devmode().log_level());
+    // Publishing cannot do without its keys; their absence is a crash report.
+    devmode().require_publishing_keys();
+
     spdlog::info("Para: Starting MAIN PROCESS");
-    const TaskContext tasks = TaskContext::for_this_program(&launcher_task_table(), log_file);
+    const TaskContext tasks =
+        TaskContext::for_this_program(&launcher_task_table(), folders.log_file());
     int code = 0;
-    const auto update = settings->get("update");
+    const auto update = settings.get("update");
     if (update.is_string() && !update.get<std::string>().empty()) {
         std::printf("launching self updater\n");
         std::fflush(stdout);
-        SelfUpdaterApp app(*settings, tasks);
+        SelfUpdaterApp app(settings, tasks);
         code = app.run();
     } else {
-        code = run_launcher(qt_app, *settings, tasks);
+        code = run_launcher(*qt_app, settings, tasks);
     }
     BackgroundTask::stop_all_children();
     remove_unpacked_resources();

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
+#include "config/devmode.h"
 #include "sync/metadata_parsing.h"
-#include "utils/devmode.h"
-#include "utils/logging.h"
+#include "utils/paths.h"
 
 namespace veltmark {
 
@@ -16,15 +16,6 @@ void mark_selected(std::vector<Mod>& mods, const std::vector<std::string>& selec
     for (auto& m : mods)
         if (std::find(selected.begin(), selected.end(), m.foldername) != selected.end())
             m.selected = true;
-}
-
-std::vector<std::string> mods_filter() {
-    auto value = devmode().get_mods_filter();
-    if (!value.is_array()) return {};
-    std::vector<std::string> prefixes;
-    for (const auto& p : value)
-        if (p.is_string()) prefixes.push_back(p.get<std::string>());
-    return prefixes;
 }
 
 }  // namespace
@@ -58,12 +49,17 @@ void from_json(const nlohmann::json& j, CheckResult& result) {
     result.battleye = battleye.is_null() ? std::nullopt : std::optional<bool>(battleye.get<bool>());
 }
 
+CheckTaskEnvironment system_check_task_environment() {
+    std::vector<std::string> prefixes;
+    for (const auto& prefix : devmode().get_mods_filter(nlohmann::json::array()))
+        if (prefix.is_string()) prefixes.push_back(prefix.get<std::string>());
+    return {launcher_folders().metadata_directory(), std::move(prefixes)};
+}
+
 void prepare_and_check(ConnectionWrapper& connection, const std::string& mods_dir,
                        const std::string& launcher_dir, nlohmann::json document,
-                       const std::vector<std::string>& selected) {
-    auto level = devmode().get_log_level();
-    set_log_level(level.is_string() ? level.get<std::string>() : "info");
-
+                       const std::vector<std::string>& selected,
+                       const CheckTaskEnvironment& environment) {
     std::optional<Mod> launcher;
     std::vector<Mod> mods;
     std::vector<Server> servers;
@@ -86,7 +82,7 @@ void prepare_and_check(ConnectionWrapper& connection, const std::string& mods_di
         mark_selected(server_mods, selected);
         server.set_mods(std::move(server_mods));
     }
-    if (auto prefixes = mods_filter(); !prefixes.empty()) {
+    if (const auto& prefixes = environment.mods_filter; !prefixes.empty()) {
         apply_mods_filter(mods, prefixes);
         for (auto& server : servers) {
             auto server_mods = server.get_mods();
@@ -96,10 +92,11 @@ void prepare_and_check(ConnectionWrapper& connection, const std::string& mods_di
     }
 
     connection.progress({{"msg", "Checking mods"}}, 0.0);
-    if (launcher) launcher->is_complete();
+    const std::string& metadata_directory = environment.metadata_directory;
+    if (launcher) launcher->is_complete(metadata_directory);
     for (auto& server : servers)
-        for (auto& m : server.mods) m.is_complete();
-    for (auto& m : mods) m.is_complete();
+        for (auto& m : server.mods) m.is_complete(metadata_directory);
+    for (auto& m : mods) m.is_complete(metadata_directory);
 
     connection.resolve(CheckResult{"Checking mods finished", std::move(mods), std::move(launcher),
                                    std::move(servers), std::move(teamspeak), battleye});

@@ -16,6 +16,17 @@ namespace veltmark {
 // list of prefixes keeps everything.
 void apply_mods_filter(std::vector<Mod>& mods, const std::vector<std::string>& prefixes);
 
+// What the check task takes from its process besides its arguments.
+struct CheckTaskEnvironment {
+    // Where the mods' metadata files lie (LauncherFolders::metadata_directory).
+    std::string metadata_directory;
+    // The developer overrides' mods_filter; empty keeps every mod.
+    std::vector<std::string> mods_filter;
+};
+
+// The process's launcher folders and developer overrides.
+CheckTaskEnvironment system_check_task_environment();
+
 // The resolve of the check: the records with their completeness judged.
 struct CheckResult {
     std::string msg;
@@ -34,6 +45,7 @@ void from_json(const nlohmann::json& j, CheckResult& result);
 // record judged; resolves with a CheckResult.
 void prepare_and_check(ConnectionWrapper& connection, const std::string& mods_directory,
                        const std::string& launcher_directory, nlohmann::json document,
-                       const std::vector<std::string>& selected_optional_mods);
+                       const std::vector<std::string>& selected_optional_mods,
+                       const CheckTaskEnvironment& environment);
 
 }  // namespace veltmark

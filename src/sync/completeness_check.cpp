@@ -3,7 +3,6 @@
 #include <spdlog/spdlog.h>
 
 #include <libtorrent/bdecode.hpp>
-#include <libtorrent/torrent_info.hpp>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -11,7 +10,6 @@
 #include "sync/integrity.h"
 #include "sync/metadata_file.h"
 #include "sync/torrent_file_list.h"
-#include "sync/torrent_utils.h"
 
 namespace veltmark {
 
@@ -31,9 +29,10 @@ struct StoredState {
     std::optional<std::string> resume_data;
 };
 
-std::optional<StoredState> read_stored_state(const std::string& foldername) {
+std::optional<StoredState> read_stored_state(const std::string& foldername,
+                                             const std::string& metadata_directory) {
     try {
-        MetadataFile file(foldername);
+        MetadataFile file(foldername, metadata_directory);
         file.read_data();
         StoredState state;
         state.force_creator_complete = file.get_force_creator_complete();
@@ -73,9 +72,10 @@ std::optional<std::vector<FileSizeAndTime>> recorded_files(const std::string& re
 
 }  // namespace
 
-bool is_complete_quick(const Mod& mod, const TsPluginsCheck& ts_plugins_installed) {
+bool is_complete_quick(const Mod& mod, const std::string& metadata_directory,
+                       const TsPluginsCheck& ts_plugins_installed) {
     spdlog::info("Is_complete: Checking mod {} for completeness...", mod.foldername);
-    const std::optional<StoredState> stored = read_stored_state(mod.foldername);
+    const std::optional<StoredState> stored = read_stored_state(mod.foldername, metadata_directory);
     if (!stored)
         return refuse(
             "Is_complete: Metadata file could not be read successfully. Marking as not complete");
@@ -95,13 +95,13 @@ bool is_complete_quick(const Mod& mod, const TsPluginsCheck& ts_plugins_installe
 
     if (!stored->torrent_content || stored->torrent_content->empty())
         return refuse("Is_complete: Could not get torrent file content. Marking as not complete");
-    std::shared_ptr<const lt::torrent_info> info;
+    TorrentFiles torrent;
     try {
-        info = get_torrent_info_from_bytestring(*stored->torrent_content);
+        torrent = read_torrent_files(*stored->torrent_content, mod.foldername);
     } catch (const std::exception&) {
         return refuse("Is_complete: Could not parse torrent file content. Marking as not complete");
     }
-    if (file_outside_folder(*info, mod.foldername))
+    if (torrent.outside)
         return refuse(
             "Is_complete: Torrent files lie outside the mod folder. Marking as not complete");
 
@@ -111,7 +111,7 @@ bool is_complete_quick(const Mod& mod, const TsPluginsCheck& ts_plugins_installe
     if (!mod.parent_location)
         throw std::logic_error("Mod " + mod.foldername + " has no parent location");
     const std::string& base_directory = *mod.parent_location;
-    const std::vector<TorrentFile> files = torrent_file_list(*info);
+    const std::vector<TorrentFile>& files = torrent.files;
     const auto recorded = recorded_files(*stored->resume_data, files);
     if (!recorded || !check_files_mtime_correct(base_directory, *recorded))
         return refuse(

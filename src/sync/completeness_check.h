@@ -12,7 +12,9 @@ namespace veltmark {
 // [size, mtime] pair per torrent file, pad files left out), the folder holds
 // nothing else, and ts_plugins_installed accepts the torrent's TeamSpeak
 // plug-ins. A folder forced complete by its creator is complete at once.
-// Every refusal is logged at info level.
-bool is_complete_quick(const Mod& mod, const TsPluginsCheck& ts_plugins_installed);
+// Every refusal is logged at info level. The metadata files lie in
+// metadata_directory.
+bool is_complete_quick(const Mod& mod, const std::string& metadata_directory,
+                       const TsPluginsCheck& ts_plugins_installed);
 
 }  // namespace veltmark

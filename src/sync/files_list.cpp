@@ -21,12 +21,10 @@ std::string_view dirname(std::string_view path) {
 
 }  // namespace
 
-ParsedFilesList parse_files_list(const std::vector<std::string>& files_list,
-                                 const std::optional<Checksums>& checksums) {
-    ParsedFilesList parsed;
-    parsed.checksums = checksums;
+ParsedFilesListView parse_files_list_view(const std::vector<std::string>& files_list) {
+    ParsedFilesListView parsed;
     parsed.files.reserve(files_list.size());
-    for (const auto& path : files_list) {
+    for (const std::string_view path : files_list) {
         parsed.files.insert(path);
         // Climb until an ancestor is already known: everything above it is too.
         for (std::string_view dir = dirname(path); !dir.empty();) {
@@ -39,6 +37,17 @@ ParsedFilesList parse_files_list(const std::vector<std::string>& files_list,
             dir = parent;
         }
     }
+    return parsed;
+}
+
+ParsedFilesList parse_files_list(const std::vector<std::string>& files_list,
+                                 const std::optional<Checksums>& checksums) {
+    const ParsedFilesListView view = parse_files_list_view(files_list);
+    ParsedFilesList parsed;
+    parsed.checksums = checksums;
+    for (const std::string_view dir : view.top_dirs) parsed.top_dirs.emplace(dir);
+    for (const std::string_view dir : view.dirs) parsed.dirs.emplace(dir);
+    for (const std::string_view file : view.files) parsed.files.emplace(file);
     return parsed;
 }
 

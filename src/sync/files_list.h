@@ -4,6 +4,7 @@
 // the torrent's root directory and use the system's separator.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -24,5 +25,13 @@ struct ParsedFilesList {
 
 ParsedFilesList parse_files_list(const std::vector<std::string>& files_list,
                                  const std::optional<Checksums>& checksums = std::nullopt);
+
+// The same, as views into the list's own strings, which must outlive them.
+struct ParsedFilesListView {
+    std::unordered_set<std::string_view> top_dirs;
+    std::unordered_set<std::string_view> dirs;
+    std::unordered_set<std::string_view> files;
+};
+ParsedFilesListView parse_files_list_view(const std::vector<std::string>& files_list);
 
 }  // namespace veltmark

@@ -3,10 +3,12 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/file_status.h"
 #include "platform/junction.h"
@@ -22,6 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr char kSeparator = static_cast<char>(fs::path::preferred_separator);
 // Both separators: a list made on another system may carry either.
 constexpr std::string_view kSeparators = "/\\";
 
@@ -74,15 +77,15 @@ std::string_view last_component(std::string_view path) {
     return pos == std::string_view::npos ? path : path.substr(pos + 1);
 }
 
-// One run of the directory check. Every set is keyed by relative paths as
-// spelled in the list, or case-folded where names are matched so; the maps
-// remember the list's own spelling.
+// One run of the directory check. The sets are views into the list's own
+// strings, keyed by the list's spelling, or by the case-folded spelling where
+// names are matched so; then they remember the list's spelling beside it.
 class DirectoryCheck {
   public:
     DirectoryCheck(const std::vector<std::string>& files_list, const std::string& base_directory,
                    Action action, const std::optional<Checksums>& checksums, LetterCase letter_case)
         : action_(action) {
-        ParsedFilesList parsed = parse_files_list(files_list, checksums);
+        const ParsedFilesListView parsed = parse_files_list_view(files_list);
         base_ = absolute_normalised(base_directory);
         prefix_ = join_path(base_, "");
         // Asked where a root directory's content lies: a mod folder may be a
@@ -90,18 +93,19 @@ class DirectoryCheck {
         std::string probe = base_;
         if (!parsed.top_dirs.empty()) {
             std::error_code ec;
-            const fs::path top = fs::canonical(join_path(base_, *parsed.top_dirs.begin()), ec);
+            const fs::path top =
+                fs::canonical(join_path(base_, std::string(*parsed.top_dirs.begin())), ec);
             if (!ec) probe = top.string();
         }
         fold_ = letter_case == LetterCase::ignored || file_system_ignores_case(probe);
 
-        for (auto& path : filter_out_whitelisted(parsed.files)) files_.emplace(key(path), path);
-        for (auto& dir : filter_out_whitelisted(parsed.dirs)) dirs_.emplace(key(dir), dir);
-        for (const auto& top : parsed.top_dirs) top_dirs_.emplace(key(top), top);
-        if (parsed.checksums) {
+        add(files_, parsed.files, true);
+        add(dirs_, parsed.dirs, true);
+        add(top_dirs_, parsed.top_dirs, false);
+        if (checksums) {
             checksums_.emplace();
-            for (const auto& [path, digest] : *parsed.checksums)
-                checksums_->emplace(key(path), digest);
+            for (const auto& [path, digest] : *checksums)
+                checksums_->emplace(fold_ ? casefold(path) : path, digest);
         }
     }
 
@@ -116,21 +120,41 @@ class DirectoryCheck {
     }
 
   private:
-    std::string key(const std::string& path) const { return fold_ ? casefold(path) : path; }
+    // Key -> the list's spelling.
+    using Listed = std::unordered_map<std::string_view, std::string_view>;
+
+    void add(Listed& listed, const std::unordered_set<std::string_view>& paths,
+             bool drop_whitelisted) {
+        listed.reserve(paths.size());
+        for (const std::string_view path : paths) {
+            if (drop_whitelisted && has_whitelisted_name(path)) continue;
+            listed.emplace(fold_ ? std::string_view(folded_.emplace_back(casefold(path))) : path,
+                           path);
+        }
+    }
+
+    // The entry of the set whose key is the relative path's.
+    Listed::iterator find(Listed& listed, std::string_view rel) const {
+        return fold_ ? listed.find(casefold(rel)) : listed.find(rel);
+    }
+    std::size_t erase(Listed& listed, std::string_view rel) const {
+        return fold_ ? listed.erase(casefold(rel)) : listed.erase(rel);
+    }
 
     // Whether the entry named name, whose key is listed under the spelling
     // listed, is that entry: it is when spelled so, or when names are folded
     // and none of the directory's names is the listed spelling.
-    bool is_listed_entry(const std::string& name, const std::string& listed,
-                         const std::vector<std::string>& names_here) const {
+    static bool is_listed_entry(const std::string& name, std::string_view listed,
+                                const std::vector<std::string>& names_here) {
         const std::string_view listed_name = last_component(listed);
         if (name == listed_name) return true;
         return std::find(names_here.begin(), names_here.end(), listed_name) == names_here.end();
     }
 
     bool check_top_directories() {
-        for (const auto& [folded, top] : top_dirs_) {
-            dirs_.erase(folded);
+        for (const auto& [top_key, listed_top] : top_dirs_) {
+            dirs_.erase(top_key);
+            const std::string top(listed_top);
             if (is_whitelist_name(top)) continue;
             const std::string top_path = join_path(base_, top);
             _unlink_safety_assert(base_, top_path, "enter");
@@ -163,20 +187,23 @@ class DirectoryCheck {
 
     bool check_file(const std::string& top_path, const WalkEntry& entry, const std::string& rel_dir,
                     const std::string& name) {
-        const std::string rel = join_path(rel_dir, name);
+        // One buffer for every file's relative path: the walk meets many.
+        rel_.assign(rel_dir);
+        rel_ += kSeparator;
+        rel_ += name;
+        const std::string& rel = rel_;
         if (is_whitelist_name(name)) {
             spdlog::debug("check_mod_directories: File {} in WHITELIST_NAME, skipping...", rel);
-            files_.erase(key(rel));
+            erase(files_, rel);
             return true;
         }
-        const std::string path = join_path(entry.dirpath, name);
-        const std::string rel_key = key(rel);
-        if (const auto it = files_.find(rel_key);
+        if (const auto it = find(files_, rel);
             it != files_.end() && is_listed_entry(name, it->second, entry.filenames)) {
             files_.erase(it);
-            return checksum_matches(rel_key, rel, path);
+            return checksum_matches(rel, entry.dirpath, name);
         }
 
+        const std::string path = join_path(entry.dirpath, name);
         switch (action_) {
             case Action::remove:
                 spdlog::info("check_mod_directories: Removing file: {}", path);
@@ -196,16 +223,16 @@ class DirectoryCheck {
         const std::string rel = join_path(rel_dir, name);
         if (is_whitelist_name(name)) {
             leave_out(entry, name);
-            dirs_.erase(key(rel));
+            erase(dirs_, rel);
             return true;
         }
         const std::string path = join_path(entry.dirpath, name);
-        if (const auto it = dirs_.find(key(rel));
+        if (const auto it = find(dirs_, rel);
             it != dirs_.end() && is_listed_entry(name, it->second, entry.dirnames)) {
             // A link is the listed directory itself; what lies beyond it is not looked at.
             if (is_link(path)) {
                 leave_out(entry, name);
-                links_.push_back(join_path(it->second, ""));
+                links_.push_back(join_path(std::string(it->second), ""));
             }
             dirs_.erase(it);
             return true;
@@ -230,7 +257,8 @@ class DirectoryCheck {
     // Listed files that the walk did not meet: files directly in the base
     // directory, under a passed-over root directory or a link, or missing.
     bool check_files_not_met() {
-        for (const auto& [rel_key, rel] : files_) {
+        for (const auto& [file_key, listed] : files_) {
+            const std::string rel(listed);
             const std::string path = join_path(base_, rel);
             std::error_code ec;
             if (!fs::is_regular_file(path, ec)) {
@@ -239,7 +267,7 @@ class DirectoryCheck {
                 spdlog::info("check_mod_directories: {}", path);
                 return false;
             }
-            if (!checksum_matches(rel_key, rel, path)) return false;
+            if (!checksum_matches(rel, base_, rel)) return false;
         }
         return true;
     }
@@ -252,11 +280,11 @@ class DirectoryCheck {
             return std::any_of(
                        links_.begin(), links_.end(),
                        [&](const std::string& link) { return dir.second.starts_with(link); }) &&
-                   fs::is_directory(join_path(base_, dir.second), ec);
+                   fs::is_directory(join_path(base_, std::string(dir.second)), ec);
         });
         if (dirs_.empty()) return true;
         std::vector<std::string> missing;
-        for (const auto& [dir_key, dir] : dirs_) missing.push_back(dir_key);
+        for (const auto& [dir_key, dir] : dirs_) missing.emplace_back(dir_key);
         std::sort(missing.begin(), missing.end());
         std::string joined;
         for (const auto& dir : missing) joined += (joined.empty() ? "" : ", ") + dir;
@@ -265,14 +293,15 @@ class DirectoryCheck {
         return false;
     }
 
-    // Reading a file to hash it is not an operating-system error of the check:
-    // its std::system_error goes to the caller.
-    bool checksum_matches(const std::string& rel_key, const std::string& rel,
-                          const std::string& path) {
+    // The file rel, found at name in directory, against its checksum, if it
+    // has one. Reading a file to hash it is not an operating-system error of
+    // the check: its std::system_error goes to the caller.
+    bool checksum_matches(const std::string& rel, const std::string& directory,
+                          const std::string& name) {
         if (!checksums_) return true;
-        const auto expected = checksums_->find(rel_key);
+        const auto expected = checksums_->find(fold_ ? casefold(rel) : rel);
         if (expected == checksums_->end()) return true;
-        const std::string computed = sha1(path);
+        const std::string computed = sha1(join_path(directory, name));
         if (computed == expected->second) return true;
         spdlog::info("check_mod_directories: File {} exists but its hash differs from expected.",
                      rel);
@@ -290,12 +319,15 @@ class DirectoryCheck {
     bool fold_ = false;
     std::string base_;
     std::string prefix_;
-    std::unordered_map<std::string, std::string> files_;
-    std::unordered_map<std::string, std::string> dirs_;
-    std::unordered_map<std::string, std::string> top_dirs_;
+    // Case-folded keys; a deque keeps them where the views see them.
+    std::deque<std::string> folded_;
+    Listed files_;
+    Listed dirs_;
+    Listed top_dirs_;
     std::optional<Checksums> checksums_;
     // Listed directories that are links, relative, each with a final separator.
     std::vector<std::string> links_;
+    std::string rel_;
 };
 
 }  // namespace
@@ -310,8 +342,11 @@ bool check_mod_directories(const std::vector<std::string>& files_list,
 bool check_files_mtime_correct(const std::string& base_directory,
                                const std::vector<FileSizeAndTime>& files_data) {
     platform::EntryStatusReader reader;
+    std::string path;  // one buffer for every file
     for (const auto& file : files_data) {
-        const std::string path = join_path(base_directory, file.path);
+        path.assign(base_directory);
+        if (!path.empty() && path.back() != kSeparator && path.back() != '/') path += kSeparator;
+        path += file.path;
         std::error_code ec;
         const auto status = reader.status(path, ec);
         if (!status) {

@@ -2,9 +2,9 @@
 
 #include <spdlog/spdlog.h>
 
+#include "config/launcher_configuration.h"
 #include "json/json_reader.h"
 #include "utils/download_url.h"
-#include "utils/launcher_configuration.h"
 #include "utils/loose_version.h"
 
 namespace veltmark {

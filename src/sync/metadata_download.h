@@ -5,9 +5,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "config/devmode.h"
 #include "config/launcher_config.h"
 #include "tasks/connection_wrapper.h"
-#include "utils/devmode.h"
 
 namespace veltmark {
 

@@ -2,11 +2,13 @@
 
 #include <spdlog/spdlog.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <optional>
+#include <string_view>
 #include <system_error>
 
 #include "json/json_reader.h"
@@ -25,10 +27,70 @@ std::string checked_file_name(const std::string& foldername, const std::string& 
         .string();
 }
 
-}  // namespace
+// The documents that write_data makes: one object whose values are texts of
+// printable ASCII without escapes, booleans or null. Read here in a fraction
+// of the general parser's time, which goes mostly to the long Base64 texts;
+// nothing for any other text, which the general parser then reads (or refuses).
+std::optional<nlohmann::json> parse_plain_object(std::string_view text) {
+    std::size_t at = 0;
+    auto skip_space = [&] {
+        while (at < text.size() &&
+               (text[at] == ' ' || text[at] == '\n' || text[at] == '\r' || text[at] == '\t'))
+            ++at;
+    };
+    auto take = [&](char c) {
+        skip_space();
+        if (at == text.size() || text[at] != c) return false;
+        ++at;
+        return true;
+    };
+    auto take_word = [&](std::string_view word) {
+        if (text.substr(at, word.size()) != word) return false;
+        at += word.size();
+        return true;
+    };
+    auto take_text = [&]() -> std::optional<std::string_view> {
+        if (!take('"')) return std::nullopt;
+        const std::size_t end = text.find('"', at);
+        if (end == std::string_view::npos) return std::nullopt;
+        const std::string_view value = text.substr(at, end - at);
+        for (const char c : value) {
+            if (c < 0x20 || c > 0x7e || c == '\\') return std::nullopt;
+        }
+        at = end + 1;
+        return value;
+    };
 
-MetadataFile::MetadataFile(const std::string& foldername)
-    : MetadataFile(foldername, get_launcher_directory({file_directory})) {}
+    nlohmann::json object = nlohmann::json::object();
+    if (!take('{')) return std::nullopt;
+    if (!take('}')) {
+        do {
+            const auto key = take_text();
+            if (!key || !take(':')) return std::nullopt;
+            skip_space();
+            nlohmann::json value;
+            if (take_word("true")) {
+                value = true;
+            } else if (take_word("false")) {
+                value = false;
+            } else if (take_word("null")) {
+                value = nullptr;
+            } else if (const auto string = take_text()) {
+                value = std::string(*string);
+            } else {
+                return std::nullopt;
+            }
+            // A key given twice keeps its last value, as with the general parser.
+            object[std::string(*key)] = std::move(value);
+        } while (take(','));
+        if (!take('}')) return std::nullopt;
+    }
+    skip_space();
+    if (at != text.size()) return std::nullopt;
+    return object;
+}
+
+}  // namespace
 
 MetadataFile::MetadataFile(const std::string& foldername, const std::string& directory)
     : file_name_(checked_file_name(foldername, directory)) {}
@@ -36,14 +98,18 @@ MetadataFile::MetadataFile(const std::string& foldername, const std::string& dir
 void MetadataFile::read_data(bool ignore_open_errors) {
     data_ = nlohmann::json::object();
     std::ifstream in(file_name_, std::ios::binary);
-    std::stringstream bytes;
-    if (in) bytes << in.rdbuf();
-    if (!in || in.bad()) {
+    if (!in) {
         if (ignore_open_errors) return;
         throw MetadataFileError("Could not read " + file_name_ + ": " + std::strerror(errno));
     }
-    // The parser refuses text that is not UTF-8.
-    auto parsed = try_read_json(bytes.str(), DOCUMENT_LIMITS);
+    // Read in large blocks: the file holds a whole torrent and its resume data.
+    std::string text;
+    std::array<char, 65536> block;
+    for (std::streamsize n; (n = in.rdbuf()->sgetn(block.data(), block.size())) > 0;)
+        text.append(block.data(), static_cast<std::size_t>(n));
+    // The general reader refuses text that is not UTF-8, and any that nests too deep.
+    std::optional<nlohmann::json> parsed = parse_plain_object(text);
+    if (!parsed) parsed = try_read_json(text, DOCUMENT_LIMITS);
     if (!parsed || !parsed->is_object()) {
         if (ignore_open_errors) return;
         throw MetadataFileError(file_name_ + " does not hold a JSON object");

@@ -23,10 +23,9 @@ class MetadataFile {
     static constexpr const char* file_directory = "mods_metadata";
     static constexpr const char* file_extension = ".launcher_meta";
 
-    // The file of this folder name under the launcher directory. Nothing is read yet.
+    // The file of this folder name in directory, the launcher directory's
+    // file_directory (LauncherFolders::metadata_directory). Nothing is read yet.
     // Throws std::invalid_argument for a name that is not one plain folder name.
-    explicit MetadataFile(const std::string& foldername);
-    // The same under another directory that takes the place of launcher directory/mods_metadata.
     MetadataFile(const std::string& foldername, const std::string& directory);
 
     const std::string& get_file_name() const { return file_name_; }

@@ -5,7 +5,7 @@
 
 #include <unordered_map>
 
-#include "utils/launcher_configuration.h"
+#include "config/launcher_configuration.h"
 #include "utils/unicode_helpers.h"
 
 namespace veltmark {

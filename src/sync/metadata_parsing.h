@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "config/devmode.h"
 #include "config/launcher_config.h"
 #include "sync/mod.h"
 #include "sync/server.h"
 #include "tasks/connection_wrapper.h"
-#include "utils/devmode.h"
 
 namespace veltmark {
 

@@ -79,21 +79,24 @@ std::string Mod::to_string() const {
         full_name, display_value(optional_json(torrent_url)), version);
 }
 
-bool Mod::is_complete() {
-    return is_complete([](const std::string& base, const std::vector<std::string>& files) {
-        // Without TeamSpeak a mod's plug-ins cannot be installed: the mod is not
-        // complete, and the sync says why when it tries to install them.
-        try {
-            return teamspeak::are_ts_plugins_installed(base, files);
-        } catch (const TeamspeakNotInstalled& e) {
-            spdlog::warn("Is_complete: TeamSpeak is not installed: {}", e.what());
-            return false;
-        }
-    });
+bool Mod::is_complete(const std::string& metadata_directory) {
+    return is_complete(
+        metadata_directory, [](const std::string& base, const std::vector<std::string>& files) {
+            // Without TeamSpeak a mod's plug-ins cannot be installed: the mod is not
+            // complete, and the sync says why when it tries to install them.
+            try {
+                return teamspeak::are_ts_plugins_installed(base, files);
+            } catch (const TeamspeakNotInstalled& e) {
+                spdlog::warn("Is_complete: TeamSpeak is not installed: {}", e.what());
+                return false;
+            }
+        });
 }
 
-bool Mod::is_complete(const TsPluginsCheck& ts_plugins_installed) {
-    if (!up_to_date) up_to_date = is_complete_quick(*this, ts_plugins_installed);
+bool Mod::is_complete(const std::string& metadata_directory,
+                      const TsPluginsCheck& ts_plugins_installed) {
+    if (!up_to_date)
+        up_to_date = is_complete_quick(*this, metadata_directory, ts_plugins_installed);
     return *up_to_date;
 }
 

@@ -49,10 +49,11 @@ struct Mod {
     std::string to_string() const;
 
     // up_to_date, running the quick completeness check (completeness_check.h)
-    // the first time only.
-    bool is_complete(const TsPluginsCheck& ts_plugins_installed);
+    // against the metadata files in metadata_directory the first time only.
+    bool is_complete(const std::string& metadata_directory,
+                     const TsPluginsCheck& ts_plugins_installed);
     // The same with this system's TeamSpeak plug-in check.
-    bool is_complete();
+    bool is_complete(const std::string& metadata_directory);
     // Marks the mod complete without any check.
     void force_completion() { up_to_date = true; }
     // Whether the mod folder is a link (a junction); false, with an error

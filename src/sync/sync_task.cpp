@@ -12,7 +12,7 @@
 #include "sync/session_settings.h"
 #include "sync/ts3_plugin_presence.h"
 #include "sync/ts_plugin_install.h"
-#include "utils/logging.h"
+#include "utils/paths.h"
 
 namespace veltmark {
 
@@ -23,6 +23,7 @@ using json = nlohmann::json;
 // Whether each element was complete when it arrived: the check's cached
 // verdict, or the quick check now for a record that was never checked.
 std::vector<bool> completeness_before_sync(std::vector<Mod>& elements,
+                                           const std::string& metadata_directory,
                                            const teamspeak::Environment& environment) {
     const TsPluginsCheck plugins_installed = [&](const std::string& base,
                                                  const std::vector<std::string>& files) {
@@ -34,7 +35,8 @@ std::vector<bool> completeness_before_sync(std::vector<Mod>& elements,
         }
     };
     std::vector<bool> complete;
-    for (Mod& element : elements) complete.push_back(element.is_complete(plugins_installed));
+    for (Mod& element : elements)
+        complete.push_back(element.is_complete(metadata_directory, plugins_installed));
     return complete;
 }
 
@@ -55,7 +57,8 @@ std::optional<ModSynchronized> mod_synchronized(const json& progress) {
 }
 
 SyncTaskEnvironment system_sync_task_environment() {
-    SyncTaskEnvironment environment{devmode(), teamspeak::system_environment(), {}};
+    SyncTaskEnvironment environment{
+        devmode(), teamspeak::system_environment(), {}, launcher_folders().metadata_directory()};
     if (const char* address = std::getenv(SYNC_LOOPBACK_ENV); address && *address) {
         environment.session_settings = [address = std::string(address)](lt::settings_pack& pack) {
             restrict_to_loopback(pack, address);
@@ -68,9 +71,9 @@ void sync_all(ConnectionWrapper& connection, std::vector<Mod> elements,
               std::int64_t max_download_speed, std::int64_t max_upload_speed, bool seed,
               const SyncTaskEnvironment& environment) {
     const std::vector<bool> complete_before =
-        completeness_before_sync(elements, environment.teamspeak);
-    TorrentSyncer syncer(connection, elements, max_download_speed, max_upload_speed,
-                         environment.session_settings);
+        completeness_before_sync(elements, environment.metadata_directory, environment.teamspeak);
+    TorrentSyncer syncer(connection, elements, environment.metadata_directory, max_download_speed,
+                         max_upload_speed, environment.session_settings);
 
     const json whitelist = environment.overrides.get_ip_whitelist();
     if (!whitelist.empty()) {
@@ -101,8 +104,6 @@ void sync_all(ConnectionWrapper& connection, std::vector<Mod> elements,
 
 void sync_all(ConnectionWrapper& connection, std::vector<Mod> elements,
               std::int64_t max_download_speed, std::int64_t max_upload_speed, bool seed) {
-    const json level = devmode().get_log_level();
-    set_log_level(level.is_string() ? level.get<std::string>() : "info");
     sync_all(connection, std::move(elements), max_download_speed, max_upload_speed, seed,
              system_sync_task_environment());
 }

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "config/devmode.h"
 #include "game/teamspeak.h"
 #include "sync/torrent_syncer.h"
 #include "tasks/connection_wrapper.h"
 #include "tasks/task_protocol.h"
-#include "utils/devmode.h"
 
 namespace veltmark {
 
@@ -25,10 +25,13 @@ struct SyncTaskEnvironment {
     Devmode overrides;  // ip_whitelist
     teamspeak::Environment teamspeak;
     TorrentSyncer::SettingsHook session_settings;
+    // Where the mods' metadata files lie (LauncherFolders::metadata_directory).
+    std::string metadata_directory;
 };
 
-// The process's developer overrides and TeamSpeak installation; the session
-// as configured, or on loopback when SYNC_LOOPBACK_ENV is set.
+// The process's developer overrides, launcher folders and TeamSpeak
+// installation; the session as configured, or on loopback when
+// SYNC_LOOPBACK_ENV is set.
 SyncTaskEnvironment system_sync_task_environment();
 
 // The progress that tells the user interface that an element is now complete.

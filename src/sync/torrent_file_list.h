@@ -4,6 +4,7 @@
 #include <libtorrent/fwd.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace veltmark {
@@ -32,5 +33,19 @@ std::optional<std::string> path_outside_folder(const std::vector<std::string>& p
 // them counts as lying outside, as it may lead anywhere.
 std::optional<std::string> file_outside_folder(const lt::torrent_info& info,
                                                const std::string& foldername);
+
+// What torrent_file_list and file_outside_folder tell of a torrent.
+struct TorrentFiles {
+    std::vector<TorrentFile> files;
+    std::optional<std::string> outside;
+};
+
+// torrent_file_list and file_outside_folder of the torrent_info that the
+// bencoded bytes make. A v1 torrent whose names are all plain (printable
+// ASCII without separators or characters a file system refuses) and that has
+// no pad files, links or duplicate paths is read straight from its info
+// dictionary, many times faster than a torrent_info is built; any other goes
+// through libtorrent, which throws lt::system_error for bytes it cannot parse.
+TorrentFiles read_torrent_files(std::string_view bytes, const std::string& foldername);
 
 }  // namespace veltmark

@@ -125,10 +125,11 @@ std::optional<std::int64_t> speed_param(const json& params, const char* key) {
 }  // namespace
 
 TorrentSyncer::TorrentSyncer(ConnectionWrapper& result_queue, std::vector<Mod> mods,
-                             std::int64_t max_download_speed, std::int64_t max_upload_speed,
-                             const SettingsHook& settings_hook)
+                             std::string metadata_directory, std::int64_t max_download_speed,
+                             std::int64_t max_upload_speed, const SettingsHook& settings_hook)
     : result_queue(result_queue),
       mods(std::move(mods)),
+      metadata_directory(std::move(metadata_directory)),
       session(make_session_params(max_download_speed, max_upload_speed, settings_hook)) {
     for (Mod& mod : this->mods) {
         mod.finished_hook_ran = false;
@@ -280,7 +281,7 @@ void TorrentSyncer::step_torrent(Mod& mod, bool report) {
 }
 
 void TorrentSyncer::prepare_libtorrent_params(Mod& mod, bool just_seed) {
-    MetadataFile metadata_file(mod.foldername);
+    MetadataFile metadata_file(mod.foldername, metadata_directory);
     metadata_file.read_data(true);
     metadata_file.set_force_creator_complete(false);
     if (!just_seed) metadata_file.set_dirty(true);
@@ -417,7 +418,7 @@ void TorrentSyncer::save_resume_data(Mod& mod) {
     std::string bytes;
     lt::bencode(std::back_inserter(bytes), resume);
 
-    MetadataFile metadata_file(mod.foldername);
+    MetadataFile metadata_file(mod.foldername, metadata_directory);
     metadata_file.read_data();
     metadata_file.set_torrent_resume_data(bytes);
     if (!verified && !metadata_file.get_dirty()) {
@@ -462,7 +463,7 @@ bool TorrentSyncer::torrent_finished_hook(Mod& mod) {
         spdlog::error("Finished_hook: torrent {} has no metadata!", mod.foldername);
         return false;
     }
-    MetadataFile metadata_file(mod.foldername);
+    MetadataFile metadata_file(mod.foldername, metadata_directory);
     metadata_file.read_data();
     mod.files_list = torrent_file_paths(*torrent.torrent_handle.torrent_file());
     if (!check_mod_directories(mod.files_list, mod.parent_location.value(), "remove") ||

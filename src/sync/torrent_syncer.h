@@ -39,10 +39,11 @@ class TorrentSyncer {
     // How long the end of the sync waits for each torrent's resume data.
     static constexpr std::chrono::seconds resume_data_timeout{30};
 
-    // Speeds in KiB per second, 0 for no limit.
+    // The mods' metadata files lie in metadata_directory. Speeds in KiB per
+    // second, 0 for no limit.
     TorrentSyncer(ConnectionWrapper& result_queue, std::vector<Mod> mods,
-                  std::int64_t max_download_speed = 0, std::int64_t max_upload_speed = 0,
-                  const SettingsHook& settings_hook = {});
+                  std::string metadata_directory, std::int64_t max_download_speed = 0,
+                  std::int64_t max_upload_speed = 0, const SettingsHook& settings_hook = {});
     TorrentSyncer(const TorrentSyncer&) = delete;
     TorrentSyncer& operator=(const TorrentSyncer&) = delete;
 
@@ -76,6 +77,7 @@ class TorrentSyncer {
 
     ConnectionWrapper& result_queue;
     std::vector<Mod> mods;
+    const std::string metadata_directory;
     bool force_termination = false;
     lt::session session;
     std::optional<Eta> eta;

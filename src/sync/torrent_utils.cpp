@@ -71,8 +71,8 @@ std::string create_torrent(const std::string& directory, const std::vector<std::
     return output_path;
 }
 
-void set_torrent_complete(const Mod& mod) {
-    MetadataFile file(mod.foldername);
+void set_torrent_complete(const Mod& mod, const std::string& metadata_directory) {
+    MetadataFile file(mod.foldername, metadata_directory);
     file.read_data(true);
     file.set_dirty(false);
     file.set_torrent_url(mod.torrent_url.value_or(""));

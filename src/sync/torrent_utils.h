@@ -38,6 +38,6 @@ std::string create_torrent(const std::string& directory,
 // Records in the mod's metadata file that its folder is complete for the
 // torrent it now carries (torrent_url, torrent_content): not dirty, no
 // resume data, forced complete by its creator.
-void set_torrent_complete(const Mod& mod);
+void set_torrent_complete(const Mod& mod, const std::string& metadata_directory);
 
 }  // namespace veltmark

@@ -20,11 +20,14 @@ bool ends_with_whitelisted_name(std::string_view path) {
 
 bool passes_through_whitelisted_name(std::string_view path) {
     return std::any_of(WHITELIST_NAME.begin(), WHITELIST_NAME.end(), [&](std::string_view name) {
-        std::string needle;
-        needle += kSeparator;
-        needle += name;
-        needle += kSeparator;
-        return path.find(needle) != std::string_view::npos;
+        for (auto at = path.find(name); at != std::string_view::npos;
+             at = path.find(name, at + 1)) {
+            const auto end = at + name.size();
+            if (at > 0 && path[at - 1] == kSeparator && end < path.size() &&
+                path[end] == kSeparator)
+                return true;
+        }
+        return false;
     });
 }
 
@@ -32,13 +35,16 @@ template <class Paths>
 std::unordered_set<std::string> keep_not_whitelisted(const Paths& paths) {
     std::unordered_set<std::string> kept;
     for (const auto& path : paths) {
-        if (!ends_with_whitelisted_name(path) && !passes_through_whitelisted_name(path))
-            kept.insert(path);
+        if (!has_whitelisted_name(path)) kept.insert(path);
     }
     return kept;
 }
 
 }  // namespace
+
+bool has_whitelisted_name(std::string_view path) {
+    return ends_with_whitelisted_name(path) || passes_through_whitelisted_name(path);
+}
 
 bool is_whitelist_name(std::string_view name) {
     return std::find(WHITELIST_NAME.begin(), WHITELIST_NAME.end(), name) != WHITELIST_NAME.end();

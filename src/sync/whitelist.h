@@ -21,6 +21,10 @@ bool is_whitelist_name(std::string_view name);
 // with a whitelisted suffix.
 bool is_whitelisted(std::string_view path);
 
+// Whether the path ends in a whitelisted name or passes through a directory
+// bearing one. Suffixes are not looked at.
+bool has_whitelisted_name(std::string_view path);
+
 // The paths that neither end in a whitelisted name nor pass through a
 // directory bearing one. Suffixes are not looked at.
 std::unordered_set<std::string> filter_out_whitelisted(

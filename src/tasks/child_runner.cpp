@@ -4,14 +4,14 @@
 
 #include <optional>
 
+#include "config/devmode.h"
 #include "json/json_reader.h"
 #include "platform/broken_pipe.h"
 #include "platform/spawn.h"
 #include "tasks/protected_call.h"
 #include "tasks/stdio_pipe.h"
-#include "utils/critical_messagebox.h"
-#include "utils/devmode.h"
 #include "utils/logging.h"
+#include "utils/paths.h"
 #include "utils/system_processes.h"
 
 namespace veltmark {
@@ -81,7 +81,6 @@ int run_background_task(std::istream& in, std::ostream& out, const TaskTable& ta
 
 int background_task_main(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                          const TaskTable& table) {
-    set_messagebox_to_stderr(true);
     platform::set_spawned_stdout_to_stderr(true);
     platform::ignore_broken_pipe_signal();
 
@@ -95,8 +94,19 @@ int background_task_main(const std::vector<std::string>& args, std::istream& in,
     }
     init_logging("info", log_file);
     for (const auto& arg : unknown) spdlog::warn("BackgroundTask: Ignoring the argument {}", arg);
-    auto level = devmode().get_log_level();
-    set_log_level(level.is_string() ? level.get<std::string>() : "info");
+    // What the tasks work with is found once, here, from this process's
+    // environment, as the launcher found it at its start.
+    try {
+        install_devmode(load_devmode_of_this_program());
+        set_launcher_folders(find_launcher_folders());
+    } catch (const DevmodeError& e) {
+        spdlog::critical("BackgroundTask: {}", devmode_error_text(e));
+        return 1;
+    } catch (const std::exception& e) {
+        spdlog::critical("BackgroundTask: {}", e.what());
+        return 1;
+    }
+    set_log_level(devmode().log_level());
     return run_background_task(in, out, table);
 }
 

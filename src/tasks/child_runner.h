@@ -25,9 +25,10 @@ int run_background_task(std::istream& in, std::ostream& out, const TaskTable& ta
                         ConnectionWrapper::ParentCheck parent_running = {});
 
 // The whole child process, given the arguments after "--background-task":
-// logging to standard error (and the log file), message boxes on standard
-// error, the broken-pipe signal ignored, the log level of the developer
-// overrides, then run_background_task.
+// logging to standard error (and the log file), the broken-pipe signal
+// ignored, the developer overrides and the launcher folders found from this
+// process's environment (a bad devmode.conf ends it with code 1), the log
+// level of the overrides, then run_background_task.
 int background_task_main(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                          const TaskTable& table);
 

@@ -4,7 +4,6 @@
 #include <system_error>
 
 #include "platform/spawn.h"
-#include "utils/critical_messagebox.h"
 #include "utils/unicode_helpers.h"
 
 namespace veltmark {
@@ -22,10 +21,7 @@ void open_hyperlink(const std::string& text) {
     if (is_drive_path(text)) {
         std::error_code ec;
         target = u_to_fs(text);
-        if (!std::filesystem::exists(target, ec)) {
-            MessageBox("The file or directory does not exist", "Can't open file or directory");
-            return;
-        }
+        if (!std::filesystem::exists(target, ec)) throw PathToOpenMissingError();
     }
     try {
         // One argument, no shell: the text cannot become part of a command.

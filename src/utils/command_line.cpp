@@ -2,8 +2,6 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 namespace veltmark {
 
@@ -47,13 +45,6 @@ LauncherOptions parse_command_line(const std::vector<std::string>& launcher_args
     if (update_opt->count() > 0) options.update = update;
     if (basedir_opt->count() > 0) options.launcher_basedir = basedir;
     return options;
-}
-
-void exit_for(const CommandLineExit& request) {
-    FILE* out = request.exit_code == 0 ? stdout : stderr;
-    std::fputs(request.text.c_str(), out);
-    std::fflush(out);
-    std::exit(request.exit_code);
 }
 
 }  // namespace veltmark

@@ -20,7 +20,8 @@ struct LauncherOptions {
 };
 
 // The command line asks the process to end: help (exit code 0, text for
-// standard output) or a bad option (exit code 2, usage and error for standard error).
+// standard output) or a bad option (exit code 2, usage and error for standard
+// error). main prints the text and ends with the code.
 class CommandLineExit : public std::runtime_error {
   public:
     CommandLineExit(int exit_code, std::string text)
@@ -37,9 +38,5 @@ std::vector<std::string> launcher_arguments(const std::vector<std::string>& args
 // CommandLineExit for help and for bad options.
 LauncherOptions parse_command_line(const std::vector<std::string>& launcher_args,
                                    const std::string& program_name = "VeltmarkLauncher");
-
-// Prints the text to standard output (exit code 0) or standard error and ends
-// the process with the exit code.
-[[noreturn]] void exit_for(const CommandLineExit& request);
 
 }  // namespace veltmark

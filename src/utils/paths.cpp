@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <stdexcept>
 #include <system_error>
 
-#include "config/launcher_config.h"
-#include "utils/launcher_configuration.h"
+#include "config/launcher_configuration.h"
 #include "utils/unicode_helpers.h"
 
 namespace fs = std::filesystem;
@@ -21,35 +21,26 @@ namespace veltmark {
 
 namespace {
 
-std::string& unpack_dir() {
-    static std::string dir = real_env(UNPACK_DIR_ENV).value_or("");
-    return dir;
-}
-
 std::string join(std::string base, PathParts parts) {
     fs::path p(base);
     for (auto part : parts) p /= fs::path(std::string(part));
     return p.string();
 }
 
-std::string development_tree_top() {
-    if (auto top = real_env(TREE_TOP_ENV); top && !top->empty()) return *top;
-#ifdef VELTMARK_SOURCE_DIR
-    return VELTMARK_SOURCE_DIR;
-#else
-    return fs::current_path().string();
-#endif
-}
-
-std::string executable_file() {
-    std::error_code ec;
-    auto p = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) throw std::system_error(ec, "Cannot find the running executable");
-    return p.string();
-}
-
 bool is_separator(char c) {
     return c == '/' || c == '\\';
+}
+
+// An environment value that is set and not empty.
+std::optional<std::string> non_empty(const EnvLookup& env, const char* name) {
+    auto value = env(name);
+    if (!value || value->empty()) return std::nullopt;
+    return value;
+}
+
+std::optional<LauncherFolders>& process_folders() {
+    static std::optional<LauncherFolders> folders;
+    return folders;
 }
 
 }  // namespace
@@ -60,53 +51,8 @@ std::optional<std::string> real_env(const std::string& name) {
     return std::string(v);
 }
 
-bool is_packed() {
-#ifdef VELTMARK_PACKED
-    return true;
-#else
-    return false;
-#endif
-}
-
-void set_unpack_dir(const std::string& dir) {
-    unpack_dir() = dir;
-}
-
-std::string get_unpack_dir() {
-    return unpack_dir();
-}
-
-std::string get_external_executable_dir(PathParts parts) {
-    if (is_packed()) return join(fs::path(executable_file()).parent_path().string(), parts);
-    return join(development_tree_top(), parts);
-}
-
-std::string get_external_executable() {
-    if (!is_packed())
-        throw std::runtime_error("Not running as a packed executable: there is no executable file");
-    return executable_file();
-}
-
-std::string get_base_path(PathParts parts) {
-    if (is_packed() && !unpack_dir().empty()) return join(unpack_dir(), parts);
-    return join(development_tree_top(), parts);
-}
-
-std::string get_source_path(PathParts parts) {
-    return join(get_base_path({"src"}), parts);
-}
-
-std::string get_common_resources_path(PathParts parts) {
-    return join(get_base_path({"common_resources"}), parts);
-}
-
-std::string get_resources_path(PathParts parts) {
-    if (is_packed()) return join(get_base_path({"resources"}), parts);
-    return join(get_base_path({"resources", config_dir()}), parts);
-}
-
-std::string get_user_home_directory(PathParts parts) {
-    std::string home = real_env("HOME").value_or("");
+std::string get_user_home_directory(PathParts parts, const EnvLookup& env) {
+    std::string home = env("HOME").value_or("");
     if (home.empty()) home = fs::current_path().string();
     return join(fs_to_u(home), parts);
 }
@@ -116,12 +62,46 @@ std::string get_user_documents_directory(PathParts parts) {
 }
 
 std::string get_local_user_directory(PathParts parts, const EnvLookup& env) {
-    if (auto v = env("LOCALAPPDATA")) return join(fs_to_u(*v), parts);
-    return join(get_user_home_directory({".local", "share"}), parts);
+    if (auto v = non_empty(env, "LOCALAPPDATA")) return join(fs_to_u(*v), parts);
+    // The XDG convention ignores a relative path.
+    if (auto v = non_empty(env, "XDG_DATA_HOME"); v && fs::path(*v).is_absolute())
+        return join(fs_to_u(*v), parts);
+    return join(get_user_home_directory({".local", "share"}, env), parts);
 }
 
-std::string get_launcher_directory(PathParts parts) {
-    return join(get_local_user_directory({launcher_config().settings_directory}), parts);
+std::string get_launcher_directory(PathParts parts, const EnvLookup& env) {
+    return join(get_local_user_directory({launcher_config().settings_directory}, env), parts);
+}
+
+std::string LauncherFolders::metadata_directory() const {
+    return join(launcher_directory, {"mods_metadata"});
+}
+
+std::string LauncherFolders::settings_file() const {
+    return join(launcher_directory, {"config.json"});
+}
+
+std::string LauncherFolders::log_file() const {
+    return join(launcher_directory, {"launcher.log"});
+}
+
+LauncherFolders find_launcher_folders(const EnvLookup& env) {
+    return launcher_folders_under(get_local_user_directory({}, env));
+}
+
+LauncherFolders launcher_folders_under(const std::string& local_user_directory) {
+    const std::string& name = launcher_config().settings_directory;
+    return {join(local_user_directory, {name}),
+            join(local_user_directory, {name + " Keys", "user.key"})};
+}
+
+const LauncherFolders& launcher_folders() {
+    if (!process_folders()) throw std::logic_error("The launcher folders were not found at start");
+    return *process_folders();
+}
+
+void set_launcher_folders(LauncherFolders folders) {
+    process_folders() = std::move(folders);
 }
 
 std::optional<std::string> virtual_store_path(const std::string& real_path,

@@ -2,42 +2,49 @@
 // The program's well-known folders and the file-system tests built on them.
 // Every folder operation joins the optional further components to the folder.
 #include <functional>
-#include <initializer_list>
 #include <optional>
 #include <string>
-#include <string_view>
+
+#include "config/program_folders.h"
 
 namespace veltmark {
 
-using PathParts = std::initializer_list<std::string_view>;
 // Reads an environment variable; tests inject their own values.
 using EnvLookup = std::function<std::optional<std::string>(const std::string&)>;
 std::optional<std::string> real_env(const std::string& name);
 
-// Environment variable through which a packed parent tells its children where
-// its resources were unpacked.
-inline constexpr const char* UNPACK_DIR_ENV = "VELTMARK_UNPACK_DIR";
-// Environment variable that moves the top of a development tree (tests, tools).
-inline constexpr const char* TREE_TOP_ENV = "VELTMARK_TREE_TOP";
-
-// True when this is the packed release executable.
-bool is_packed();
-// Where a packed executable unpacked its resources; set once at start.
-void set_unpack_dir(const std::string& dir);
-// That folder; empty when nothing was unpacked.
-std::string get_unpack_dir();
-
-std::string get_external_executable_dir(PathParts parts = {});
-// Throws std::runtime_error in a development tree: there is no executable.
-std::string get_external_executable();
-std::string get_base_path(PathParts parts = {});
-std::string get_source_path(PathParts parts = {});
-std::string get_common_resources_path(PathParts parts = {});
-std::string get_resources_path(PathParts parts = {});
-std::string get_user_home_directory(PathParts parts = {});
+std::string get_user_home_directory(PathParts parts = {}, const EnvLookup& env = real_env);
 std::string get_user_documents_directory(PathParts parts = {});
+// LOCALAPPDATA; when it is unset or empty, XDG_DATA_HOME (an absolute path),
+// else home/.local/share.
 std::string get_local_user_directory(PathParts parts = {}, const EnvLookup& env = real_env);
-std::string get_launcher_directory(PathParts parts = {});
+// The local user directory, then the configuration's settings_directory.
+std::string get_launcher_directory(PathParts parts = {}, const EnvLookup& env = real_env);
+
+// The per-user folders the launcher works in. Found once at start, by main
+// and by a background task's main, and handed to what works in them.
+struct LauncherFolders {
+    // config.json, launcher.log and the per-mod metadata files.
+    std::string launcher_directory;
+    // The key that protects auth_password, apart from the launcher directory.
+    std::string key_file;
+
+    // launcher directory/mods_metadata: the per-mod ".launcher_meta" files.
+    std::string metadata_directory() const;
+    std::string settings_file() const;
+    std::string log_file() const;
+};
+
+// The folders of the local user directory that env names.
+LauncherFolders find_launcher_folders(const EnvLookup& env = real_env);
+// The same folders under another local user directory (tests).
+LauncherFolders launcher_folders_under(const std::string& local_user_directory);
+
+// The folders this process found at start. Throws std::logic_error before
+// set_launcher_folders.
+const LauncherFolders& launcher_folders();
+// Called once at start, before any other thread runs.
+void set_launcher_folders(LauncherFolders folders);
 
 // The file this file would be diverted to in the VirtualStore, when one of the
 // protected folders' variables prefixes its real path; pure, for tests.

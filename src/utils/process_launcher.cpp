@@ -2,7 +2,6 @@
 
 #include <system_error>
 
-#include "utils/critical_messagebox.h"
 #include "utils/unicode_helpers.h"
 
 namespace veltmark {
@@ -90,6 +89,9 @@ std::string fill_placeholder(std::string text, const std::string& value) {
 
 }  // namespace
 
+ElevationDeclinedError::ElevationDeclinedError(const std::string& executable)
+    : MessageBoxError("Error!", fill_placeholder(ADMIN_REQUIRED_MESSAGE, executable)) {}
+
 std::unique_ptr<StartedProcess> run(const std::vector<std::string>& args, bool shell) {
     return run(args, shell, system_starter());
 }
@@ -106,8 +108,7 @@ std::unique_ptr<StartedProcess> run(const std::vector<std::string>& args, bool s
     }
     std::vector<std::string> rest(args.begin() + 1, args.end());
     if (auto task = starter.start_admin(args[0], rest)) return task;
-    MessageBox(fill_placeholder(ADMIN_REQUIRED_MESSAGE, args[0]), "Error!");
-    return nullptr;
+    throw ElevationDeclinedError(args[0]);
 }
 
 }  // namespace veltmark

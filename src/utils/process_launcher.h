@@ -1,7 +1,7 @@
 #pragma once
 // Starting programs. When the system demands administrator rights the program
-// is started again through run_admin; a declined elevation shows
-// ADMIN_REQUIRED_MESSAGE and gives null.
+// is started again through run_admin; a declined elevation throws
+// ElevationDeclinedError, whose box shows ADMIN_REQUIRED_MESSAGE.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,9 +10,17 @@
 
 #include "platform/spawn.h"
 #include "utils/admin.h"
+#include "utils/message_box_error.h"
 #include "utils/started_process.h"
 
 namespace veltmark {
+
+// The player declined the elevated start of a program that needs it. Its box:
+// title "Error!", ADMIN_REQUIRED_MESSAGE with the executable's path.
+class ElevationDeclinedError : public MessageBoxError {
+  public:
+    explicit ElevationDeclinedError(const std::string& executable);
+};
 
 // The system's error number for a start that needs elevation.
 inline constexpr int ELEVATION_REQUIRED_ERROR = 740;
@@ -47,8 +55,8 @@ std::string list2cmdline(const std::vector<std::string>& args);
 std::string shell_join(const std::vector<std::string>& args);
 
 // Starts args[0] with args; with shell, the joined command line runs through
-// the system's command interpreter. Null when an elevated start was declined.
-// Other start failures throw std::system_error.
+// the system's command interpreter. Throws ElevationDeclinedError when an
+// elevated start was declined, std::system_error for other start failures.
 std::unique_ptr<StartedProcess> run(const std::vector<std::string>& args, bool shell = false);
 std::unique_ptr<StartedProcess> run(const std::vector<std::string>& args, bool shell,
                                     const ProgramStarter& starter);

@@ -3,8 +3,6 @@
 #include <openssl/evp.h>
 
 #include "platform/data_protection.h"
-#include "utils/launcher_configuration.h"
-#include "utils/paths.h"
 
 namespace veltmark {
 
@@ -36,10 +34,6 @@ std::string base64_decode(std::string_view text) {
 }
 
 }  // namespace
-
-std::string data_protection_key_file() {
-    return get_local_user_directory({launcher_config().settings_directory + " Keys", "user.key"});
-}
 
 bool is_protected_text(std::string_view stored) {
     return stored.starts_with(PROTECTED_TEXT_PREFIX);

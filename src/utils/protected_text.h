@@ -8,10 +8,6 @@ namespace veltmark {
 
 inline constexpr std::string_view PROTECTED_TEXT_PREFIX = "protected:v1:";
 
-// The current user's key file: in its own folder under the local application
-// data, apart from the launcher directory and its config.json.
-std::string data_protection_key_file();
-
 bool is_protected_text(std::string_view stored);
 
 // Throw platform::DataProtectionError when the key is unusable or the text was

@@ -3,13 +3,13 @@
 #include <spdlog/spdlog.h>
 
 #include <filesystem>
+#include <map>
+#include <system_error>
 
+#include "config/launcher_configuration.h"
 #include "json/json_reader.h"
 #include "platform/data_protection.h"
-#include "utils/critical_messagebox.h"
 #include "utils/data/log_text.h"
-#include "utils/launcher_configuration.h"
-#include "utils/paths.h"
 #include "utils/protected_text.h"
 
 namespace veltmark {
@@ -51,6 +51,71 @@ std::vector<Field> settings_fields() {
          {"arma_name", "arma_unit", "arma_mission_file", "arma_additionalParameters"})
         fields.push_back({name, ""});
     return fields;
+}
+
+// The type each field's value must have; a value of another type found in the
+// file is replaced by the default.
+using TypeCheck = bool (*)(const json&);
+
+bool is_boolean(const json& v) {
+    return v.is_boolean();
+}
+bool is_whole_number(const json& v) {
+    return v.is_number_integer();
+}
+bool is_number(const json& v) {
+    return v.is_number();
+}
+bool is_text(const json& v) {
+    return v.is_string();
+}
+bool is_text_or_null(const json& v) {
+    return v.is_string() || v.is_null();
+}
+bool is_object_or_null(const json& v) {
+    return v.is_object() || v.is_null();
+}
+bool is_text_or_false(const json& v) {
+    return v.is_string() || v == false;
+}
+bool is_server_choice(const json& v) {
+    return v.is_string() || v.is_null() || v == false;
+}
+bool is_seeding_policy(const json& v) {
+    return v == "never" || v == "while_not_playing" || v == "always";
+}
+bool is_text_list(const json& v) {
+    if (!v.is_array()) return false;
+    for (const auto& item : v)
+        if (!item.is_string()) return false;
+    return true;
+}
+
+TypeCheck type_of(const std::string& key) {
+    static const std::map<std::string, TypeCheck> checks = [] {
+        std::map<std::string, TypeCheck> c = {
+            {"update", is_text_or_false},
+            {"basedir_change_notice", is_number},
+            {"launcher_basedir", is_text_or_null},
+            {"launcher_moddir", is_text_or_null},
+            {"mod_data_cache", is_object_or_null},
+            {"max_upload_speed", is_whole_number},
+            {"max_download_speed", is_whole_number},
+            {"seeding_type", is_seeding_policy},
+            {"selected_server", is_server_choice},
+            {"selected_optional_mods", is_text_list},
+            {"last_custom_background", is_text_or_null},
+        };
+        // Every other field of a text default holds text, of a boolean default a boolean.
+        for (const Field& f : settings_fields()) {
+            if (c.count(f.name)) continue;
+            if (f.default_value.is_boolean()) c[f.name] = is_boolean;
+            if (f.default_value.is_string()) c[f.name] = is_text;
+        }
+        return c;
+    }();
+    auto it = checks.find(key);
+    return it == checks.end() ? nullptr : it->second;
 }
 
 bool is_unset(const json& value) {
@@ -95,12 +160,12 @@ json mask_settings_data(const json& data) {
     return masked;
 }
 
-Settings::Settings(const std::vector<std::string>& launcher_args, ArmaFolderFinder find_arma)
+Settings::Settings(const LauncherFolders& folders, ArmaFolderFinder find_arma)
     : Model(settings_fields()),
-      store_(settings_file()),
-      key_file_(data_protection_key_file()),
+      folders_(folders),
+      store_(folders.settings_file()),
       find_arma_(std::move(find_arma)) {
-    add_read_rule("launcher_basedir", [](const json& stored) -> json {
+    add_read_rule("launcher_basedir", [this](const json& stored) -> json {
         return is_unset(stored) ? json(launcher_default_basedir()) : stored;
     });
     add_read_rule("launcher_moddir", [this](const json& stored) { return read_moddir(stored); });
@@ -108,18 +173,67 @@ Settings::Settings(const std::vector<std::string>& launcher_args, ArmaFolderFind
                    [this](const json& v) { return write_directory("launcher_basedir", v); });
     add_write_rule("launcher_moddir",
                    [this](const json& v) { return write_directory("launcher_moddir", v); });
+    load_file();
+    spdlog::info("Settings: loaded args: {}", log_text(for_log(data())));
+}
 
+void Settings::load_file() {
     try {
         store_.load(*this, true);
     } catch (const JsonReadError& e) {
         spdlog::warn("Settings: Launcher config could not be loaded");
         spdlog::debug("Settings: {}: {}", store_.path(), e.what());
+        keep_broken_file();
+        return;
     } catch (const std::exception& e) {
         spdlog::warn("Settings: Launcher config could not be loaded");
         spdlog::debug("Settings: {}", e.what());
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(store_.path(), ec)) keep_broken_file();
+        return;
     }
+    if (!drop_wrong_types()) return;
+    keep_broken_file();
+    try {
+        spdlog::info("Settings: saving config to: {}", store_.path());
+        store_.save(*this);
+    } catch (const std::exception& e) {
+        spdlog::error("Settings: Could not rewrite {}: {}", store_.path(), e.what());
+    }
+}
 
-    options_ = parse_command_line(launcher_args, launcher_config().executable_name);
+bool Settings::drop_wrong_types() {
+    bool dropped = false;
+    for (const Field& f : fields()) {
+        auto it = data().find(f.name);
+        if (it == data().end()) continue;
+        const TypeCheck check = type_of(f.name);
+        if (!check || check(*it)) continue;
+        std::string shown = log_text(mask_setting(f.name, *it));
+        if (shown.size() > 80) shown = shown.substr(0, 80) + "...";
+        spdlog::warn("Settings: {} in {} has a value of the wrong type ({}); using its default {}",
+                     f.name, store_.path(), shown, log_text(f.default_value));
+        merge_data({{f.name, f.default_value}});
+        dropped = true;
+    }
+    return dropped;
+}
+
+void Settings::keep_broken_file() const {
+    const std::string copy = store_.path() + BROKEN_SETTINGS_SUFFIX;
+    std::error_code ec;
+    std::filesystem::copy_file(store_.path(), copy,
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) {
+        spdlog::error("Settings: Could not keep a copy of {}: {}", store_.path(), ec.message());
+    } else {
+        spdlog::warn("Settings: The unusable settings file is kept as {}", copy);
+    }
+}
+
+void Settings::apply_options(const LauncherOptions& options) {
+    options_ = options;
+    if (!options_.update && !options_.launcher_basedir) return;
     suspend_autosave();
     try {
         if (options_.update) set("update", *options_.update);
@@ -129,16 +243,7 @@ Settings::Settings(const std::vector<std::string>& launcher_args, ArmaFolderFind
         throw;
     }
     resume_autosave();
-
     spdlog::info("Settings: loaded args: {}", log_text(for_log(data())));
-}
-
-std::string Settings::launcher_default_basedir() {
-    return get_launcher_directory();
-}
-
-std::string Settings::settings_file() {
-    return get_launcher_directory({"config.json"});
 }
 
 void Settings::set_arma_folder_finder(ArmaFolderFinder find_arma) {
@@ -166,14 +271,13 @@ json Settings::write_directory(const std::string& key, const json& value) {
         mkdir_p(path);
     } catch (const std::exception&) {
         const std::string current = log_text(get(key));
-        if (basedir) {
-            MessageBox("Could not create directory " + path + "\n Setting will stay on " + current,
-                       "Error while setting launcher directory");
-        } else {
-            MessageBox("Could not create directory " + path + "\nFalling back to " + current,
-                       "Error while setting mod directory");
-        }
-        throw ModelInterceptorError();
+        if (basedir)
+            throw SettingDirectoryError(
+                "Error while setting launcher directory",
+                "Could not create directory " + path + "\n Setting will stay on " + current);
+        throw SettingDirectoryError(
+            "Error while setting mod directory",
+            "Could not create directory " + path + "\nFalling back to " + current);
     }
     return value;
 }
@@ -182,7 +286,7 @@ json Settings::to_persisted(const std::string& key, const json& value) const {
     if (key != "auth_password" || !value.is_string() || value.get<std::string>().empty())
         return value;
     try {
-        return protect_text(value.get<std::string>(), key_file_);
+        return protect_text(value.get<std::string>(), folders_.key_file);
     } catch (const platform::DataProtectionError& e) {
         // Never fall back to the clear text.
         spdlog::error("Settings: auth_password could not be protected and is not saved: {}",
@@ -196,7 +300,7 @@ json Settings::from_persisted(const std::string& key, const json& value) const {
         !is_protected_text(value.get<std::string>()))
         return value;
     try {
-        return unprotect_text(value.get<std::string>(), key_file_);
+        return unprotect_text(value.get<std::string>(), folders_.key_file);
     } catch (const platform::DataProtectionError& e) {
         spdlog::warn(
             "Settings: auth_password could not be unprotected, using an empty password: {}",

@@ -3,7 +3,8 @@
 // between runs, persisted in "config.json" in the launcher directory.
 //
 // Built once at start from the file and the launcher's command line; read and
-// written on the UI thread only. Every effective change is saved at once while
+// written on the UI thread only. Throws SettingDirectoryError from set() when
+// a directory setting's folder cannot be created. Every effective change is saved at once while
 // autosave is on, after the observers have run.
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -14,8 +15,20 @@
 #include "utils/command_line.h"
 #include "utils/data/json_store.h"
 #include "utils/data/model.h"
+#include "utils/message_box_error.h"
+#include "utils/paths.h"
 
 namespace veltmark {
+
+// The directory of launcher_basedir or launcher_moddir could not be created;
+// the setting kept its value. Shown in the critical message box.
+class SettingDirectoryError : public MessageBoxError {
+  public:
+    using MessageBoxError::MessageBoxError;
+};
+
+// Where the settings file's last unusable content is kept (beside it).
+inline constexpr const char* BROKEN_SETTINGS_SUFFIX = ".broken";
 
 // What log lines show instead of a password.
 inline constexpr const char* PASSWORD_MASK = "********";
@@ -31,16 +44,22 @@ class Settings : public Model {
     // The Arma 3 installation folder, or nothing when it cannot be found.
     using ArmaFolderFinder = std::function<std::optional<std::string>()>;
 
-    // launcher_args: the launcher's part of the command line, the arguments
-    // after the first "--" (launcher_arguments). Throws CommandLineExit for
-    // help and bad options: the caller prints and exits (exit_for).
-    explicit Settings(const std::vector<std::string>& launcher_args,
-                      ArmaFolderFinder find_arma = {});
+    // Defaults, then the settings file of the folders. A file that cannot be
+    // read or parsed leaves the defaults; values of the wrong type are logged
+    // and replaced by their defaults, and the file is then rewritten. An
+    // unusable file is first copied beside itself (BROKEN_SETTINGS_SUFFIX).
+    explicit Settings(const LauncherFolders& folders, ArmaFolderFinder find_arma = {});
 
-    // The launcher directory under the local application data.
-    static std::string launcher_default_basedir();
+    // The command line's options, set with autosave suspended: the write rules
+    // run and change events fire, but nothing is saved. Throws
+    // SettingDirectoryError when the -d directory cannot be created (the
+    // other options are applied, autosave is on again).
+    void apply_options(const LauncherOptions& options);
+
+    // The launcher directory of the folders: what an unset launcher_basedir reads as.
+    const std::string& launcher_default_basedir() const { return folders_.launcher_directory; }
     // "config.json" in the launcher directory; it does not follow launcher_basedir.
-    static std::string settings_file();
+    std::string settings_file() const { return folders_.settings_file(); }
 
     void suspend_autosave() { autosave_ = false; }
     void resume_autosave() { autosave_ = true; }
@@ -65,9 +84,13 @@ class Settings : public Model {
   private:
     nlohmann::json read_moddir(const nlohmann::json& stored) const;
     nlohmann::json write_directory(const std::string& key, const nlohmann::json& value);
+    void load_file();
+    // Replaces values of the wrong type by their defaults; true when one was.
+    bool drop_wrong_types();
+    void keep_broken_file() const;
 
+    LauncherFolders folders_;
     JsonStore store_;
-    std::string key_file_;
     ArmaFolderFinder find_arma_;
     mutable std::optional<std::string> arma_folder_;
     LauncherOptions options_;

@@ -3,21 +3,13 @@
 #include <algorithm>
 #include <system_error>
 
+#include "platform/directory_listing.h"
+
 namespace veltmark {
 
 namespace {
 
 constexpr char kSeparator = static_cast<char>(std::filesystem::path::preferred_separator);
-
-// A directory, a link to one, or a link whose target is gone: the last is
-// listed with the directories, as a broken junction is.
-bool is_directory_entry(const std::filesystem::directory_entry& entry) {
-    std::error_code ec;
-    if (entry.is_directory(ec)) return true;
-    if (!ec) return false;
-    std::error_code link_ec;
-    return entry.is_symlink(link_ec);
-}
 
 }  // namespace
 
@@ -61,18 +53,10 @@ bool Walk::advance() {
 }
 
 bool Walk::list(const std::string& path) {
+    std::error_code ec;
+    if (platform::list_directory(path, current_.dirnames, current_.filenames, ec)) return true;
     current_.dirnames.clear();
     current_.filenames.clear();
-    std::error_code ec;
-    std::filesystem::directory_iterator it(path, ec);
-    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (is_directory_entry(*it))
-            current_.dirnames.push_back(std::move(name));
-        else
-            current_.filenames.push_back(std::move(name));
-    }
-    if (!ec) return true;
     if (on_error_) on_error_(std::filesystem::filesystem_error("Cannot list directory", path, ec));
     return false;
 }

@@ -210,18 +210,25 @@ TEST(ClientQueryExchange, AClientWithoutTheAuthCommandIsNotAuthenticated) {
                                                "serverconnectinfo"));
 }
 
-TEST(ClientQueryExchange, AMissingKeyIsToldInTheMessageBoxAndTheListIsEmpty) {
+TEST(ClientQueryExchange, AMissingKeyIsReportedForTheBoxAndTheListIsEmpty) {
     TeamspeakClient client{.tabs = {"ts.veltmark.example"}};
     FakeClientQueryServer server(options_for(client));
     test::LogCapture log;
     testing::internal::CaptureStdout();
-    const auto servers = get_TS_servers_connected(std::nullopt, "127.0.0.1", server.port(), FAST);
-    const std::string box = testing::internal::GetCapturedStdout();
+    std::vector<std::pair<std::string, std::string>> boxes;
+    const auto servers = get_TS_servers_connected(
+        std::nullopt, "127.0.0.1", server.port(), FAST, [&](const MessageBoxError& e) {
+            EXPECT_NE(dynamic_cast<const ClientQueryApiKeyMissing*>(&e), nullptr);
+            boxes.emplace_back(e.title(), e.text());
+        });
+    // The window shows the box; nothing is printed here.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_TRUE(servers.empty());
-    EXPECT_EQ(box,
-              "'Teamspeak detection error!'\n"
-              "'\\nTeamspeak clientquery requires api_key but it it could not  be found on disk!\\n"
-              "The Teamspeak server detection will not work correctly!\\n'\n");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].first, "Teamspeak detection error!");
+    EXPECT_EQ(boxes[0].second,
+              "\nTeamspeak clientquery requires api_key but it it could not  be found on disk!\n"
+              "The Teamspeak server detection will not work correctly!\n");
     EXPECT_THAT(server.commands(), ElementsAre("help auth", "serverconnectionhandlerlist"));
     EXPECT_TRUE(
         log.contains("ClientQuery: Teamspeak command: 'serverconnectionhandlerlist' returned error "

@@ -4,13 +4,13 @@
 
 #include <filesystem>
 
+#include "config/launcher_configuration.h"
 #include "support/fakes/in_memory_registry.h"
 #include "support/fakes/recording_game_ui.h"
 #include "support/fakes/test_settings.h"
 #include "support/log_capture.h"
 #include "support/pe_image.h"
 #include "support/temp_dir.h"
-#include "utils/launcher_configuration.h"
 
 namespace veltmark {
 namespace {

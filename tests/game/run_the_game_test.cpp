@@ -37,9 +37,8 @@ class RunTheGameTest : public ::testing::Test {
         settings->set("launcher_moddir", (tmp / "mods").string());
         for (const char* key : {"run_facetracknoir", "run_trackir", "run_opentrack"})
             settings->set(key, false);
-        teamspeak.run_and_connect = [this](const std::vector<std::string>& addresses) {
-            ts_calls.push_back(addresses);
-        };
+        teamspeak.run_and_connect = [this](const std::vector<std::string>& addresses,
+                                           const ErrorReport&) { ts_calls.push_back(addresses); };
     }
     Arma make_arma(json overrides) {
         ArmaSources s;
@@ -179,7 +178,7 @@ TEST_F(RunTheGameTest, ACompanionThatCannotStartDoesNotStopTheGame) {
     json overrides = installed();
     overrides["opentrack_path"] = (tmp / "nowhere" / "opentrack.exe").string();
     Arma arma = make_arma(overrides);
-    teamspeak.run_and_connect = [](const std::vector<std::string>&) {
+    teamspeak.run_and_connect = [](const std::vector<std::string>&, const ErrorReport&) {
         throw std::runtime_error("client gone");
     };
     LogCapture log;
@@ -188,6 +187,25 @@ TEST_F(RunTheGameTest, ACompanionThatCannotStartDoesNotStopTheGame) {
     EXPECT_TRUE(log.contains("Third party: Could not run Opentrack: "));
     EXPECT_TRUE(test::wait_for_record(steam));
     EXPECT_TRUE(ui.boxes.empty());
+}
+
+// What the companions' start reports for the player reaches the window's
+// critical box, and the game still starts.
+TEST_F(RunTheGameTest, ACompanionsBoxIsShownByTheWindow) {
+    Arma arma = make_arma(installed());
+    teamspeak.run_and_connect = [](const std::vector<std::string>&, const ErrorReport& report) {
+        report(ClientQueryApiKeyMissing());
+        throw ElevationDeclinedError("/opt/TeamSpeak/ts3client_win64.exe");
+    };
+    play(arma, {}, std::nullopt, nullptr, std::nullopt, "ts.example.org");
+    ASSERT_EQ(ui.boxes.size(), 2u);
+    EXPECT_EQ(ui.boxes[0].kind, Kind::critical);
+    EXPECT_EQ(ui.boxes[0].title, "Teamspeak detection error!");
+    EXPECT_EQ(ui.boxes[0].text, ClientQueryApiKeyMissing().text());
+    EXPECT_EQ(ui.boxes[1].kind, Kind::critical);
+    EXPECT_EQ(ui.boxes[1].title, "Error!");
+    EXPECT_NE(ui.boxes[1].text.find("/opt/TeamSpeak/ts3client_win64.exe"), std::string::npos);
+    EXPECT_TRUE(test::wait_for_record(steam));
 }
 
 TEST_F(RunTheGameTest, AFailedStartIsShownAndStillCountsAsALaunch) {

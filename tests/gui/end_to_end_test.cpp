@@ -86,7 +86,7 @@ class Launcher {
         // The copy under a name that differs from the mod's in letter case only.
         fs::copy(master.mod_folder(REUSED), arma_copy(), fs::copy_options::recursive);
 
-        settings_.emplace(std::vector<std::string>{});
+        settings_.emplace(tree_.folders());
         settings_->set("launcher_moddir", mods_dir().string());
         manager_.emplace(*settings_,
                          TaskContext{QString::fromStdString(test::launcher_executable()), nullptr,

@@ -9,6 +9,7 @@
 #include "support/log_capture.h"
 #include "support/qt_app.h"
 #include "support/run_process.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace veltmark {
@@ -41,20 +42,17 @@ std::vector<std::string> folders(const std::vector<Mod>& mods) {
 // that found two base mods, two servers and a launcher record.
 struct Fixture {
     test::DevTree tree;
+    // The task children find the tree and its launcher directory in their environment.
+    test::ScopedEnv local{"LOCALAPPDATA", tree.env().at("LOCALAPPDATA")};
+    test::ScopedEnv top{"VELTMARK_TREE_TOP", tree.env().at("VELTMARK_TREE_TOP")};
     std::optional<Settings> settings;
     std::optional<ModManager> manager;
 
     Fixture() {
         test::qt_app();
-        setenv("LOCALAPPDATA", tree.env().at("LOCALAPPDATA").c_str(), 1);
-        setenv("VELTMARK_TREE_TOP", tree.env().at("VELTMARK_TREE_TOP").c_str(), 1);
-        settings.emplace(std::vector<std::string>{});
+        settings.emplace(tree.folders());
         manager.emplace(*settings, TaskContext{QString::fromStdString(test::launcher_executable()),
                                                nullptr, std::nullopt});
-    }
-    ~Fixture() {
-        unsetenv("VELTMARK_TREE_TOP");
-        unsetenv("LOCALAPPDATA");
     }
 
     void check(json teamspeak = "ts.example.org", json battleye = false) {
@@ -269,7 +267,7 @@ TEST(ModManager, RunTheGamePassesTheServerOrTheTopLevelValues) {
     ArmaTracker tracker;
     std::vector<std::vector<std::string>> ts_calls;
     TeamspeakHooks teamspeak;
-    teamspeak.run_and_connect = [&](const std::vector<std::string>& addresses) {
+    teamspeak.run_and_connect = [&](const std::vector<std::string>& addresses, const ErrorReport&) {
         ts_calls.push_back(addresses);
     };
     const GameContext game_context{*f.settings, arma, ui, tracker, teamspeak};

@@ -9,6 +9,7 @@
 #include "support/dev_tree.h"
 #include "support/qt_app.h"
 #include "support/run_process.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -22,6 +23,9 @@ using json = nlohmann::json;
 // development tree whose developer overrides name the Arma 3 folder (or none).
 struct PrepareFixture {
     test::DevTree tree;
+    // The task children find the tree and its launcher directory in their environment.
+    test::ScopedEnv local{"LOCALAPPDATA", tree.env().at("LOCALAPPDATA")};
+    test::ScopedEnv top{"VELTMARK_TREE_TOP", tree.env().at("VELTMARK_TREE_TOP")};
     std::optional<Settings> settings;
     std::optional<ModManager> manager;
 
@@ -29,18 +33,12 @@ struct PrepareFixture {
                    const std::vector<Mod>& mods) {
         test::qt_app();
         tree.write_devmode(devmode.dump());
-        setenv("LOCALAPPDATA", tree.env().at("LOCALAPPDATA").c_str(), 1);
-        setenv("VELTMARK_TREE_TOP", tree.env().at("VELTMARK_TREE_TOP").c_str(), 1);
-        settings.emplace(std::vector<std::string>{});
+        settings.emplace(tree.folders());
         settings->set("launcher_moddir", mods_directory.string());
         settings->set("selected_server", nullptr);  // playing without a server
         manager.emplace(*settings, TaskContext{QString::fromStdString(test::launcher_executable()),
                                                nullptr, std::nullopt});
         manager->on_prepare_and_check_resolve({{"mods", mods}, {"servers", json::array()}});
-    }
-    ~PrepareFixture() {
-        unsetenv("VELTMARK_TREE_TOP");
-        unsetenv("LOCALAPPDATA");
     }
 };
 

@@ -53,7 +53,7 @@ TEST(SyncAllChild, DownloadsAMissingModAndTheManagerMarksItComplete) {
     test::ScopedEnv top("VELTMARK_TREE_TOP", dev.env().at("VELTMARK_TREE_TOP"));
     test::ScopedEnv local("LOCALAPPDATA", dev.env().at("LOCALAPPDATA"));
     test::ScopedEnv loopback(SYNC_LOOPBACK_ENV, "127.0.0.1");
-    Settings settings(std::vector<std::string>{});
+    Settings settings(dev.folders());
     settings.set("selected_server", nullptr);
     ModManager manager(settings, TaskContext{QString::fromStdString(test::launcher_executable()),
                                              nullptr, std::nullopt});

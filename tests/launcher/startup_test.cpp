@@ -95,11 +95,33 @@ TEST(Startup, LauncherOptionsAfterTheSeparator) {
     EXPECT_NE(help.out.find("Specify the basedir for the launcher"), std::string::npos);
     EXPECT_NE(help.out.find("Dummy switch to test autoupdate"), std::string::npos);
 
+    // Help on standard output, a bad option's usage on standard error.
+    EXPECT_EQ(help.err.find("Run the self updater."), std::string::npos) << help.err;
+
     auto bad =
         test::run_process({test::launcher_executable(), "--", "--no-such-option"}, tree.env());
     EXPECT_EQ(bad.exit_code, 2);
     EXPECT_NE(bad.err.find("Usage"), std::string::npos) << bad.err;
+    EXPECT_NE(bad.err.find("VeltmarkLauncher: error: "), std::string::npos) << bad.err;
+    EXPECT_EQ(bad.out.find("Usage"), std::string::npos) << bad.out;
     EXPECT_EQ(bad.out.find("Window:"), std::string::npos);
+}
+
+TEST(Startup, ABasedirThatCannotBeCreatedIsShownAndTheWindowStillOpens) {
+    test::DevTree tree;
+    write_file(tree.top() / "blocker", "file");
+    const std::string wanted = (tree.top() / "blocker" / "sub").string();
+    auto env = tree.env();
+    env["VELTMARK_QUIT_AFTER_FIRST_FRAME"] = "1";
+    auto r = test::run_process({test::launcher_executable(), "--", "-d", wanted}, env);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(
+        r.out.rfind("'Error while setting launcher directory'\n'Could not create directory " +
+                        wanted + "\\n Setting will stay on " + tree.launcher_directory() + "'\n",
+                    0),
+        0u)
+        << r.out;
+    EXPECT_NE(r.out.find("Window: first frame: title=\"Veltmark Launcher\""), std::string::npos);
 }
 
 TEST(Startup, ABackgroundChildReadsNoSettingsAndOpensNoWindow) {

@@ -26,4 +26,8 @@ std::string DevTree::launcher_directory() const {
     return (local_ / "Veltmark Launcher").string();
 }
 
+LauncherFolders DevTree::folders() const {
+    return launcher_folders_under(local_.str());
+}
+
 }  // namespace veltmark::test

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/temp_dir.h"
+#include "utils/paths.h"
 
 namespace veltmark::test {
 
@@ -18,6 +19,8 @@ class DevTree {
     const TempDir& top() const { return top_; }
     // Where config.json and launcher.log lie.
     std::string launcher_directory() const;
+    // The launcher folders of this tree's local user directory.
+    LauncherFolders folders() const;
 
   private:
     TempDir top_, local_;

@@ -50,7 +50,8 @@ TEST(CheckTask, MarksSelectedOptionalModsAndJudgesEveryModWithoutChangingTheDisk
         {"teamspeak", "ts.example.org"},
         {"battleye", false}};
     test::TaskPipe pipe("checkmods");
-    prepare_and_check(pipe.connection, mods_dir.str(), launcher_dir.str(), document, {"@opt"});
+    prepare_and_check(pipe.connection, mods_dir.str(), launcher_dir.str(), document, {"@opt"},
+                      {(launcher_dir / "mods_metadata").string(), {}});
 
     auto sent = pipe.messages();
     ASSERT_EQ(sent.size(), 2u);
@@ -85,7 +86,8 @@ TEST(CheckTask, OneFolderHoldsOneTorrent) {
                            {"mods", json::array({mod_map("@x", "X")})},
                            {"servers", json::array({server})}};
     test::TaskPipe pipe("checkmods");
-    prepare_and_check(pipe.connection, mods_dir.str(), launcher_dir.str(), document, {});
+    prepare_and_check(pipe.connection, mods_dir.str(), launcher_dir.str(), document, {},
+                      {(launcher_dir / "mods_metadata").string(), {}});
     auto sent = pipe.messages();
     ASSERT_EQ(sent.size(), 2u);
     ASSERT_EQ(sent[1]["status"], "resolve");
@@ -102,7 +104,8 @@ TEST(CheckTask, OneFolderHoldsOneTorrent) {
     json conflicting = document;
     conflicting["servers"][0]["mods"][0] = other;
     test::TaskPipe refused("checkmods");
-    prepare_and_check(refused.connection, mods_dir.str(), launcher_dir.str(), conflicting, {});
+    prepare_and_check(refused.connection, mods_dir.str(), launcher_dir.str(), conflicting, {},
+                      {(launcher_dir / "mods_metadata").string(), {}});
     const std::string base = _torrent_url_base();
     EXPECT_EQ(refused.messages(),
               std::vector<json>{test::reject_message(
@@ -118,7 +121,8 @@ TEST(CheckTask, AParsingRejectEndsTheTask) {
     test::TempDir mods_dir, launcher_dir;
     test::TaskPipe pipe("checkmods");
     prepare_and_check(pipe.connection, mods_dir.str(), launcher_dir.str(),
-                      json{{"protocol", "1.0"}, {"mods", json::array()}}, {});
+                      json{{"protocol", "1.0"}, {"mods", json::array()}}, {},
+                      {(launcher_dir / "mods_metadata").string(), {}});
     auto sent = pipe.messages();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(

@@ -10,7 +10,6 @@
 #include <memory>
 
 #include "support/log_capture.h"
-#include "support/scoped_env.h"
 #include "support/seeding_session.h"
 #include "support/swarm.h"
 #include "support/temp_dir.h"
@@ -56,9 +55,7 @@ class CompletenessCheck : public ::testing::Test {
     // A fresh copy with the same sizes and times, and a metadata file that
     // says the last sync ended cleanly.
     void fresh_copy() {
-        env_.reset();
         dir_ = std::make_unique<TempDir>();
-        env_ = std::make_unique<test::ScopedEnv>("LOCALAPPDATA", (*dir_ / "appdata").string());
         const fs::path from = source_->path() / "@Example";
         fs::create_directories(mod_folder());
         for (const auto& entry : fs::recursive_directory_iterator(from)) {
@@ -70,7 +67,7 @@ class CompletenessCheck : public ::testing::Test {
                 fs::last_write_time(to, fs::last_write_time(entry.path()));
             }
         }
-        MetadataFile file("@Example");
+        MetadataFile file("@Example", metadata());
         file.set_torrent_url(kUrl);
         file.set_torrent_content(*torrent_);
         file.set_torrent_resume_data(*resume_);
@@ -82,9 +79,10 @@ class CompletenessCheck : public ::testing::Test {
     fs::path mods() const { return *dir_ / "mods"; }
     fs::path mod_folder() const { return mods() / "@Example"; }
     Mod mod() const { return Mod("@Example", false, mods().string(), kUrl); }
+    std::string metadata() const { return (*dir_ / "mods_metadata").string(); }
 
     void change_metadata(const std::function<void(MetadataFile&)>& change) {
-        MetadataFile file("@Example");
+        MetadataFile file("@Example", metadata());
         file.read_data();
         change(file);
         file.write_data();
@@ -102,7 +100,6 @@ class CompletenessCheck : public ::testing::Test {
     }
 
     std::unique_ptr<TempDir> dir_;
-    std::unique_ptr<test::ScopedEnv> env_;
     static TempDir* source_;
     static std::string* torrent_;
     static std::string* resume_;
@@ -129,7 +126,7 @@ TEST_F(CompletenessCheck, TorrentWhoseFilesLeaveTheModFolderNeverMakesItComplete
         std::string torrent, resume;
     } cases[] = {{"@Other", *torrent_, *resume_}, {"@Single", single, single_resume}};
     for (const auto& c : cases) {
-        MetadataFile file(c.foldername);
+        MetadataFile file(c.foldername, metadata());
         file.set_torrent_url(kUrl);
         file.set_torrent_content(c.torrent);
         file.set_torrent_resume_data(c.resume);
@@ -137,8 +134,8 @@ TEST_F(CompletenessCheck, TorrentWhoseFilesLeaveTheModFolderNeverMakesItComplete
         file.set_force_creator_complete(false);
         file.write_data();
         LogCapture log(spdlog::level::info);
-        EXPECT_FALSE(
-            is_complete_quick(Mod(c.foldername, false, mods().string(), kUrl), kPluginsInstalled));
+        EXPECT_FALSE(is_complete_quick(Mod(c.foldername, false, mods().string(), kUrl), metadata(),
+                                       kPluginsInstalled));
         EXPECT_EQ(
             log.lines(),
             (std::vector<std::string>{
@@ -146,7 +143,7 @@ TEST_F(CompletenessCheck, TorrentWhoseFilesLeaveTheModFolderNeverMakesItComplete
                 "Is_complete: Torrent files lie outside the mod folder. Marking as not "
                 "complete"}));
     }
-    EXPECT_TRUE(is_complete_quick(mod(), kPluginsInstalled));
+    EXPECT_TRUE(is_complete_quick(mod(), metadata(), kPluginsInstalled));
 }
 
 TEST_F(CompletenessCheck, CompleteModIsFoundCompleteWithoutReadingItsFiles) {
@@ -165,7 +162,7 @@ TEST_F(CompletenessCheck, CompleteModIsFoundCompleteWithoutReadingItsFiles) {
         return true;
     };
     LogCapture log(spdlog::level::info);
-    EXPECT_TRUE(is_complete_quick(mod(), plugins));
+    EXPECT_TRUE(is_complete_quick(mod(), metadata(), plugins));
     EXPECT_EQ(log.lines(), std::vector<std::string>{kChecking});
     EXPECT_EQ(plugin_base, mods().string());
     // The torrent's files in its own order.
@@ -218,7 +215,7 @@ TEST_F(CompletenessCheck, FilesOnDiskAgainstTheRecordedSizesAndTimes) {
         fresh_copy();
         c.change();
         LogCapture log(spdlog::level::info);
-        EXPECT_EQ(is_complete_quick(mod(), kPluginsInstalled), c.complete);
+        EXPECT_EQ(is_complete_quick(mod(), metadata(), kPluginsInstalled), c.complete);
         ASSERT_FALSE(log.lines().empty());
         EXPECT_EQ(log.lines().front(), kChecking);
         if (c.refusal.empty())
@@ -234,9 +231,7 @@ TEST_F(CompletenessCheck, StoredStateDecidesBeforeTheFilesAreLookedAt) {
         "complete";
     const std::string unreadable =
         "Is_complete: Metadata file could not be read successfully. Marking as not complete";
-    const auto meta = [&] {
-        return *dir_ / "appdata" / "Veltmark Launcher" / "mods_metadata" / "@Example.launcher_meta";
-    };
+    const auto meta = [&] { return fs::path(metadata()) / "@Example.launcher_meta"; };
     const struct {
         const char* what;
         std::function<void()> change;
@@ -302,7 +297,7 @@ TEST_F(CompletenessCheck, StoredStateDecidesBeforeTheFilesAreLookedAt) {
         fresh_copy();
         c.change();
         LogCapture log(spdlog::level::info);
-        EXPECT_EQ(is_complete_quick(mod(), kPluginsInstalled), c.complete);
+        EXPECT_EQ(is_complete_quick(mod(), metadata(), kPluginsInstalled), c.complete);
         EXPECT_EQ(log.lines(), (std::vector<std::string>{kChecking, c.refusal}));
     }
 }
@@ -312,7 +307,7 @@ TEST_F(CompletenessCheck, MissingTeamSpeakPluginMakesTheModIncomplete) {
     const TsPluginsCheck missing = [](const std::string&, const std::vector<std::string>&) {
         return false;
     };
-    EXPECT_FALSE(is_complete_quick(mod(), missing));
+    EXPECT_FALSE(is_complete_quick(mod(), metadata(), missing));
     EXPECT_EQ(log.lines(), (std::vector<std::string>{
                                kChecking, "Is_complete: TS plugin out of date or not installed."}));
 }

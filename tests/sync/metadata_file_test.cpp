@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "utils/paths.h"
 
 namespace veltmark {
 namespace {
@@ -15,16 +18,10 @@ using test::read_file;
 using test::TempDir;
 using test::write_file;
 
-TEST(MetadataFile, LivesUnderTheLauncherDirectory) {
+TEST(MetadataFile, LivesInTheGivenDirectoryUnderTheFolderName) {
     TempDir local;
-    const char* previous = std::getenv("LOCALAPPDATA");
-    const std::string saved = previous ? previous : "";
-    setenv("LOCALAPPDATA", local.str().c_str(), 1);
-    MetadataFile file("@ExampleMod");
-    if (previous)
-        setenv("LOCALAPPDATA", saved.c_str(), 1);
-    else
-        unsetenv("LOCALAPPDATA");
+    const LauncherFolders folders = launcher_folders_under(local.str());
+    MetadataFile file("@ExampleMod", folders.metadata_directory());
     EXPECT_EQ(
         file.get_file_name(),
         (local / "Veltmark Launcher" / "mods_metadata" / "@ExampleMod.launcher_meta").string());
@@ -72,6 +69,49 @@ TEST(MetadataFile, StrictReadReportsEveryUnusableFile) {
         EXPECT_THROW(file.read_data(), MetadataFileError) << name;
         file.read_data(true);
         EXPECT_TRUE(file.data().empty()) << name;
+    }
+}
+
+// The files this class writes are read by a quick path of its own; every
+// text, of that shape or not, reads as the general JSON parser reads it.
+TEST(MetadataFile, EveryTextReadsAsTheGeneralParserReadsIt) {
+    const std::string base64(120000, 'Q');
+    const std::vector<std::string> texts = {
+        json{{"torrent_url", "http://127.0.0.1:8080/torrents/@a-2016_1.torrent"},
+             {"torrent_content", base64},
+             {"torrent_resume_data", nullptr},
+             {"dirty", false},
+             {"force_creator_complete", true}}
+            .dump(2, ' ', true),
+        "{}",
+        " {\r\n\t\"dirty\" : true , \"a\":\"\"}\n",
+        "{\"dirty\": true, \"dirty\": false}",
+        "{\"torrent_url\": \"caf\\u00e9\", \"x\": \"a\\\"b\\\\c\"}",
+        "{\"torrent_url\": \"caf\xc3\xa9\"}",
+        "{\"n\": 12, \"f\": -1.5e3, \"list\": [1, \"a\"], \"o\": {\"k\": null}}",
+        "{\"del\": \"\x7f\"}",
+        "\xef\xbb\xbf{\"dirty\": true}",
+        "{\"dirty\": truex}",
+        "{\"dirty\": true,}",
+        "{\"dirty\": true} {}",
+        "{\"dirty\": nul}",
+        "{\"tab\": \"a\tb\"}",
+        "{\"dirty\" true}",
+        "{\"a\": \"unterminated}",
+        "{",
+    };
+    TempDir dir;
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 60));
+        write_file(dir / "@m.launcher_meta", text);
+        MetadataFile file("@m", dir.str());
+        const json expected = json::parse(text, nullptr, false);
+        if (expected.is_discarded() || !expected.is_object()) {
+            EXPECT_THROW(file.read_data(), MetadataFileError);
+        } else {
+            file.read_data();
+            EXPECT_EQ(file.data(), expected);
+        }
     }
 }
 

@@ -4,7 +4,6 @@
 #include <filesystem>
 
 #include "support/log_capture.h"
-#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "sync/mod.h"
 
@@ -50,7 +49,7 @@ TEST(ModLinks, MissingFolderIsNoLinkAndLogsOneError) {
 
 TEST(ModLinks, CompletenessIsCheckedOnceAndForcedWithoutACheck) {
     TempDir appdata;
-    test::ScopedEnv env("LOCALAPPDATA", appdata.str());
+    const std::string metadata = (appdata / "mods_metadata").string();
     int plugin_checks = 0;
     const TsPluginsCheck plugins = [&](const std::string&, const std::vector<std::string>&) {
         ++plugin_checks;
@@ -61,24 +60,24 @@ TEST(ModLinks, CompletenessIsCheckedOnceAndForcedWithoutACheck) {
     Mod known("@known", false, "/nonexistent", "http://x/t", std::string(), "", "0", false);
     {
         LogCapture log;
-        EXPECT_FALSE(known.is_complete(plugins));
+        EXPECT_FALSE(known.is_complete(metadata, plugins));
         EXPECT_TRUE(log.lines().empty()) << log.text();
     }
     known.force_completion();
-    EXPECT_TRUE(known.is_complete(plugins));
+    EXPECT_TRUE(known.is_complete(metadata, plugins));
     EXPECT_EQ(known.up_to_date, true);
 
     // Unknown: checked once (no metadata file: not complete), then cached.
     Mod fresh("@fresh", false, appdata.str(), "http://x/t");
     LogCapture log;
-    EXPECT_FALSE(fresh.is_complete(plugins));
+    EXPECT_FALSE(fresh.is_complete(metadata, plugins));
     EXPECT_EQ(fresh.up_to_date, false);
     const std::size_t lines_after_check = log.lines().size();
     EXPECT_EQ(lines_after_check, 2u) << log.text();
-    EXPECT_FALSE(fresh.is_complete(plugins));
+    EXPECT_FALSE(fresh.is_complete(metadata, plugins));
     EXPECT_EQ(log.lines().size(), lines_after_check);
     fresh.force_completion();
-    EXPECT_TRUE(fresh.is_complete(plugins));
+    EXPECT_TRUE(fresh.is_complete(metadata, plugins));
     EXPECT_EQ(plugin_checks, 0);
 }
 

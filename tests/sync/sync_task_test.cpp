@@ -16,7 +16,6 @@
 #include "support/fakes/task_messages.h"
 #include "support/http_server.h"
 #include "support/log_capture.h"
-#include "support/scoped_env.h"
 #include "support/swarm.h"
 #include "support/temp_dir.h"
 #include "support/ts3_plugin_builder.h"
@@ -424,8 +423,8 @@ TEST_F(PluginInstallation, TerminateWhileWaitingEndsWithoutInstalling) {
 // folder by the master server's HTTP address and seeded from there.
 class SyncAllTest : public TeamSpeakTest {
   protected:
-    // The mods' metadata files lie in the launcher directory below it.
-    test::ScopedEnv local_{"LOCALAPPDATA", (root_ / "local").string()};
+    // The mods' metadata files lie below it.
+    std::string metadata_directory() const { return (root_ / "local" / "mods_metadata").string(); }
 
     fs::path source() const { return root_ / "source"; }
 
@@ -460,7 +459,8 @@ class SyncAllTest : public TeamSpeakTest {
 
     SyncTaskEnvironment sync_environment(Devmode overrides = Devmode()) {
         return {std::move(overrides), environment(),
-                [](lt::settings_pack& pack) { test::loopback_settings(pack); }};
+                [](lt::settings_pack& pack) { test::loopback_settings(pack); },
+                metadata_directory()};
     }
 
     std::vector<json> run_sync_all(const std::vector<Mod>& elements, bool seed,

@@ -120,12 +120,14 @@ void loopback(lt::settings_pack& pack) {
     test::loopback_settings(pack);
 }
 
-SyncRun run_sync(std::vector<Mod> mods, const SyncOptions& options = {}) {
+SyncRun run_sync_in(const std::string& metadata_directory, std::vector<Mod> mods,
+                    const SyncOptions& options) {
     test::TaskPipe pipe(ACTION);
-    TorrentSyncer syncer(pipe.connection, std::move(mods), 0, 0, [&](lt::settings_pack& pack) {
-        loopback(pack);
-        if (options.settings) options.settings(pack);
-    });
+    TorrentSyncer syncer(pipe.connection, std::move(mods), metadata_directory, 0, 0,
+                         [&](lt::settings_pack& pack) {
+                             loopback(pack);
+                             if (options.settings) options.settings(pack);
+                         });
     if (!options.whitelist.empty()) syncer.set_whitelist_filter(options.whitelist);
     SyncRun run;
     std::atomic<bool> done = false;
@@ -172,29 +174,23 @@ std::map<std::string, std::string> tree(const fs::path& folder) {
 
 class TorrentSyncerTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        const char* previous = std::getenv("LOCALAPPDATA");
-        if (previous) saved_localappdata_ = previous;
-        setenv("LOCALAPPDATA", local_.str().c_str(), 1);
-    }
-    void TearDown() override {
-        if (saved_localappdata_)
-            setenv("LOCALAPPDATA", saved_localappdata_->c_str(), 1);
-        else
-            unsetenv("LOCALAPPDATA");
+    std::string metadata_directory() const { return (local_ / "mods_metadata").string(); }
+    SyncRun run_sync(std::vector<Mod> mods, const SyncOptions& options = {}) const {
+        return run_sync_in(metadata_directory(), std::move(mods), options);
     }
 
     Mod mod(const std::string& name, const std::string& url) const {
         return Mod(name, false, mods_.str(), url);
     }
     MetadataFile metadata(const std::string& name) const {
-        MetadataFile file(name);
+        MetadataFile file(name, metadata_directory());
         file.read_data();
         return file;
     }
     // The quick completeness check of the next start (plug-ins left aside).
     bool complete_at_next_start(const std::string& name, const std::string& url) const {
-        return is_complete_quick(mod(name, url), [](const auto&, const auto&) { return true; });
+        return is_complete_quick(mod(name, url), metadata_directory(),
+                                 [](const auto&, const auto&) { return true; });
     }
     // The mod's stored resume data matches the files on disk.
     bool resume_data_matches_disk(const std::string& name) const {
@@ -235,7 +231,6 @@ class TorrentSyncerTest : public ::testing::Test {
     TorrentServer server_;
 
   private:
-    std::optional<std::string> saved_localappdata_;
 };
 
 const test::FileSizes ALPHA = {
@@ -251,7 +246,7 @@ TEST_F(TorrentSyncerTest, DownloadsThenSeedsCompleteModsAndCleansThemWithoutDown
     const std::string beta_url = server_.put("@beta.torrent", beta);
     {
         // A cached torrent that no longer parses is fetched again.
-        MetadataFile file("@beta");
+        MetadataFile file("@beta", metadata_directory());
         file.set_torrent_url(beta_url);
         file.set_torrent_content("not a torrent");
         file.write_data();
@@ -394,7 +389,7 @@ TEST_F(TorrentSyncerTest, FilesChangedSinceTheLastSyncAreCheckedAndRepaired) {
     };
     for (const auto& c : cases) {
         fs::remove_all(mods_ / "@alpha");
-        fs::remove_all(local_ / "Veltmark Launcher");
+        fs::remove_all(metadata_directory());
         test::Tracker tracker;
         const Published published = install_complete("@alpha", ALPHA, 1, &tracker);
         tracker.start({test::info_hash_hex(published.torrent)});
@@ -438,11 +433,11 @@ TEST_F(TorrentSyncerTest, TorrentThatCannotBeFetchedOrParsedEndsTheSyncBeforeAny
          "Downloading metadata: Could not connect to the server."},
     };
     for (const auto& c : cases) {
-        fs::remove_all(local_ / "Veltmark Launcher");
+        fs::remove_all(metadata_directory());
         LogCapture log;
         test::TaskPipe pipe(ACTION);
-        TorrentSyncer syncer(pipe.connection, {mod("@good", good_url), mod("@bad", c.url)}, 0, 0,
-                             loopback);
+        TorrentSyncer syncer(pipe.connection, {mod("@good", good_url), mod("@bad", c.url)},
+                             metadata_directory(), 0, 0, loopback);
         EXPECT_FALSE(syncer.sync()) << c.url;
         EXPECT_TRUE(syncer.session.get_torrents().empty());
         const std::vector<json> messages = pipe.messages();
@@ -485,7 +480,7 @@ TEST_F(TorrentSyncerTest, WhitelistOfOneAddressLeavesEveryOtherPeerUnused) {
     EXPECT_EQ(blocked.uploaded(), 0);
 
     test::TaskPipe pipe(ACTION);
-    TorrentSyncer syncer(pipe.connection, {}, 0, 0, loopback);
+    TorrentSyncer syncer(pipe.connection, {}, metadata_directory(), 0, 0, loopback);
     EXPECT_THROW(syncer.set_whitelist_filter({"127.0.0.3", "seedbox"}), std::invalid_argument);
 }
 
@@ -572,8 +567,9 @@ TEST_F(TorrentSyncerTest, SeedingSyncCleansAndSeedsUntilTerminated) {
     EXPECT_TRUE(log.contains("Sync: Seeding @alpha again until all downloads are done."));
     EXPECT_TRUE(log.contains("Sync: Pausing torrent @alpha for termination"));
     EXPECT_FALSE(log.contains("Sync: Pausing all torrents for syncing end."));
-    EXPECT_FALSE(
-        log.contains("set_dirty: Mod " + MetadataFile("@alpha").get_file_name() + ": True"));
+    EXPECT_FALSE(log.contains("set_dirty: Mod " +
+                              MetadataFile("@alpha", metadata_directory()).get_file_name() +
+                              ": True"));
     EXPECT_TRUE(resume_data_matches_disk("@alpha"));
 
     // Nothing to seed: the sync ends at once.
@@ -587,7 +583,8 @@ TEST_F(TorrentSyncerTest, SeedingSyncCleansAndSeedsUntilTerminated) {
 TEST_F(TorrentSyncerTest, SeedingSyncEndsWhenTheLauncherIsGone) {
     const Published published = install_complete("@alpha", ALPHA, 1);
     test::TaskPipe pipe(ACTION);
-    TorrentSyncer syncer(pipe.connection, {mod("@alpha", published.url)}, 0, 0, loopback);
+    TorrentSyncer syncer(pipe.connection, {mod("@alpha", published.url)}, metadata_directory(), 0,
+                         0, loopback);
     LogCapture log;
     std::atomic<bool> done = false;
     bool ok = false;
@@ -731,8 +728,8 @@ TEST_F(TorrentSyncerTest, TorrentWhoseFilesLeaveTheModFolderIsRefusedBeforeAnyth
         const std::string url = server_.put(c.foldername + ".torrent", c.torrent);
         LogCapture log;
         test::TaskPipe pipe(ACTION);
-        TorrentSyncer syncer(pipe.connection, {mod("@good", good.url), mod(c.foldername, url)}, 0,
-                             0, loopback);
+        TorrentSyncer syncer(pipe.connection, {mod("@good", good.url), mod(c.foldername, url)},
+                             metadata_directory(), 0, 0, loopback);
         EXPECT_FALSE(syncer.sync());
         EXPECT_TRUE(syncer.session.get_torrents().empty());
         const std::vector<json> messages = pipe.messages();
@@ -794,7 +791,7 @@ TEST_F(TorrentSyncerTest, SeedingSyncNeverWritesAndNeverVouchesForChangedFiles) 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(mods_ / "@alpha");
-        fs::remove_all(local_ / "Veltmark Launcher");
+        fs::remove_all(metadata_directory());
         test::Tracker tracker;
         const Published published = install_complete("@alpha", ALPHA, 1, &tracker);
         tracker.start({test::info_hash_hex(published.torrent)});
@@ -882,7 +879,8 @@ TEST_F(TorrentSyncerTest, ResumeDataLendsTheTorrentOnlyItsPieceState) {
     store(everything);
     {
         test::TaskPipe pipe(ACTION);
-        TorrentSyncer syncer(pipe.connection, {mod("@alpha", published.url)}, 0, 0, loopback);
+        TorrentSyncer syncer(pipe.connection, {mod("@alpha", published.url)}, metadata_directory(),
+                             0, 0, loopback);
         syncer.prepare_libtorrent_params(syncer.mods[0]);
         const lt::add_torrent_params& params = syncer.mods[0].torrent_state->libtorrent_params;
         EXPECT_TRUE(params.renamed_files.empty());
@@ -942,8 +940,8 @@ TEST_F(TorrentSyncerTest, OneFolderTwiceInOneSyncIsRefusedBeforeAnythingIsPrepar
         SCOPED_TRACE(second);
         LogCapture log;
         test::TaskPipe pipe(ACTION);
-        TorrentSyncer syncer(pipe.connection, {mod("@alpha", alpha.url), mod("@alpha", second)}, 0,
-                             0, loopback);
+        TorrentSyncer syncer(pipe.connection, {mod("@alpha", alpha.url), mod("@alpha", second)},
+                             metadata_directory(), 0, 0, loopback);
         EXPECT_FALSE(syncer.sync());
         EXPECT_TRUE(syncer.session.get_torrents().empty());
         EXPECT_EQ(pipe.messages(),

@@ -7,7 +7,6 @@
 #include <libtorrent/torrent_info.hpp>
 #include <nlohmann/json.hpp>
 
-#include "support/scoped_env.h"
 #include "support/seeding_session.h"
 #include "support/temp_dir.h"
 #include "sync/metadata_file.h"
@@ -19,7 +18,6 @@ namespace veltmark {
 namespace {
 
 using test::read_file;
-using test::ScopedEnv;
 using test::TempDir;
 using test::write_file;
 
@@ -116,8 +114,7 @@ TEST(TorrentInfo, InvalidBytesAndMissingFilesThrow) {
 }
 
 TEST(SetTorrentComplete, RecordsTheNewTorrentAsCompleteByItsCreator) {
-    TempDir appdata;
-    ScopedEnv env("LOCALAPPDATA", appdata.str());
+    TempDir metadata;
     Mod mod("@Example", false, "/mods", "http://master/torrents/@Example-2024_1.torrent");
     mod.torrent_content = std::string(
         "d8:announce1:x4:infod4:name1:\xe9"
@@ -125,14 +122,14 @@ TEST(SetTorrentComplete, RecordsTheNewTorrentAsCompleteByItsCreator) {
         32);
 
     // What an interrupted download of an older torrent left behind.
-    MetadataFile before(mod.foldername);
+    MetadataFile before(mod.foldername, metadata.str());
     before.set_torrent_url("http://master/torrents/@Example-2023_1.torrent");
     before.set_torrent_content("old torrent");
     before.set_torrent_resume_data("old resume data");
     before.set_dirty(true);
     before.write_data();
 
-    set_torrent_complete(mod);
+    set_torrent_complete(mod, metadata.str());
     EXPECT_EQ(nlohmann::json::parse(read_file(before.get_file_name())),
               (nlohmann::json{{"torrent_url", "http://master/torrents/@Example-2024_1.torrent"},
                               {"torrent_content", "ZDg6YW5ub3VuY2UxOng0OmluZm9kNDpuYW1lMTrpZWU="},
@@ -143,8 +140,8 @@ TEST(SetTorrentComplete, RecordsTheNewTorrentAsCompleteByItsCreator) {
     // A mod never synchronised before gets its file.
     Mod fresh("@Fresh", false, "/mods", "http://master/torrents/@Fresh-2024_1.torrent");
     fresh.torrent_content = "d4:infod4:name1:xee";
-    set_torrent_complete(fresh);
-    MetadataFile file(fresh.foldername);
+    set_torrent_complete(fresh, metadata.str());
+    MetadataFile file(fresh.foldername, metadata.str());
     file.read_data();
     EXPECT_EQ(file.get_torrent_content(), fresh.torrent_content);
     EXPECT_TRUE(file.get_force_creator_complete());

@@ -85,12 +85,16 @@ TEST_F(OpenHyperlink, HandsTheTextOverAsOneArgument) {
     EXPECT_EQ(calls(links.size()), expected);
 }
 
-TEST_F(OpenHyperlink, MissingDrivePathShowsTheBoxAndOpensNothing) {
+TEST_F(OpenHyperlink, MissingDrivePathThrowsTheBoxesErrorAndOpensNothing) {
     testing::internal::CaptureStdout();
-    open_hyperlink("Z:\\veltmark\\no such folder");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              quote_escaped("Can't open file or directory") + "\n" +
-                  quote_escaped("The file or directory does not exist") + "\n");
+    try {
+        open_hyperlink("Z:\\veltmark\\no such folder");
+        ADD_FAILURE() << "no error";
+    } catch (const PathToOpenMissingError& e) {
+        EXPECT_EQ(e.title(), "Can't open file or directory");
+        EXPECT_EQ(e.text(), "The file or directory does not exist");
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     // A later call arrives alone: the first one opened nothing.
     open_hyperlink("https://marker.example");
     EXPECT_EQ(calls(1).size(), 1u);

@@ -1,8 +1,6 @@
 #include "utils/command_line.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <optional>
 #include <string>
@@ -81,36 +79,6 @@ TEST(CommandLineTest, HelpExitsWithDescriptions) {
                   "-u,--update OLD_EXECUTABLE", "-d,--launcher-basedir", "-r,--run-updated"})
                 EXPECT_NE(e.text.find(text), std::string::npos) << text << "\n" << e.text;
         }
-    }
-}
-
-// exit_for prints to the right stream and ends the process with the code.
-TEST(CommandLineTest, ExitForPrintsAndExits) {
-    struct Case {
-        int code;
-        int stream;  // 1: standard output, 2: standard error
-    };
-    for (const Case& c : {Case{0, STDOUT_FILENO}, Case{2, STDERR_FILENO}}) {
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(fds[0]);
-            dup2(fds[1], c.stream);
-            exit_for(CommandLineExit(c.code, "the text\n"));
-        }
-        close(fds[1]);
-        std::string got;
-        char buf[256];
-        for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
-            got.append(buf, static_cast<size_t>(n));
-        close(fds[0]);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), c.code);
-        EXPECT_EQ(got, "the text\n");
     }
 }
 

@@ -71,12 +71,42 @@ TEST(VirtualStore, AFileIsDivertedOnlyWhenItsStoreCopyExists) {
     EXPECT_FALSE(is_file_in_virtual_store(file));
 }
 
-TEST(LocalUserDirectory, FollowsLocalAppDataElseTheHomeShareFolder) {
-    EXPECT_EQ(get_local_user_directory({"x"}, env_of({{"LOCALAPPDATA", "/data/local"}})),
-              "/data/local/x");
-    EXPECT_EQ(get_local_user_directory({"Veltmark Launcher"}, env_of({})),
-              get_user_home_directory({".local", "share", "Veltmark Launcher"}));
+TEST(LocalUserDirectory, FollowsLocalAppDataElseTheXdgDataHome) {
+    struct Case {
+        std::map<std::string, std::string> env;
+        std::string local;
+    };
+    const std::vector<Case> cases = {
+        {{{"LOCALAPPDATA", "/data/local"}, {"XDG_DATA_HOME", "/xdg"}, {"HOME", "/home/u"}},
+         "/data/local"},
+        // Set but empty is unset, never a folder relative to the current one.
+        {{{"LOCALAPPDATA", ""}, {"XDG_DATA_HOME", "/xdg"}, {"HOME", "/home/u"}}, "/xdg"},
+        {{{"XDG_DATA_HOME", "/xdg"}, {"HOME", "/home/u"}}, "/xdg"},
+        {{{"LOCALAPPDATA", ""}, {"XDG_DATA_HOME", ""}, {"HOME", "/home/u"}},
+         "/home/u/.local/share"},
+        // The XDG convention ignores a relative path.
+        {{{"XDG_DATA_HOME", "relative/data"}, {"HOME", "/home/u"}}, "/home/u/.local/share"},
+        {{{"HOME", "/home/u"}}, "/home/u/.local/share"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.env));
+        EXPECT_EQ(get_local_user_directory({"x"}, env_of(c.env)), c.local + "/x");
+        EXPECT_EQ(get_launcher_directory({}, env_of(c.env)), c.local + "/Veltmark Launcher");
+    }
     EXPECT_EQ(get_user_documents_directory(), get_user_home_directory({"Documents"}));
+}
+
+TEST(LauncherFolders, AreFoundOnceUnderTheLocalUserDirectory) {
+    const LauncherFolders folders = find_launcher_folders(env_of({{"LOCALAPPDATA", "/data"}}));
+    EXPECT_EQ(folders.launcher_directory, "/data/Veltmark Launcher");
+    EXPECT_EQ(folders.settings_file(), "/data/Veltmark Launcher/config.json");
+    EXPECT_EQ(folders.log_file(), "/data/Veltmark Launcher/launcher.log");
+    EXPECT_EQ(folders.metadata_directory(), "/data/Veltmark Launcher/mods_metadata");
+    // The key lives apart from the launcher directory and its config.json.
+    EXPECT_EQ(folders.key_file, "/data/Veltmark Launcher Keys/user.key");
+    const LauncherFolders under = launcher_folders_under("/data");
+    EXPECT_EQ(under.launcher_directory, folders.launcher_directory);
+    EXPECT_EQ(under.key_file, folders.key_file);
 }
 
 TEST(Writability, DirectoriesAndFiles) {

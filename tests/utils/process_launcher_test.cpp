@@ -178,7 +178,7 @@ std::unique_ptr<StartedProcess> needs_elevation(const std::vector<std::string>&)
     throw std::system_error(ELEVATION_REQUIRED_ERROR, std::system_category(), "CreateProcess");
 }
 
-TEST(Run, DeclinedElevationShowsTheBoxAndGivesNull) {
+TEST(Run, DeclinedElevationThrowsTheBoxesError) {
     std::string admin_exe;
     std::vector<std::string> admin_args;
     ProgramStarter starter{needs_elevation,
@@ -188,10 +188,15 @@ TEST(Run, DeclinedElevationShowsTheBoxAndGivesNull) {
                                return std::unique_ptr<AdminTask>();  // the user said no
                            }};
     testing::internal::CaptureStdout();
-    auto process = run({"/opt/Arma 3/arma3.exe", "-nosplash", "a b"}, true, starter);
-    std::string shown = testing::internal::GetCapturedStdout();
-
-    EXPECT_EQ(process, nullptr);
+    std::optional<ElevationDeclinedError> error;
+    try {
+        run({"/opt/Arma 3/arma3.exe", "-nosplash", "a b"}, true, starter);
+    } catch (const ElevationDeclinedError& e) {
+        error = e;
+    }
+    // The box is shown by the caller's window, not here.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ASSERT_TRUE(error);
     // The elevated start gets the program and its own arguments, shell or not.
     EXPECT_EQ(admin_exe, "/opt/Arma 3/arma3.exe");
     EXPECT_EQ(admin_args, (std::vector<std::string>{"-nosplash", "a b"}));
@@ -205,7 +210,8 @@ TEST(Run, DeclinedElevationShowsTheBoxAndGivesNull) {
         "-Select \"Properties\"\n"
         "-Open the \"Compatibility\" tab\n"
         "-Uncheck \"Run this program as an Administrator\n";
-    EXPECT_EQ(shown, quote_escaped("Error!") + "\n" + quote_escaped(text) + "\n");
+    EXPECT_EQ(error->title(), "Error!");
+    EXPECT_EQ(error->text(), text);
 }
 
 TEST(Run, AcceptedElevationGivesTheAdminTask) {

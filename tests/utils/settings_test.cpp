@@ -25,30 +25,19 @@ using test::write_file;
 // Every test gets its own local application data folder.
 class SettingsTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        if (const char* v = std::getenv("LOCALAPPDATA")) saved_ = v;
-        setenv("LOCALAPPDATA", (tmp_ / "appdata").c_str(), 1);
-    }
-    void TearDown() override {
-        if (saved_) {
-            setenv("LOCALAPPDATA", saved_->c_str(), 1);
-        } else {
-            unsetenv("LOCALAPPDATA");
-        }
-    }
+    LauncherFolders folders() const { return launcher_folders_under((tmp_ / "appdata").string()); }
     fs::path launcher_dir() const { return tmp_ / "appdata" / "Veltmark Launcher"; }
     fs::path config() const { return launcher_dir() / "config.json"; }
     json stored() const { return json::parse(read_file(config())); }
     void write_config(const json& values) const { write_file(config(), values.dump(4)); }
 
     TempDir tmp_;
-    std::optional<std::string> saved_;
 };
 
 TEST_F(SettingsTest, DefaultsAndFirstSave) {
-    Settings s({});
-    EXPECT_EQ(Settings::settings_file(), config().string());
-    EXPECT_EQ(Settings::launcher_default_basedir(), launcher_dir().string());
+    Settings s(folders());
+    EXPECT_EQ(s.settings_file(), config().string());
+    EXPECT_EQ(s.launcher_default_basedir(), launcher_dir().string());
     EXPECT_FALSE(fs::exists(config()));
     s.set("max_download_speed", 100);
     json file = stored();
@@ -90,18 +79,18 @@ TEST_F(SettingsTest, SelectedServerSurvivesSaveAndLoad) {
         SCOPED_TRACE(value.dump());
         fs::remove(config());
         {
-            Settings s({});
+            Settings s(folders());
             s.set("selected_server", "placeholder").set("selected_server", value);
         }
         EXPECT_EQ(stored()["selected_server"], value);
-        Settings again({});
+        Settings again(folders());
         EXPECT_EQ(again.get("selected_server"), value);
     }
 }
 
 TEST_F(SettingsTest, UnknownKeysAndOneRunFlagsFromFileAreDroppedAtNextSave) {
     write_config({{"not_a_field", {1, 2}}, {"use_exception_popup", true}, {"max_upload_speed", 3}});
-    Settings s({});
+    Settings s(folders());
     EXPECT_EQ(s.data()["not_a_field"], json({1, 2}));
     EXPECT_EQ(s.get("use_exception_popup"), true);
     EXPECT_EQ(s.get("max_upload_speed"), 3);
@@ -116,7 +105,7 @@ TEST_F(SettingsTest, UnknownKeysAndOneRunFlagsFromFileAreDroppedAtNextSave) {
 }
 
 TEST_F(SettingsTest, SameValueFiresNoEventAndWritesNoFile) {
-    Settings s({});
+    Settings s(folders());
     int events = 0;
     s.bind_on_change([&](const std::string&, const json&, const json&) { ++events; });
     s.set("max_download_speed", 0);
@@ -133,7 +122,7 @@ TEST_F(SettingsTest, SameValueFiresNoEventAndWritesNoFile) {
 }
 
 TEST_F(SettingsTest, ObserversRunBeforeTheSave) {
-    Settings s({});
+    Settings s(folders());
     s.set("max_upload_speed", 1);
     std::optional<json> seen_in_file;
     s.bind_on_change([&](const std::string&, const json&, const json&) {
@@ -145,7 +134,7 @@ TEST_F(SettingsTest, ObserversRunBeforeTheSave) {
 }
 
 TEST_F(SettingsTest, SuspendedAutosaveWritesNothingUntilResumed) {
-    Settings s({});
+    Settings s(folders());
     s.suspend_autosave();
     s.set("seeding_type", "always");
     EXPECT_FALSE(fs::exists(config()));
@@ -159,8 +148,9 @@ TEST_F(SettingsTest, CommandLineBasedirIsCreatedButSavedOnlyWithTheNextChange) {
     const fs::path basedir = tmp_ / "new" / "base dir";
     const fs::path old_exe = tmp_ / "old" / "VeltmarkLauncher.exe";
     LogCapture log;
-    Settings s(launcher_arguments(
-        {"-style", "fusion", "--", "-d", basedir.string(), "-u", old_exe.string()}));
+    Settings s(folders());
+    s.apply_options(parse_command_line(launcher_arguments(
+        {"-style", "fusion", "--", "-d", basedir.string(), "-u", old_exe.string()})));
     EXPECT_TRUE(fs::is_directory(basedir));
     EXPECT_FALSE(fs::exists(config()));
     EXPECT_EQ(s.get("launcher_basedir"), basedir.string());
@@ -187,7 +177,8 @@ TEST_F(SettingsTest, BadCommandLineRequestsExit) {
     for (const auto& [args, code] : std::vector<std::pair<std::vector<std::string>, int>>{
              {{"--bogus"}, 2}, {{"--help"}, 0}, {{"-u"}, 2}}) {
         try {
-            Settings s(args);
+            Settings s(folders());
+            s.apply_options(parse_command_line(args));
             ADD_FAILURE() << "no exit requested";
         } catch (const CommandLineExit& e) {
             EXPECT_EQ(e.exit_code, code);
@@ -201,7 +192,7 @@ TEST_F(SettingsTest, UnsetModDirFollowsArmaFolderOrBasedir) {
 
     int searches = 0;
     std::optional<std::string> installed;  // nothing installed at first
-    Settings s({}, [&]() {
+    Settings s(folders(), [&]() {
         ++searches;
         return installed;
     });
@@ -249,7 +240,7 @@ TEST_F(SettingsTest, DirectoryThatCannotBeCreatedKeepsValue) {
          "Error while setting mod directory",
          "Could not create directory " + wanted + "\nFalling back to " + current_mods},
     };
-    Settings s({});
+    Settings s(folders());
     s.set("launcher_basedir", current_base).set("launcher_moddir", current_mods);
     const std::string file_before = read_file(config());
     for (const Case& c : cases) {
@@ -259,11 +250,19 @@ TEST_F(SettingsTest, DirectoryThatCannotBeCreatedKeepsValue) {
             s.bind_on_change([&](const std::string&, const json&, const json&) { ++events; });
         LogCapture log;
         testing::internal::CaptureStdout();
-        s.set(c.key, wanted);
-        std::string shown = testing::internal::GetCapturedStdout();
+        std::optional<SettingDirectoryError> error;
+        try {
+            s.set(c.key, wanted);
+        } catch (const SettingDirectoryError& e) {
+            error = e;
+        }
         s.unbind_on_change(id);
 
-        EXPECT_EQ(shown, quote_escaped(c.title) + "\n" + quote_escaped(c.text) + "\n");
+        // The box is the window's to show; the settings only name it.
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->title(), c.title);
+        EXPECT_EQ(error->text(), c.text);
         EXPECT_TRUE(log.contains(c.log + wanted));
         EXPECT_EQ(events, 0);
         EXPECT_EQ(s.get(c.key),
@@ -272,10 +271,96 @@ TEST_F(SettingsTest, DirectoryThatCannotBeCreatedKeepsValue) {
     }
 }
 
+TEST_F(SettingsTest, CommandLineBasedirThatCannotBeCreatedIsReportedAfterTheRest) {
+    write_file(tmp_ / "blocker", "file");
+    const std::string wanted = (tmp_ / "blocker" / "sub").string();
+    Settings s(folders());
+    try {
+        s.apply_options(parse_command_line({"-u", "/old/launcher", "-d", wanted}));
+        ADD_FAILURE() << "no error";
+    } catch (const SettingDirectoryError& e) {
+        EXPECT_EQ(e.title(), "Error while setting launcher directory");
+        EXPECT_EQ(e.text(), "Could not create directory " + wanted + "\n Setting will stay on " +
+                                launcher_dir().string());
+    }
+    EXPECT_EQ(s.get("update"), "/old/launcher");
+    EXPECT_EQ(s.get("launcher_basedir"), launcher_dir().string());
+    EXPECT_TRUE(s.autosave());
+}
+
+TEST_F(SettingsTest, WrongTypedValuesAreLoggedReplacedByDefaultsAndTheFileRewritten) {
+    struct Case {
+        const char* key;
+        json bad;
+        json read;  // what the setting reads as afterwards
+    };
+    const std::vector<Case> cases = {
+        {"launcher_basedir", 5, launcher_dir().string()},
+        {"launcher_moddir", true, (launcher_dir() / "mods").string()},
+        {"max_download_speed", "fast", 0},
+        {"max_upload_speed", 1.5, 0},
+        {"basedir_change_notice", "x", 0},
+        {"seeding_type", "sometimes", "while_not_playing"},
+        {"selected_server", true, false},
+        {"selected_optional_mods", "@a", json::array()},
+        {"run_trackir", "yes", true},
+        {"auth_login", 7, ""},
+        {"auth_password", json::array({"SECRET-in-a-list"}), ""},
+        {"mod_data_cache", json::array({1}), nullptr},
+        {"last_custom_background", 3, nullptr},
+        {"arma_exThreads", 4, "0"},
+        {"arma_window", "on", false},
+        {"update", 5, false},
+    };
+    json file = {{"run_opentrack", false}, {"not_a_field", 5}};
+    for (const Case& c : cases) file[c.key] = c.bad;
+    write_config(file);
+    const std::string original = read_file(config());
+
+    LogCapture log;
+    Settings s(folders());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(s.get(c.key), c.read);
+        EXPECT_TRUE(log.contains(std::string("Settings: ") + c.key + " in " + config().string() +
+                                 " has a value of the wrong type"));
+    }
+    EXPECT_FALSE(log.contains("SECRET")) << log.text();
+    // The right values stay; the file is rewritten at once, the old one kept beside it.
+    EXPECT_EQ(s.get("run_opentrack"), false);
+    EXPECT_EQ(read_file(config().string() + BROKEN_SETTINGS_SUFFIX), original);
+    json rewritten = stored();
+    EXPECT_EQ(rewritten["max_download_speed"], 0);
+    EXPECT_EQ(rewritten["launcher_basedir"], launcher_dir().string());
+    EXPECT_EQ(rewritten["seeding_type"], "while_not_playing");
+    EXPECT_EQ(rewritten["run_opentrack"], false);
+    EXPECT_FALSE(rewritten.contains("update"));
+
+    // Later saves work again.
+    s.set("max_download_speed", 3);
+    EXPECT_EQ(stored()["max_download_speed"], 3);
+    EXPECT_EQ(Settings(folders()).get("launcher_moddir"), (launcher_dir() / "mods").string());
+}
+
+TEST_F(SettingsTest, AFileThatIsNoJsonIsKeptBesideTheNewOne) {
+    // A mod_data_cache a hundred thousand levels deep must not crash every start.
+    const std::string deep =
+        "{\"mod_data_cache\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
+    for (const std::string& text : {std::string("{ not json"), deep}) {
+        SCOPED_TRACE(text.substr(0, 30));
+        fs::remove(config().string() + BROKEN_SETTINGS_SUFFIX);
+        write_file(config(), text);
+        Settings s(folders());
+        s.set("max_download_speed", 3);
+        EXPECT_EQ(read_file(config().string() + BROKEN_SETTINGS_SUFFIX), text);
+        EXPECT_EQ(stored()["max_download_speed"], 3);
+    }
+}
+
 TEST_F(SettingsTest, PasswordIsStoredProtected) {
     const std::string password = "hunter2-\u0441\u0435\u043a\u0440\u0435\u0442";
     {
-        Settings s({});
+        Settings s(folders());
         s.set("auth_login", "player").set("auth_password", password);
     }
     const std::string text = read_file(config());
@@ -283,10 +368,10 @@ TEST_F(SettingsTest, PasswordIsStoredProtected) {
     const std::string sealed = stored()["auth_password"].get<std::string>();
     EXPECT_TRUE(is_protected_text(sealed));
     // The key lives apart from the settings file's folder.
-    EXPECT_FALSE(data_protection_key_file().starts_with(launcher_dir().string() + "/"));
-    EXPECT_TRUE(fs::exists(data_protection_key_file()));
+    EXPECT_FALSE(folders().key_file.starts_with(launcher_dir().string() + "/"));
+    EXPECT_TRUE(fs::exists(folders().key_file));
 
-    Settings again({});
+    Settings again(folders());
     EXPECT_EQ(again.get("auth_password"), password);
     EXPECT_EQ(again.get("auth_login"), "player");
 
@@ -297,24 +382,24 @@ TEST_F(SettingsTest, PasswordIsStoredProtected) {
 
 TEST_F(SettingsTest, PlainPasswordFromFileIsAcceptedAndProtectedOnSave) {
     write_config({{"auth_password", "typed-by-hand"}});
-    Settings s({});
+    Settings s(folders());
     EXPECT_EQ(s.get("auth_password"), "typed-by-hand");
     s.set("max_upload_speed", 1);
     EXPECT_EQ(read_file(config()).find("typed-by-hand"), std::string::npos);
     EXPECT_TRUE(is_protected_text(stored()["auth_password"].get<std::string>()));
-    EXPECT_EQ(Settings({}).get("auth_password"), "typed-by-hand");
+    EXPECT_EQ(Settings(folders()).get("auth_password"), "typed-by-hand");
 }
 
 TEST_F(SettingsTest, UnreadablePasswordReadsEmpty) {
     {
-        Settings s({});
+        Settings s(folders());
         s.set("auth_password", "secret");
     }
     // Another user's key: a fresh key in place of ours.
-    fs::remove(data_protection_key_file());
-    protect_text("", data_protection_key_file());
+    fs::remove(folders().key_file);
+    protect_text("", folders().key_file);
     LogCapture log;
-    Settings s({});
+    Settings s(folders());
     EXPECT_EQ(s.get("auth_password"), "");
     EXPECT_TRUE(log.contains("Settings: auth_password could not be unprotected"));
     EXPECT_EQ(s.get("max_download_speed"), 0);
@@ -332,11 +417,11 @@ TEST_F(SettingsTest, NoLogLineShowsAPassword) {
     write_config(
         {{"auth_password", "SECRET-file"}, {"mod_data_cache", document("SECRET-server-1")}});
     LogCapture log;
-    Settings s({});
+    Settings s(folders());
     s.set("mod_data_cache", document("SECRET-server-2"));
     s.set("auth_password", "SECRET-typed");
     s.set("max_download_speed", 5);
-    Settings again({});
+    Settings again(folders());
 
     EXPECT_EQ(log.text().find("SECRET"), std::string::npos) << log.text();
     // The secrets were really there to leak.
@@ -377,7 +462,7 @@ TEST_F(SettingsTest, MalformedFileKeepsDefaultsAndSurvivesUntilNextSave) {
         "{\"max_download_speed\": 50,\r\n    \"auth_password\": \"SECRET-typed-by-hand\r\n";
     write_file(config(), broken);
     LogCapture log;
-    Settings s({});
+    Settings s(folders());
     auto lines = log.lines();
     EXPECT_NE(
         std::find(lines.begin(), lines.end(), "Settings: Launcher config could not be loaded"),
@@ -393,7 +478,7 @@ TEST_F(SettingsTest, MalformedFileKeepsDefaultsAndSurvivesUntilNextSave) {
 
 TEST_F(SettingsTest, MissingFileLogsWarningAndKeepsDefaults) {
     LogCapture log;
-    Settings s({});
+    Settings s(folders());
     EXPECT_TRUE(log.contains("Settings: Launcher config could not be loaded"));
     EXPECT_EQ(s.get("seeding_type"), "while_not_playing");
 }

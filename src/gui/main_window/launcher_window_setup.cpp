@@ -6,6 +6,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 
+#include "config/launcher_configuration.h"
 #include "gui/base_app.h"
 #include "gui/gui_application.h"
 #include "gui/main_window/main_widget_controller.h"
@@ -13,8 +14,7 @@
 #include "gui/popups/ui_services.h"
 #include "gui/qml_module.h"
 #include "gui/theme/theme.h"
-#include "utils/launcher_configuration.h"
-#include "utils/paths.h"
+#include "utils/settings.h"
 
 namespace veltmark {
 
@@ -41,7 +41,8 @@ MainWidgetController* setup_launcher_window(QQmlApplicationEngine& engine, BaseA
 
     auto* main_widget = new MainWidgetController(&app);
     main_widget->set_settings(&app.settings());
-    main_widget->set_cache_dir(QString::fromStdString(get_launcher_directory({"filecache"})));
+    main_widget->set_cache_dir(
+        QString::fromStdString(app.settings().launcher_default_basedir() + "/filecache"));
     main_widget->setProperty("default_background", app.resource_path("images/back.png"));
     engine.rootContext()->setContextProperty(QStringLiteral("mainWidget"), main_widget);
     return main_widget;

@@ -14,7 +14,7 @@ namespace veltmark::test {
 
 class RecordingGameUi : public GameUi {
   public:
-    enum class Kind { queued, lasting };
+    enum class Kind { queued, lasting, critical };
     struct Box {
         Kind kind;
         std::string title;
@@ -30,6 +30,9 @@ class RecordingGameUi : public GameUi {
 
     void queue_message(const std::string& text, const std::string& title) override {
         boxes.push_back({Kind::queued, title, text});
+    }
+    void show_critical_box(const std::string& text, const std::string& title) override {
+        boxes.push_back({Kind::critical, title, text});
     }
     void show_lasting_box(const std::string& text, const std::string& title) override {
         boxes.push_back({Kind::lasting, title, text});

@@ -1,7 +1,6 @@
 #pragma once
 // Real launcher settings whose file lives in a temporary local application
-// data folder for the life of the object.
-#include <cstdlib>
+// data folder of their own for the life of the object.
 #include <optional>
 #include <string>
 
@@ -12,25 +11,16 @@ namespace veltmark::test {
 
 class TestSettings {
   public:
-    TestSettings() {
-        if (const char* v = std::getenv("LOCALAPPDATA")) saved_ = v;
-        setenv("LOCALAPPDATA", (tmp_ / "appdata").c_str(), 1);
-        settings_.emplace(std::vector<std::string>{});
-    }
-    ~TestSettings() {
-        settings_.reset();
-        if (saved_) {
-            setenv("LOCALAPPDATA", saved_->c_str(), 1);
-        } else {
-            unsetenv("LOCALAPPDATA");
-        }
+    TestSettings() : folders_(launcher_folders_under((tmp_ / "appdata").string())) {
+        settings_.emplace(folders_);
     }
     Settings& operator*() { return *settings_; }
     Settings* operator->() { return &*settings_; }
+    const LauncherFolders& folders() const { return folders_; }
 
   private:
-    std::optional<std::string> saved_;
     TempDir tmp_;
+    LauncherFolders folders_;
     std::optional<Settings> settings_;
 };
 

@@ -1,9 +1,14 @@
 #pragma once
 // The critical message box: the one report that works before the window
-// exists and after it has failed. Prints the quoted title and text, then shows
-// the native box where there is one.
+// exists and after it has failed. Prints the quoted title and text on standard
+// output, writes them to the log (launcher.log once it is open), then shows
+// the system's own box where there is one, else a Qt window when a display
+// exists. Only main and the window side show it; the core throws
+// MessageBoxError instead.
 #include <optional>
 #include <string>
+
+#include "utils/message_box_error.h"
 
 namespace veltmark {
 
@@ -16,11 +21,15 @@ inline constexpr unsigned MB_ICONEXCLAMATION = 0x00000030;
 inline constexpr unsigned MB_ICONASTERISK = 0x00000040;
 inline constexpr unsigned MB_TOPMOST = 0x00040000;
 
+// The pressed button's code, or nothing when no box could be shown.
 std::optional<int> MessageBox(const std::string& message, const std::string& title,
                               unsigned flags = MB_ICONEXCLAMATION);
 
-// A background-task child owns standard output for its messages: boxes raised
-// there print to standard error instead.
-void set_messagebox_to_stderr(bool on);
+// The box of a failure that carries its own title and text.
+std::optional<int> show_error_box(const MessageBoxError& error);
+
+// Whether a Qt window can be shown: the running application's platform, or
+// before there is one the environment, names a display.
+bool display_available();
 
 }  // namespace veltmark

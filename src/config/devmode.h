@@ -1,20 +1,35 @@
 #pragma once
 // Developer overrides from devmode.conf next to the executable. One accessor
-// per key: the value when present, else the default; with the mandatory flag
-// an absent key throws DevmodeKeyMissing.
+// per key: the value when present (and not null), else the default; with the
+// mandatory flag an absent key throws DevmodeKeyMissing. Every key the program
+// reads has a type, checked when the overrides are built, so that a bad file
+// is refused as a whole at start and no accessor meets a value of another type.
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace veltmark {
 
 inline constexpr const char* DEVMODE_FILE = "devmode.conf";
 
-// devmode.conf is not JSON, or not a JSON object. what() is the parser's message.
-class DevmodeSyntaxError : public std::runtime_error {
+// devmode.conf cannot be used. what() is the reason, for the error box.
+class DevmodeError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
+};
+
+// Not JSON, or not a JSON object. what() is the parser's message.
+class DevmodeSyntaxError : public DevmodeError {
+  public:
+    using DevmodeError::DevmodeError;
+};
+
+// A known key holds a value of the wrong type; what() names the key.
+class DevmodeTypeError : public DevmodeError {
+  public:
+    using DevmodeError::DevmodeError;
 };
 
 class DevmodeKeyMissing : public std::runtime_error {
@@ -22,12 +37,38 @@ class DevmodeKeyMissing : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The box that reports a DevmodeError.
+inline constexpr const char* DEVMODE_ERROR_TITLE = "devmode.conf contains an error!";
+std::string devmode_error_text(const DevmodeError& error);
+
+enum class DevmodeType {
+    text,
+    boolean,
+    whole_number,
+    number,
+    text_list,
+    // A text or a whole number (a flag such as "0" or 1).
+    text_or_number,
+    any,
+};
+
+struct DevmodeKey {
+    std::string_view name;
+    DevmodeType type;
+};
+
+// The keys the program reads, with their types.
+extern const DevmodeKey DEVMODE_KEYS[];
+extern const std::size_t DEVMODE_KEY_COUNT;
+
 class Devmode {
   public:
     Devmode() = default;
+    // Throws DevmodeSyntaxError for a value that is no object and
+    // DevmodeTypeError for a known key of the wrong type.
     explicit Devmode(nlohmann::json values);
 
-    // A missing or unreadable file gives no overrides; bad JSON throws DevmodeSyntaxError.
+    // A missing or unreadable file gives no overrides; a bad one throws a DevmodeError.
     static Devmode load(const std::string& file);
 
     nlohmann::json get(const std::string& key, const nlohmann::json& def = nullptr,
@@ -35,6 +76,15 @@ class Devmode {
 
     // A path override: its text only when present and non-empty.
     std::optional<std::string> path_override(const std::string& key) const;
+    // A text override given as text or as a whole number; empty counts as absent.
+    std::optional<std::string> text_override(const std::string& key) const;
+
+    // The log level of the process, "info" unless overridden.
+    std::string log_level() const;
+
+    // With create_torrents on, every key publishing cannot do without; throws
+    // DevmodeKeyMissing naming the first one absent.
+    void require_publishing_keys() const;
 
 #define VELTMARK_DEVMODE_KEY(name, def)                                                      \
     nlohmann::json get_##name(const nlohmann::json& d = def, bool mandatory = false) const { \
@@ -76,8 +126,14 @@ class Devmode {
     nlohmann::json values_ = nlohmann::json::object();
 };
 
-// The process's overrides, read from the executable folder at first use. A
-// syntax error shows "devmode.conf contains an error!" and exits with code 1.
+// The overrides of this build: devmode.conf in the executable's folder (the
+// top of a development tree). Throws a DevmodeError for a bad file.
+Devmode load_devmode_of_this_program();
+
+// The overrides this process found at start; none until install_devmode.
 const Devmode& devmode();
+// Called once at start by main and by a background task's main, before any
+// other thread runs.
+void install_devmode(Devmode overrides);
 
 }  // namespace veltmark

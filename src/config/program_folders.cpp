@@ -1,0 +1,95 @@
+#include "config/program_folders.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include "config/launcher_configuration.h"
+
+namespace fs = std::filesystem;
+
+namespace veltmark {
+
+namespace {
+
+std::string environment_value(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::string& unpack_dir() {
+    static std::string dir = environment_value(UNPACK_DIR_ENV);
+    return dir;
+}
+
+std::string join(const std::string& base, PathParts parts) {
+    fs::path p(base);
+    for (auto part : parts) p /= fs::path(std::string(part));
+    return p.string();
+}
+
+std::string development_tree_top() {
+    if (std::string top = environment_value(TREE_TOP_ENV); !top.empty()) return top;
+#ifdef VELTMARK_SOURCE_DIR
+    return VELTMARK_SOURCE_DIR;
+#else
+    return fs::current_path().string();
+#endif
+}
+
+std::string executable_file() {
+    std::error_code ec;
+    auto p = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) throw std::system_error(ec, "Cannot find the running executable");
+    return p.string();
+}
+
+}  // namespace
+
+bool is_packed() {
+#ifdef VELTMARK_PACKED
+    return true;
+#else
+    return false;
+#endif
+}
+
+void set_unpack_dir(const std::string& dir) {
+    unpack_dir() = dir;
+}
+
+std::string get_unpack_dir() {
+    return unpack_dir();
+}
+
+std::string get_external_executable_dir(PathParts parts) {
+    if (is_packed()) return join(fs::path(executable_file()).parent_path().string(), parts);
+    return join(development_tree_top(), parts);
+}
+
+std::string get_external_executable() {
+    if (!is_packed())
+        throw std::runtime_error("Not running as a packed executable: there is no executable file");
+    return executable_file();
+}
+
+std::string get_base_path(PathParts parts) {
+    if (is_packed() && !unpack_dir().empty()) return join(unpack_dir(), parts);
+    return join(development_tree_top(), parts);
+}
+
+std::string get_source_path(PathParts parts) {
+    return join(get_base_path({"src"}), parts);
+}
+
+std::string get_common_resources_path(PathParts parts) {
+    return join(get_base_path({"common_resources"}), parts);
+}
+
+std::string get_resources_path(PathParts parts) {
+    if (is_packed()) return join(get_base_path({"resources"}), parts);
+    return join(get_base_path({"resources", config_dir()}), parts);
+}
+
+}  // namespace veltmark
