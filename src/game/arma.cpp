@@ -70,6 +70,7 @@ ArmaSources ArmaSources::of_this_system() {
     sources.registry = &system_registry();
     sources.launcher_directory = get_external_executable_dir();
     sources.documents_directory = get_user_documents_directory();
+    sources.home_directory = veltmark::home_directory();
     sources.os_is_64bit = is_64bit_architecture(platform::native_architecture());
     return sources;
 }
@@ -113,7 +114,7 @@ std::optional<std::string> Arma::find_installation_path() const {
     std::vector<std::string> libraries;
     try {
         libraries = find_steam_libraries(sources_.overrides.path_override("steam_executable"),
-                                         *sources_.registry);
+                                         *sources_.registry, sources_.home_directory);
     } catch (const SteamNotInstalled&) {
     }
     for (const auto& library : libraries) {
@@ -134,7 +135,7 @@ std::string Arma::get_executable(bool force_32bit, bool force_64bit) const {
 
 std::string Arma::steam_exe_path() const {
     return get_steam_exe_path(sources_.overrides.path_override("steam_executable"),
-                              *sources_.registry);
+                              *sources_.registry, sources_.home_directory);
 }
 
 std::vector<std::string> Arma::get_args_to_execute(bool battleye, bool force_32bit,

@@ -28,6 +28,8 @@ struct ArmaSources {
     std::string launcher_directory;
     // The user's Documents folder.
     std::string documents_directory;
+    // The user's home, where Steam lives on a system without a registry.
+    std::string home_directory;
     bool os_is_64bit = true;
 
     // This process's overrides, registry, folders and system.

@@ -146,6 +146,22 @@ TEST_F(ArmaTest, AnUnreadableRegistryOrNoSteamFindsNothing) {
     EXPECT_THROW(without.get_installation_path(), ArmaNotInstalled);
 }
 
+// Without a registry, the game is found in a library of the Steam folder
+// under the player's home, its executable in any letter case.
+TEST_F(ArmaTest, WithoutARegistryTheGameIsFoundThroughSteamUnderTheHome) {
+    const fs::path home = tmp / "home";
+    const fs::path library = tmp / "mnt" / "SteamLibrary";
+    fs::create_directories(home / ".local/share/Steam/steamapps");
+    write_file(home / ".local/share/Steam/steamapps/libraryfolders.vdf",
+               "\"LibraryFolders\"\n{\n\t\"1\"\t\t\"" + library.string() + "\"\n}\n");
+    write_file(library / "steamapps" / "common" / "Arma 3" / "ARMA3.EXE", "MZ");
+    ArmaSources none = sources();
+    none.registry = &system_registry();
+    none.home_directory = home.string();
+    Arma arma(none);
+    EXPECT_EQ(arma.get_installation_path(), (library / "steamapps" / "common" / "Arma 3").string());
+}
+
 TEST_F(ArmaTest, TheExecutableFollowsTheForceFlagsThenTheSystem) {
     struct Case {
         bool os_64bit, force_32bit, force_64bit;
