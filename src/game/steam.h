@@ -21,6 +21,8 @@ inline constexpr const char* STEAM_REGISTRY_VALUE = "SteamExe";
 // link the Steam client makes, the native folder, the Flatpak's folder.
 inline constexpr const char* LINUX_STEAM_ROOTS[] = {
     ".steam/steam", ".local/share/Steam", ".var/app/com.valvesoftware.Steam/.local/share/Steam"};
+// The Flatpak application of Steam.
+inline constexpr const char* FLATPAK_STEAM = "com.valvesoftware.Steam";
 // The script that starts Steam from its folder on Linux.
 inline constexpr const char* LINUX_STEAM_SCRIPT = "steam.sh";
 
