@@ -58,6 +58,11 @@ LauncherConfig load_launcher_config(const std::filesystem::path& community_dir) 
     if (!j.contains("capitalize_status") || !j["capitalize_status"].is_boolean())
         throw ConfigError("The launcher configuration lacks the key capitalize_status");
     c.capitalize_status = j["capitalize_status"].get<bool>();
+    if (j.contains("signing_public_key")) {
+        if (!j["signing_public_key"].is_string())
+            throw ConfigError("The launcher configuration's signing_public_key is not a text");
+        c.signing_public_key = j["signing_public_key"].get<std::string>();
+    }
     return c;
 }
 

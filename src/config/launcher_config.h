@@ -37,6 +37,9 @@ struct LauncherConfig {
     std::string news_url;
     std::string dominant_color;
     bool capitalize_status = false;
+    // Base64 of the Ed25519 key that signs metadata.json and the torrents;
+    // empty when the community does not sign them.
+    std::string signing_public_key;
 };
 
 // Reads the community folder's name from resources/config_select.

@@ -70,6 +70,10 @@ ArmaSources ArmaSources::of_this_system() {
     sources.registry = &system_registry();
     sources.launcher_directory = get_external_executable_dir();
     sources.documents_directory = get_user_documents_directory();
+    sources.home_directory = veltmark::home_directory();
+#ifndef _WIN32
+    sources.runs_through_proton = true;
+#endif
     sources.os_is_64bit = is_64bit_architecture(platform::native_architecture());
     return sources;
 }
@@ -113,7 +117,7 @@ std::optional<std::string> Arma::find_installation_path() const {
     std::vector<std::string> libraries;
     try {
         libraries = find_steam_libraries(sources_.overrides.path_override("steam_executable"),
-                                         *sources_.registry);
+                                         *sources_.registry, sources_.home_directory);
     } catch (const SteamNotInstalled&) {
     }
     for (const auto& library : libraries) {
@@ -134,11 +138,29 @@ std::string Arma::get_executable(bool force_32bit, bool force_64bit) const {
 
 std::string Arma::steam_exe_path() const {
     return get_steam_exe_path(sources_.overrides.path_override("steam_executable"),
-                              *sources_.registry);
+                              *sources_.registry, sources_.home_directory);
+}
+
+std::string proton_path(const std::string& linux_path) {
+    std::string path = "Z:" + linux_path;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+std::vector<std::string> steam_command(const std::string& steam_executable) {
+    if (steam_executable.find("/.var/app/" + std::string(FLATPAK_STEAM) + "/") != std::string::npos)
+        return {"flatpak", "run", FLATPAK_STEAM};
+    return {steam_executable};
 }
 
 std::vector<std::string> Arma::get_args_to_execute(bool battleye, bool force_32bit,
                                                    bool force_64bit) {
+    if (sources_.runs_through_proton) {
+        std::vector<std::string> args = steam_command(steam_exe_path());
+        args.insert(args.end(), {"-applaunch", STEAM_APP_ID, "-nolauncher"});
+        if (battleye) args.push_back("-usebe");
+        return args;
+    }
     if (program_running({"Steam.exe"})) {
         const std::string game = get_executable(force_32bit, force_64bit);
         const std::string folder = get_installation_path();
@@ -155,7 +177,12 @@ std::vector<std::string> Arma::game_arguments(const GameCommand& command) {
         get_args_to_execute(command.battleye, command.force_32bit, command.force_64bit);
     args.push_back("-nosplash");
     args.push_back("-skipIntro");
-    if (!command.mod_list.empty()) args.push_back("-mod=" + join(command.mod_list, ";"));
+    const auto seen_by_game = [&](const std::string& path) {
+        return sources_.runs_through_proton ? proton_path(path) : path;
+    };
+    std::vector<std::string> mods;
+    for (const auto& mod : command.mod_list) mods.push_back(seen_by_game(mod));
+    if (!mods.empty()) args.push_back("-mod=" + join(mods, ";"));
     if (command.ip) {
         if (command.mission_file) {
             spdlog::info("Arma: Mission file parameter present. Not connecting to server!");
@@ -166,7 +193,7 @@ std::vector<std::string> Arma::game_arguments(const GameCommand& command) {
     if (command.port) args.push_back("-port=" + *command.port);
     if (command.password) args.push_back(PASSWORD_ARGUMENT + *command.password);
     args.insert(args.end(), command.custom_args.begin(), command.custom_args.end());
-    if (command.mission_file) args.push_back(*command.mission_file);
+    if (command.mission_file) args.push_back(seen_by_game(*command.mission_file));
     return args;
 }
 
@@ -182,7 +209,8 @@ std::unique_ptr<StartedProcess> Arma::run_game(const GameCommand& command) {
 }
 
 std::unique_ptr<StartedProcess> Arma::run_arma3_launcher() {
-    const std::vector<std::string> args = {steam_exe_path(), "-applaunch", STEAM_APP_ID};
+    std::vector<std::string> args = steam_command(steam_exe_path());
+    args.insert(args.end(), {"-applaunch", STEAM_APP_ID});
     spdlog::info("Arma: game args: [{}]", join(args, ", "));
     return run(args);
 }

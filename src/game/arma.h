@@ -28,11 +28,24 @@ struct ArmaSources {
     std::string launcher_directory;
     // The user's Documents folder.
     std::string documents_directory;
+    // The user's home, where Steam lives on a system without a registry.
+    std::string home_directory;
+    // The game is a Windows program run by Steam's compatibility layer
+    // (Proton): it always starts through Steam and sees Linux paths as Z:.
+    bool runs_through_proton = false;
     bool os_is_64bit = true;
 
     // This process's overrides, registry, folders and system.
     static ArmaSources of_this_system();
 };
+
+// The path a game run by Proton sees for a Linux path: "Z:" and the path with
+// backslashes.
+std::string proton_path(const std::string& linux_path);
+
+// The command that starts Steam: the Flatpak's launcher when Steam is the
+// Flatpak's, else its executable.
+std::vector<std::string> steam_command(const std::string& steam_executable);
 
 // True for an architecture name that ends with "64".
 bool is_64bit_architecture(const std::string& native_architecture);

@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -34,12 +35,27 @@ std::string undouble_backslashes(const std::string& text) {
 
 }  // namespace
 
+std::string home_directory() {
+    const char* home = std::getenv("HOME");
+    return home ? home : "";
+}
+
+std::optional<std::string> find_linux_steam_root(const std::string& home) {
+    for (const char* relative : LINUX_STEAM_ROOTS) {
+        std::error_code ec;
+        const auto root = std::filesystem::canonical(std::filesystem::path(home) / relative, ec);
+        if (!ec && std::filesystem::is_directory(root / "steamapps", ec)) return root.string();
+    }
+    return std::nullopt;
+}
+
 std::string get_steam_exe_path() {
-    return get_steam_exe_path(devmode().path_override("steam_executable"), system_registry());
+    return get_steam_exe_path(devmode().path_override("steam_executable"), system_registry(),
+                              home_directory());
 }
 
 std::string get_steam_exe_path(const std::optional<std::string>& executable_override,
-                               const RegistryBackend& registry) {
+                               const RegistryBackend& registry, const std::string& home) {
     if (executable_override) return *executable_override;
     Registry::Value value;
     try {
@@ -48,7 +64,13 @@ std::string get_steam_exe_path(const std::optional<std::string>& executable_over
     } catch (const Registry::Error&) {
         throw SteamNotInstalled();
     } catch (const RegistryNotImplemented&) {
-        // Without a registry only the developer override can tell where Steam is.
+        // Without a registry Steam lies in one of its folders under the home.
+        if (!home.empty()) {
+            if (const auto root = find_linux_steam_root(home)) {
+                spdlog::info("Steam: Found Steam in {}", *root);
+                return (std::filesystem::path(*root) / LINUX_STEAM_SCRIPT).string();
+            }
+        }
         throw SteamNotInstalled();
     }
     if (auto* text = std::get_if<std::string>(&value)) return *text;
@@ -73,13 +95,16 @@ std::optional<std::string> library_line_value(const std::string& line) {
 }
 
 std::vector<std::string> find_steam_libraries() {
-    return find_steam_libraries(devmode().path_override("steam_executable"), system_registry());
+    return find_steam_libraries(devmode().path_override("steam_executable"), system_registry(),
+                                home_directory());
 }
 
 std::vector<std::string> find_steam_libraries(const std::optional<std::string>& executable_override,
-                                              const RegistryBackend& registry) {
+                                              const RegistryBackend& registry,
+                                              const std::string& home) {
     const std::filesystem::path base =
-        std::filesystem::path(get_steam_exe_path(executable_override, registry)).parent_path();
+        std::filesystem::path(get_steam_exe_path(executable_override, registry, home))
+            .parent_path();
     std::vector<std::string> libraries{base.string()};
     spdlog::info("Steam: Adding base library: {}", base.string());
 

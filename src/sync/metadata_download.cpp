@@ -6,6 +6,7 @@
 #include "json/json_reader.h"
 #include "utils/download_url.h"
 #include "utils/loose_version.h"
+#include "utils/signature.h"
 
 namespace veltmark {
 
@@ -17,6 +18,20 @@ std::string text_or(const nlohmann::json& value, const std::string& fallback) {
 
 void reject(ConnectionWrapper& connection, const std::string& text) {
     connection.reject({{"msg", text}});
+}
+
+// The signature published beside the document, checked against its bytes.
+bool signed_by_community(const MetadataSource& source, const DownloadOptions& options,
+                         const std::string& content) {
+    try {
+        const HttpResponse signature =
+            download_url(source.domain, source.url + SIGNATURE_SUFFIX, options);
+        return signature.status_code == 200 &&
+               verify_detached(source.signing_public_key, content, signature.content);
+    } catch (const DownloadException& e) {
+        spdlog::error("ModManager: Downloading the metadata's signature: {}", e.what());
+        return false;
+    }
 }
 
 }  // namespace
@@ -35,6 +50,7 @@ MetadataSource metadata_source(const Devmode& overrides, const LauncherConfig& c
     source.domain = text_or(overrides.get_launcher_domain(), config.domain);
     source.url =
         "http://" + source.domain + text_or(overrides.get_metadata_path(), config.metadata_path);
+    source.signing_public_key = config.signing_public_key;
     return source;
 }
 
@@ -67,6 +83,17 @@ void fetch_mod_descriptions(ConnectionWrapper& connection, const std::string& lo
                           "\n"
                           "\n"
                           "Contact the master server owner to fix this issue.\n");
+    }
+
+    if (!source.signing_public_key.empty() &&
+        !signed_by_community(source, options, response.content)) {
+        spdlog::error("ModManager: The metadata's signature is missing or does not match");
+        return reject(connection,
+                      "Metadata received from the master server could not be verified:\n"
+                      "its signature is missing or does not match.\n"
+                      "\n"
+                      "This may be because the mods are updated on the server right now.\n"
+                      "Please try again in a few minutes.\n");
     }
 
     // A document that is not an object is as unusable as one that does not parse.

@@ -18,6 +18,8 @@ struct MetadataSource {
     std::string domain;  // names the host in failure texts
     std::string url;
     std::chrono::milliseconds timeout{5000};
+    // When set, the document counts only with a valid signature beside it.
+    std::string signing_public_key;
 };
 
 // "http://" + domain + metadata path, the overrides launcher_domain and

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "config/launcher_configuration.h"
 #include "sync/mod.h"
 #include "sync/session_settings.h"
 #include "sync/ts3_plugin_presence.h"
@@ -57,8 +58,11 @@ std::optional<ModSynchronized> mod_synchronized(const json& progress) {
 }
 
 SyncTaskEnvironment system_sync_task_environment() {
-    SyncTaskEnvironment environment{
-        devmode(), teamspeak::system_environment(), {}, launcher_folders().metadata_directory()};
+    SyncTaskEnvironment environment{devmode(),
+                                    teamspeak::system_environment(),
+                                    {},
+                                    launcher_folders().metadata_directory(),
+                                    launcher_config().signing_public_key};
     if (const char* address = std::getenv(SYNC_LOOPBACK_ENV); address && *address) {
         environment.session_settings = [address = std::string(address)](lt::settings_pack& pack) {
             restrict_to_loopback(pack, address);
@@ -75,6 +79,7 @@ void sync_all(ConnectionWrapper& connection, std::vector<Mod> elements,
     TorrentSyncer syncer(connection, elements, environment.metadata_directory, max_download_speed,
                          max_upload_speed, environment.session_settings);
 
+    syncer.set_signing_key(environment.signing_public_key);
     const json whitelist = environment.overrides.get_ip_whitelist();
     if (!whitelist.empty()) {
         spdlog::info("_sync_all: Setting whitelist: {}", display_value(whitelist));

@@ -27,6 +27,8 @@ struct SyncTaskEnvironment {
     TorrentSyncer::SettingsHook session_settings;
     // Where the mods' metadata files lie (LauncherFolders::metadata_directory).
     std::string metadata_directory;
+    // The community's signing key; empty when torrents are not signed.
+    std::string signing_public_key;
 };
 
 // The process's developer overrides, launcher folders and TeamSpeak

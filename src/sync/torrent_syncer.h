@@ -50,6 +50,10 @@ class TorrentSyncer {
     // Only these addresses may be peers. Throws std::invalid_argument for a malformed one.
     void set_whitelist_filter(const std::vector<std::string>& ips);
 
+    // From now on a downloaded torrent counts only with a valid signature
+    // (Base64 Ed25519 public key) published beside it; empty checks none.
+    void set_signing_key(std::string public_key) { signing_public_key_ = std::move(public_key); }
+
     // The whole synchronisation; false when a failure was reported (its reject
     // has been sent). Sends no resolve.
     bool sync(bool just_seed = false);
@@ -83,6 +87,8 @@ class TorrentSyncer {
     std::optional<Eta> eta;
 
   private:
+    // True when the torrent's signature beside url matches its bytes.
+    bool signed_by_community(const std::string& url, const std::string& bytes) const;
     // One pass over the torrents; with report, the per-torrent log lines too.
     void step_torrents(bool report);
     void step_torrent(Mod& mod, bool report);
@@ -94,6 +100,8 @@ class TorrentSyncer {
     // Sends the reject unless a failure was reported before.
     void report_failure(const nlohmann::json& data);
     std::optional<lt::add_torrent_params> wait_for_resume_data(const lt::torrent_handle& handle);
+
+    std::string signing_public_key_;
 
     // Two records of one folder in the list: reported, true.
     bool refuse_folder_given_twice();

@@ -146,6 +146,22 @@ TEST_F(ArmaTest, AnUnreadableRegistryOrNoSteamFindsNothing) {
     EXPECT_THROW(without.get_installation_path(), ArmaNotInstalled);
 }
 
+// Without a registry, the game is found in a library of the Steam folder
+// under the player's home, its executable in any letter case.
+TEST_F(ArmaTest, WithoutARegistryTheGameIsFoundThroughSteamUnderTheHome) {
+    const fs::path home = tmp / "home";
+    const fs::path library = tmp / "mnt" / "SteamLibrary";
+    fs::create_directories(home / ".local/share/Steam/steamapps");
+    write_file(home / ".local/share/Steam/steamapps/libraryfolders.vdf",
+               "\"LibraryFolders\"\n{\n\t\"1\"\t\t\"" + library.string() + "\"\n}\n");
+    write_file(library / "steamapps" / "common" / "Arma 3" / "ARMA3.EXE", "MZ");
+    ArmaSources none = sources();
+    none.registry = &system_registry();
+    none.home_directory = home.string();
+    Arma arma(none);
+    EXPECT_EQ(arma.get_installation_path(), (library / "steamapps" / "common" / "Arma 3").string());
+}
+
 TEST_F(ArmaTest, TheExecutableFollowsTheForceFlagsThenTheSystem) {
     struct Case {
         bool os_64bit, force_32bit, force_64bit;
@@ -298,6 +314,40 @@ TEST_F(GameCommandTest, WithoutSteamRunningSteamStartsTheGame) {
     Arma no_game(sources({{"steam_executable", steam}}));
     EXPECT_EQ(started(no_game, GameCommand{}), (Args{steam, "-applaunch", "107410", "-nolauncher",
                                                      "-usebe", "-nosplash", "-skipIntro"}));
+}
+
+// Under Proton the game always starts through Steam (even with Steam running)
+// and is handed its mods and mission as the paths it sees.
+TEST_F(GameCommandTest, UnderProtonSteamStartsTheGameWithPathsTheGameSees) {
+    test::RunningCopy steam_running(tmp / "running", "Steam.exe");
+    ArmaSources proton = sources({{"arma_path", game}, {"steam_executable", steam}});
+    proton.runs_through_proton = true;
+    Arma arma(proton);
+    GameCommand command;
+    command.battleye = true;
+    command.mod_list = {"/home/player/VeltmarkMods/@cba", "/mnt/games/Mods/@ace 3"};
+    command.ip = "192.0.2.10";
+    command.port = "2302";
+    command.password = "s3cret";
+    EXPECT_EQ(
+        started(arma, command),
+        (Args{steam, "-applaunch", "107410", "-nolauncher", "-usebe", "-nosplash", "-skipIntro",
+              "-mod=Z:\\home\\player\\VeltmarkMods\\@cba;Z:\\mnt\\games\\Mods\\@ace 3",
+              "-connect=192.0.2.10", "-port=2302", "-password=s3cret"}));
+    command = GameCommand{};
+    command.battleye = false;
+    command.mission_file = "/missions/test.Altis/mission.sqm";
+    EXPECT_EQ(started(arma, command),
+              (Args{steam, "-applaunch", "107410", "-nolauncher", "-nosplash", "-skipIntro",
+                    "Z:\\missions\\test.Altis\\mission.sqm"}));
+}
+
+TEST(SteamCommand, TheFlatpaksSteamStartsThroughFlatpak) {
+    EXPECT_EQ(steam_command("/home/p/.var/app/com.valvesoftware.Steam/.local/share/Steam/steam.sh"),
+              (std::vector<std::string>{"flatpak", "run", "com.valvesoftware.Steam"}));
+    EXPECT_EQ(steam_command("/home/p/.local/share/Steam/steam.sh"),
+              (std::vector<std::string>{"/home/p/.local/share/Steam/steam.sh"}));
+    EXPECT_EQ(proton_path("/a b/c"), "Z:\\a b\\c");
 }
 
 TEST_F(GameCommandTest, AMissionFileDropsTheConnectionButNotPortOrPasswordAndComesLast) {

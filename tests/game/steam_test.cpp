@@ -175,3 +175,59 @@ TEST_F(SteamLibraries, TheBaseComesFromTheRegistryWhenThereIsNoOverride) {
 
 }  // namespace
 }  // namespace veltmark
+
+namespace veltmark {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Steam's folders under a fake home, on a system without a registry.
+class LinuxSteam : public ::testing::Test {
+  protected:
+    fs::path make_root(const std::string& relative) const {
+        fs::create_directories(home / relative / "steamapps");
+        return fs::canonical(home / relative);
+    }
+    test::TempDir home;
+};
+
+TEST_F(LinuxSteam, TheLinkTheNativeFolderOrTheFlatpakIsFoundInThatOrder) {
+    EXPECT_EQ(find_linux_steam_root(home.str()), std::nullopt);
+    EXPECT_THROW(get_steam_exe_path(std::nullopt, system_registry(), home.str()),
+                 SteamNotInstalled);
+
+    // A folder without steamapps is no Steam.
+    fs::create_directories(home / ".local/share/Steam");
+    const fs::path flatpak = make_root(".var/app/com.valvesoftware.Steam/.local/share/Steam");
+    EXPECT_EQ(find_linux_steam_root(home.str()), flatpak.string());
+    EXPECT_EQ(get_steam_exe_path(std::nullopt, system_registry(), home.str()),
+              (flatpak / "steam.sh").string());
+
+    const fs::path native = make_root(".local/share/Steam");
+    EXPECT_EQ(find_linux_steam_root(home.str()), native.string());
+
+    // Steam's own link leads to the folder it names.
+    const fs::path elsewhere = make_root("games/SteamRoot");
+    fs::create_directories(home / ".steam");
+    fs::create_directory_symlink(elsewhere, home / ".steam" / "steam");
+    EXPECT_EQ(find_linux_steam_root(home.str()), elsewhere.string());
+
+    // The override and a registry still come first; no home, no look.
+    EXPECT_EQ(get_steam_exe_path(std::string("/opt/steam/steam.sh"), system_registry(), home.str()),
+              "/opt/steam/steam.sh");
+    EXPECT_THROW(get_steam_exe_path(std::nullopt, system_registry()), SteamNotInstalled);
+}
+
+TEST_F(LinuxSteam, LibrariesComeFromTheLibraryFileOfTheFolderFound) {
+    const fs::path native = make_root(".local/share/Steam");
+    test::write_file(native / "steamapps" / "libraryfolders.vdf",
+                     "\"LibraryFolders\"\n{\n\t\"ContentStatsID\"\t\t\"-52\"\n"
+                     "\t\"1\"\t\t\"/mnt/games/SteamLibrary\"\n"
+                     "odd line \"2\" \"x\"\n\t\"2\" \"/media/player/Second Library\"\n}\n");
+    EXPECT_EQ(find_steam_libraries(std::nullopt, system_registry(), home.str()),
+              (std::vector<std::string>{native.string(), "/mnt/games/SteamLibrary",
+                                        "/media/player/Second Library"}));
+}
+
+}  // namespace
+}  // namespace veltmark

@@ -9,6 +9,7 @@
 #include "support/http_server.h"
 #include "support/log_capture.h"
 #include "utils/base64.h"
+#include "utils/signature.h"
 
 namespace veltmark {
 namespace {
@@ -197,6 +198,56 @@ TEST(MetadataDownload, RejectsTransportFailuresAfterThreeAttempts) {
                 2, "download_url: retrying the download after receiving an exception: " + c.text));
     }
     EXPECT_EQ(stalled.load(), 3);
+}
+
+}  // namespace
+}  // namespace veltmark
+
+namespace veltmark {
+namespace {
+
+// With a key configured the document counts only with its valid signature;
+// anything else is the reject that makes the launcher use its saved copy.
+TEST(MetadataDownload, ASignedCommunityAcceptsOnlyCorrectlySignedDocuments) {
+    const SigningKeys keys = generate_signing_keys();
+    const SigningKeys other = generate_signing_keys();
+    const std::string document = document_with_protocol("1.0").dump();
+    const struct {
+        const char* what;
+        int signature_status;
+        std::string signature;
+        bool accepted;
+    } cases[] = {
+        {"signed", 200, sign_detached(keys.private_key, document), true},
+        {"no signature", 404, "", false},
+        {"signed by another key", 200, sign_detached(other.private_key, document), false},
+        {"signature of another document", 200, sign_detached(keys.private_key, document + " "),
+         false},
+        {"garbage", 200, "not a signature", false},
+    };
+    const std::string refused =
+        "Metadata received from the master server could not be verified:\nits signature is "
+        "missing or does not match.\n\nThis may be because the mods are updated on the server "
+        "right now.\nPlease try again in a few minutes.\n";
+    for (const auto& c : cases) {
+        HttpServer server([&](httplib::Server& s) {
+            s.Get("/metadata.json", [&](const httplib::Request&, httplib::Response& r) {
+                r.set_content(document, "application/json");
+            });
+            s.Get("/metadata.json.sig", [&](const httplib::Request&, httplib::Response& r) {
+                r.status = c.signature_status;
+                r.set_content(c.signature, "text/plain");
+            });
+        });
+        TaskPipe pipe(ACTION);
+        fetch_mod_descriptions(
+            pipe.connection, "", "",
+            {server.host(), server.url("/metadata.json"), 300ms, keys.public_key});
+        EXPECT_EQ(pipe.messages(),
+                  (std::vector<json>{PROGRESS, c.accepted ? resolve_message(json::parse(document))
+                                                          : reject_message(ACTION, refused)}))
+            << c.what;
+    }
 }
 
 }  // namespace

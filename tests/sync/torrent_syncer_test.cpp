@@ -29,6 +29,7 @@
 #include "sync/resume_data.h"
 #include "sync/torrent_file_list.h"
 #include "sync/torrent_state.h"
+#include "utils/signature.h"
 
 namespace veltmark {
 namespace {
@@ -747,6 +748,50 @@ TEST_F(TorrentSyncerTest, TorrentWhoseFilesLeaveTheModFolderIsRefusedBeforeAnyth
         EXPECT_EQ(metadata(c.foldername).get_torrent_content(), "");
         EXPECT_FALSE(complete_at_next_start(c.foldername, url));
     }
+}
+
+// With the community's key set, a torrent counts only with its valid
+// signature beside it; anything else is refused before it is added.
+TEST_F(TorrentSyncerTest, ASignedCommunityAcceptsOnlyCorrectlySignedTorrents) {
+    const SigningKeys keys = generate_signing_keys();
+    const std::string torrent = publish("@alpha", ALPHA, 1);
+    fs::copy(source_ / "@alpha", mods_ / "@alpha", fs::copy_options::recursive);
+    const struct {
+        const char* what;
+        std::optional<std::string> signature;
+        bool accepted;
+    } cases[] = {
+        {"no signature", std::nullopt, false},
+        {"signature of other bytes", sign_detached(keys.private_key, torrent + "x"), false},
+        {"signed by another key", sign_detached(generate_signing_keys().private_key, torrent),
+         false},
+        {"signed", sign_detached(keys.private_key, torrent), true},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A new address each time, so no earlier round's cached torrent is used.
+        const std::string name = "@alpha-" + std::to_string(++round) + ".torrent";
+        const std::string url = server_.put(name, torrent);
+        if (c.signature) server_.put(name + SIGNATURE_SUFFIX, *c.signature);
+        LogCapture log;
+        test::TaskPipe pipe(ACTION);
+        TorrentSyncer syncer(pipe.connection, {mod("@alpha", url)}, metadata_directory(), 0, 0,
+                             loopback);
+        syncer.set_signing_key(keys.public_key);
+        EXPECT_EQ(syncer.sync(), c.accepted) << log.text();
+        if (c.accepted) continue;
+        EXPECT_TRUE(syncer.session.get_torrents().empty());
+        EXPECT_EQ(
+            pipe.messages().back(),
+            test::reject_message(ACTION,
+                                 "The torrent of @alpha could not be verified: its signature is "
+                                 "missing or does not match.\n\nThis may be because the mods are "
+                                 "updated on the server right now.\nPlease try again in a few "
+                                 "minutes.\n"));
+        EXPECT_EQ(metadata("@alpha").get_torrent_content(), "");
+    }
+    EXPECT_TRUE(complete_at_next_start("@alpha", server_.url_of("@alpha-4.torrent")));
 }
 
 // On a disk that tells letter cases apart, a reused copy whose directories
