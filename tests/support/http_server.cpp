@@ -14,7 +14,14 @@ HttpServer::HttpServer(const std::function<void(httplib::Server&)>& routes) {
     // Binding also starts listening, so requests queue up before the thread runs.
     port_ = server_.bind_to_any_port("127.0.0.1");
     if (port_ < 0) throw std::runtime_error("HttpServer: could not bind a loopback port");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    thread_ = std::thread([this] {
+        server_.listen_after_bind();
+        listen_ended_ = true;
+    });
+    // stop() does nothing until the loop runs: a server dropped before its
+    // thread got going would otherwise listen for ever and never be joined.
+    while (!server_.is_running() && !listen_ended_)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 HttpServer::~HttpServer() {

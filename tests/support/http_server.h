@@ -2,6 +2,7 @@
 // A real HTTP server on 127.0.0.1 for the duration of a test.
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -30,6 +31,7 @@ class HttpServer {
   private:
     httplib::Server server_;
     int port_ = -1;
+    std::atomic<bool> listen_ended_{false};
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable stopping_cv_;
