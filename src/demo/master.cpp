@@ -20,6 +20,7 @@ using json = nlohmann::json;
 namespace {
 
 constexpr const char* KEPT_FILE = "published.json";
+constexpr std::size_t HTTP_THREADS = 32;
 
 std::string read_bytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -40,8 +41,14 @@ std::optional<fs::path> file_below(const fs::path& folder, const std::string& re
     if (rel.empty() || rel.is_absolute() || *rel.begin() == "..") return std::nullopt;
     const fs::path file = folder / rel;
     std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) return std::nullopt;
-    return file;
+    if (fs::is_regular_file(file, ec)) return file;
+    // A web seed names a torrent of one file by the torrent's name alone.
+    std::optional<fs::path> only;
+    for (const auto& entry : fs::directory_iterator(file, ec)) {
+        if (only || !entry.is_regular_file()) return std::nullopt;
+        only = entry.path();
+    }
+    return only;
 }
 
 std::string content_type(const fs::path& file) {
@@ -55,6 +62,12 @@ std::string content_type(const fs::path& file) {
 
 Master::Master(MasterOptions options, const std::vector<std::string>& foldernames)
     : options_(std::move(options)), http_(std::make_unique<httplib::Server>()) {
+    // libtorrent's web seed sends its next request once the server has closed
+    // the connection: one response per connection, and no idle ones holding
+    // the threads.
+    http_->set_keep_alive_max_count(1);
+    http_->set_tcp_nodelay(true);
+    http_->new_task_queue = [] { return new httplib::ThreadPool(HTTP_THREADS); };
     // Bound first: the torrents name the HTTP server as their web seed.
     http_port_ =
         options_.http_port != 0
