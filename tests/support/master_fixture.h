@@ -1,18 +1,17 @@
 #pragma once
-// A master server on loopback: mod folders of pseudo-random files, their
-// torrents made with the launcher's own torrent maker and announced to an
-// opentracker, a libtorrent session seeding them, and an HTTP server serving
-// metadata.json and the torrent files where the launcher asks for them.
+// A master server on loopback for tests: mod folders of pseudo-random files
+// published by the demo master (torrents made with the launcher's own torrent
+// maker and announced to an opentracker, a libtorrent session seeding them
+// from 127.0.0.2, metadata.json and the torrent files over HTTP). Its torrents
+// carry no web seeds, so every byte a launcher gets comes from the seeder.
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include "support/http_server.h"
+#include "demo/master.h"
 #include "support/swarm.h"
 #include "support/temp_dir.h"
 
@@ -25,20 +24,17 @@ struct MasterMod {
 
 class MasterFixture {
   public:
-    static constexpr const char* METADATA_PATH = "/metadata.json";
-    static constexpr const char* TORRENTS_PATH = "/torrents";
-
     explicit MasterFixture(const std::vector<MasterMod>& mods);
     MasterFixture(const MasterFixture&) = delete;
     MasterFixture& operator=(const MasterFixture&) = delete;
 
     // The developer overrides that point a launcher at this master.
-    nlohmann::json devmode_overrides() const;
+    nlohmann::json devmode_overrides() const { return master_->devmode_overrides(); }
 
     // The metadata entry of one mod: folder name, torrent timestamp, full name, version.
     nlohmann::json mod_map(const std::string& foldername) const;
     // The document served as metadata.json from now on.
-    void publish(const nlohmann::json& document);
+    void publish(const nlohmann::json& document) { master_->publish(document); }
 
     // The master's own copy of a mod folder.
     std::filesystem::path mod_folder(const std::string& foldername) const;
@@ -50,25 +46,16 @@ class MasterFixture {
     std::int64_t size(const std::string& foldername) const;
 
     // Torrent files asked for so far.
-    int torrent_requests() const;
+    int torrent_requests() const { return master_->torrent_requests(); }
     // Payload bytes the seeder has sent so far.
-    std::int64_t uploaded() const { return seeder_.uploaded(); }
+    std::int64_t uploaded() const { return master_->uploaded(); }
 
   private:
-    struct Published {
-        MasterMod mod;
-        std::string timestamp;
-        std::string torrent;
-    };
+    const MasterMod& mod(const std::string& foldername) const;
 
     TempDir root_;
-    Tracker tracker_;
-    Seeder seeder_;
-    std::map<std::string, Published> mods_;
-    mutable std::mutex mutex_;
-    std::string metadata_;
-    int torrent_requests_ = 0;
-    std::unique_ptr<HttpServer> http_;
+    std::vector<MasterMod> mods_;
+    std::unique_ptr<demo::Master> master_;
 };
 
 }  // namespace veltmark::test

@@ -14,7 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "demo/tracker.h"
 #include "support/temp_dir.h"
+#include "sync/seeder.h"
 
 namespace veltmark::test {
 
@@ -27,26 +29,22 @@ void write_random_files(const std::filesystem::path& folder, const FileSizes& fi
 // The bencoded v1 torrent of a folder, its root directory named after the folder.
 std::string make_torrent(const std::filesystem::path& folder, const std::string& announce_url);
 // The torrent's info-hash as 40 hexadecimal digits.
-std::string info_hash_hex(const std::string& torrent_bytes);
+using veltmark::info_hash_hex;
 
 // opentracker on a free loopback port, serving only the info-hashes it is
 // started with. The address is known before the start, so that torrents can
 // name it.
 class Tracker {
   public:
-    Tracker();
-    ~Tracker();
-    Tracker(const Tracker&) = delete;
-    Tracker& operator=(const Tracker&) = delete;
+    Tracker() : tracker_(root_ / "tracker") {}
 
-    std::string announce_url() const;
+    std::string announce_url() const { return tracker_.announce_url(); }
     // Starts opentracker and waits until it listens.
-    void start(const std::vector<std::string>& info_hashes_hex);
+    void start(const std::vector<std::string>& info_hashes_hex) { tracker_.start(info_hashes_hex); }
 
   private:
     TempDir root_;
-    int port_ = 0;
-    pid_t pid_ = -1;
+    demo::Tracker tracker_;
 };
 
 // Session settings for swarms on loopback: listen on the given loopback
@@ -56,22 +54,9 @@ void loopback_settings(lt::settings_pack& pack, const std::string& address = "12
 
 // A libtorrent session that seeds torrents from folders already complete on
 // disk, listening on its own loopback address.
-class Seeder {
+class Seeder : public veltmark::Seeder {
   public:
-    explicit Seeder(const std::string& address = "127.0.0.2");
-    ~Seeder();
-
-    // Seeds the torrent whose root directory lies in save_path, trusting the
-    // data, and waits until the tracker has heard of it.
-    void seed(const std::string& torrent_bytes, const std::string& save_path);
-    // Payload bytes sent so far over all torrents.
-    std::int64_t uploaded() const;
-    // Limits the upload, loopback peers included; 0 for none.
-    void set_upload_limit(int bytes_per_second);
-
-  private:
-    std::unique_ptr<lt::session> session_;
-    std::vector<lt::torrent_handle> handles_;
+    explicit Seeder(const std::string& address = "127.0.0.2") : veltmark::Seeder(address) {}
 };
 
 }  // namespace veltmark::test
