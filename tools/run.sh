@@ -1,7 +1,26 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds and starts the launcher window.
+# Installs the dependencies, builds, and starts the launcher window against the
+# demo community served on this machine (tools/demo.sh), in data folders of its
+# own: a player's real settings and mods are never touched. The demo master
+# stops when the launcher closes.
+#
+#   bash tools/run.sh [DATA_FOLDER]     the demo (default ~/.local/share/veltmark-demo)
+#   bash tools/run-community.sh         the launcher against the configured community
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 bash tools/build.sh
-exec ./build/VeltmarkLauncher "$@"
+# shellcheck source=tools/demo.sh
+source tools/demo.sh
+data="$(realpath -m "${1:-$(demo_default_folder)}")"
+demo_start "$data"
+trap demo_stop EXIT
+echo "Demo master running (log: $data/demo-master.log); starting the launcher."
+VELTMARK_TREE_TOP="$data/launcher" LOCALAPPDATA="$data/local" ./build/VeltmarkLauncher &
+launcher=$!
+# A signal to this script ends the launcher as closing its window does; the
+# demo master stops once the launcher is gone.
+trap 'kill -TERM "$launcher" 2> /dev/null || true' TERM INT
+status=0
+while kill -0 "$launcher" 2> /dev/null; do wait "$launcher" || status=$?; done
+exit $status
