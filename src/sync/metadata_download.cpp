@@ -6,7 +6,7 @@
 #include "json/json_reader.h"
 #include "utils/download_url.h"
 #include "utils/loose_version.h"
-#include "utils/signature.h"
+#include "utils/signed_download.h"
 
 namespace veltmark {
 
@@ -18,20 +18,6 @@ std::string text_or(const nlohmann::json& value, const std::string& fallback) {
 
 void reject(ConnectionWrapper& connection, const std::string& text) {
     connection.reject({{"msg", text}});
-}
-
-// The signature published beside the document, checked against its bytes.
-bool signed_by_community(const MetadataSource& source, const DownloadOptions& options,
-                         const std::string& content) {
-    try {
-        const HttpResponse signature =
-            download_url(source.domain, source.url + SIGNATURE_SUFFIX, options);
-        return signature.status_code == 200 &&
-               verify_detached(source.signing_public_key, content, signature.content);
-    } catch (const DownloadException& e) {
-        spdlog::error("ModManager: Downloading the metadata's signature: {}", e.what());
-        return false;
-    }
 }
 
 }  // namespace
@@ -86,7 +72,8 @@ void fetch_mod_descriptions(ConnectionWrapper& connection, const std::string& lo
     }
 
     if (!source.signing_public_key.empty() &&
-        !signed_by_community(source, options, response.content)) {
+        !signature_beside_matches(source.domain, source.url, options, source.signing_public_key,
+                                  response.content)) {
         spdlog::error("ModManager: The metadata's signature is missing or does not match");
         return reject(connection,
                       "Metadata received from the master server could not be verified:\n"

@@ -28,7 +28,7 @@
 #include "sync/torrent_state.h"
 #include "sync/torrent_utils.h"
 #include "utils/download_url.h"
-#include "utils/signature.h"
+#include "utils/signed_download.h"
 #include "utils/unicode_helpers.h"
 
 namespace veltmark {
@@ -374,7 +374,9 @@ TorrentSyncer::TorrentMetadata TorrentSyncer::get_mod_torrent_metadata(
                         "Contact the master server owner to fix this issue.\n",
                         response.status_code));
     }
-    if (!signing_public_key_.empty() && !signed_by_community(url, response.content)) {
+    if (!signing_public_key_.empty() &&
+        !signature_beside_matches(std::nullopt, url, {.timeout = std::chrono::seconds(5)},
+                                  signing_public_key_, response.content)) {
         const std::string text = fmt::format(
             "The torrent of {} could not be verified: its signature is missing or does not "
             "match.\n"
@@ -394,18 +396,6 @@ TorrentSyncer::TorrentMetadata TorrentSyncer::get_mod_torrent_metadata(
             e.code().message());
         spdlog::error("TorrentSyncer: {}", text);
         throw PrepareParametersException(text);
-    }
-}
-
-bool TorrentSyncer::signed_by_community(const std::string& url, const std::string& bytes) const {
-    try {
-        const HttpResponse signature = download_url(std::nullopt, url + SIGNATURE_SUFFIX,
-                                                    {.timeout = std::chrono::seconds(5)});
-        return signature.status_code == 200 &&
-               verify_detached(signing_public_key_, bytes, signature.content);
-    } catch (const DownloadException& e) {
-        spdlog::error("TorrentSyncer: Downloading the torrent's signature: {}", e.what());
-        return false;
     }
 }
 

@@ -87,8 +87,6 @@ class TorrentSyncer {
     std::optional<Eta> eta;
 
   private:
-    // True when the torrent's signature beside url matches its bytes.
-    bool signed_by_community(const std::string& url, const std::string& bytes) const;
     // One pass over the torrents; with report, the per-torrent log lines too.
     void step_torrents(bool report);
     void step_torrent(Mod& mod, bool report);
