@@ -63,6 +63,11 @@ LauncherConfig load_launcher_config(const std::filesystem::path& community_dir) 
             throw ConfigError("The launcher configuration's signing_public_key is not a text");
         c.signing_public_key = j["signing_public_key"].get<std::string>();
     }
+    if (j.contains("statistics_url")) {
+        if (!j["statistics_url"].is_string())
+            throw ConfigError("The launcher configuration's statistics_url is not a text");
+        c.statistics_url = j["statistics_url"].get<std::string>();
+    }
     return c;
 }
 

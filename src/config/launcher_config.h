@@ -40,6 +40,9 @@ struct LauncherConfig {
     // Base64 of the Ed25519 key that signs metadata.json and the torrents;
     // empty when the community does not sign them.
     std::string signing_public_key;
+    // The launcher-statistics service ("/launcher" is asked below it); empty
+    // sends no statistics.
+    std::string statistics_url;
 };
 
 // Reads the community folder's name from resources/config_select.

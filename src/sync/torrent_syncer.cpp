@@ -553,6 +553,7 @@ void TorrentSyncer::handle_messages() {
         if (const auto download = speed_param(params, "max_download_speed"))
             settings.set_int(lt::settings_pack::download_rate_limit, rate_limit_bytes(*download));
         session.apply_settings(std::move(settings));
+        spdlog::info("TorrentSyncer: new speed limits: {}", params.dump());
     }
 }
 

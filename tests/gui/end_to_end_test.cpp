@@ -15,11 +15,10 @@
 #include <set>
 
 #include "gui/mod_manager.h"
-#include "support/dev_tree.h"
+#include "gui/player_fixture.h"
 #include "support/master_fixture.h"
 #include "support/qt_app.h"
 #include "support/run_process.h"
-#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "sync/sync_task.h"
 #include "utils/settings.h"
@@ -58,57 +57,14 @@ json document_of(const test::MasterFixture& master) {
                                       {"mods", json::array({master.mod_map(SERVER_MOD)})}}})}};
 }
 
-std::vector<std::string> read_lines(const fs::path& file) {
-    std::ifstream in(file);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-// One player's launcher: its own launcher directory and settings, a mods
-// directory, an Arma 3 folder with a copy of one mod, and the ModManager whose
-// task children log to a file of the test.
-class Launcher {
+// One player's launcher driving its own ModManager.
+class Launcher : public test::Player {
   public:
-    explicit Launcher(const test::MasterFixture& master)
-        : local_env_("LOCALAPPDATA", tree_.env().at("LOCALAPPDATA")),
-          top_env_("VELTMARK_TREE_TOP", tree_.env().at("VELTMARK_TREE_TOP")),
-          // The sync children's sessions stay on loopback, without discovery or port mapping.
-          loopback_env_(SYNC_LOOPBACK_ENV, "127.0.0.1") {
-        test::qt_app();
-        json overrides = master.devmode_overrides();
-        overrides["arma_path"] = arma_dir().string();
-        // Peers only from the master's seeder; the tracker stays reachable.
-        overrides["ip_whitelist"] = json::array({"127.0.0.2"});
-        tree_.write_devmode(overrides.dump());
-
-        test::write_file(arma_dir() / "Arma3.exe", "MZ");
-        // The copy under a name that differs from the mod's in letter case only.
-        fs::copy(master.mod_folder(REUSED), arma_copy(), fs::copy_options::recursive);
-
-        settings_.emplace(tree_.folders());
-        settings_->set("launcher_moddir", mods_dir().string());
-        manager_.emplace(*settings_,
-                         TaskContext{QString::fromStdString(test::launcher_executable()), nullptr,
-                                     log_file().string()});
+    explicit Launcher(const test::MasterFixture& master) : test::Player(master, REUSED) {
+        manager_.emplace(settings(), tasks());
     }
 
     ModManager& manager() { return *manager_; }
-    Settings& settings() { return *settings_; }
-    fs::path mods_dir() const { return work_ / "mods"; }
-    fs::path arma_dir() const { return work_ / "Arma 3"; }
-    fs::path arma_copy() const { return arma_dir() / "@Alpha"; }
-    fs::path log_file() const { return work_ / "tasks.log"; }
-
-    // The lines the task children logged since the last call.
-    std::vector<std::string> new_log_lines() {
-        auto lines = read_lines(log_file());
-        std::vector<std::string> fresh(
-            lines.begin() + static_cast<std::ptrdiff_t>(std::min(seen_, lines.size())),
-            lines.end());
-        seen_ = lines.size();
-        return fresh;
-    }
 
     // Completeness of every mod of the last check, by folder name.
     std::map<std::string, std::optional<bool>> completeness() const {
@@ -119,12 +75,7 @@ class Launcher {
     }
 
   private:
-    test::DevTree tree_;
-    test::ScopedEnv local_env_, top_env_, loopback_env_;
-    test::TempDir work_;
-    std::optional<Settings> settings_;
     std::optional<ModManager> manager_;
-    std::size_t seen_ = 0;
 };
 
 const std::map<std::string, std::optional<bool>> ALL_INCOMPLETE = {

@@ -1,0 +1,663 @@
+#include "gui/install_screen/install_screen_controller.h"
+
+#include <spdlog/spdlog.h>
+
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QUrlQuery>
+#include <algorithm>
+#include <filesystem>
+
+#include "gui/theme/label_markup.h"
+#include "utils/settings.h"
+
+namespace veltmark {
+
+namespace {
+
+using json = nlohmann::json;
+
+constexpr const char* STATE_PLAY = "play";
+constexpr const char* STATE_CHECKING = "checking";
+constexpr const char* STATE_INSTALL = "install";
+constexpr const char* STATE_SELF_UPGRADE = "self_upgrade";
+constexpr const char* ARMA_LAUNCHER = "arma3launcher.exe";
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+std::string text_of(const json& data, const char* key) {
+    if (!data.is_object() || !data.contains(key) || !data[key].is_string()) return {};
+    return data[key].get<std::string>();
+}
+
+// The last line of the text, trailing white space removed.
+QString last_line(const std::string& text) {
+    QString trimmed = qs(text);
+    while (!trimmed.isEmpty() && trimmed.back().isSpace()) trimmed.chop(1);
+    const qsizetype end = trimmed.lastIndexOf('\n');
+    return end < 0 ? trimmed : trimmed.mid(end + 1);
+}
+
+QString join_lines(std::initializer_list<const char*> lines) {
+    QStringList out;
+    for (const char* line : lines) out << QString::fromUtf8(line);
+    return out.join('\n');
+}
+
+bool mod_folder_exists(const Settings& settings) {
+    const json dir = settings.get("launcher_moddir");
+    std::error_code ec;
+    return dir.is_string() && std::filesystem::is_directory(dir.get<std::string>(), ec);
+}
+
+QVariantMap mod_map(const Mod& mod) {
+    return {{"name", qs(mod.foldername)},
+            {"path", qs(mod.get_full_path())},
+            {"optional", mod.optional},
+            {"selected", mod.selected}};
+}
+
+}  // namespace
+
+InstallScreenController::InstallScreenController(Settings& settings, TaskContext tasks,
+                                                 InstallScreenHooks hooks,
+                                                 InstallScreenOptions options, QObject* parent)
+    : QObject(parent),
+      settings_(settings),
+      tasks_(tasks),
+      hooks_(std::move(hooks)),
+      options_(std::move(options)),
+      mod_manager_(settings, std::move(tasks)) {
+    const QString build =
+        options_.build_id.isEmpty() ? QStringLiteral("N/A") : options_.build_id.left(7);
+    footer_text_ = QStringLiteral("Version: %1\nBuild: %2").arg(options_.version, build).toUpper();
+    upkeep_timer_.setInterval(options_.upkeep_interval);
+    connect(&upkeep_timer_, &QTimer::timeout, this, [this] { seeding_upkeep(); });
+    connect(&watchdog_timer_, &QTimer::timeout, this, [this] { metadata_watchdog(); });
+    restart_timer_.setInterval(options_.restart_poll);
+    connect(&restart_timer_, &QTimer::timeout, this, [this] {
+        if (para_ && para_->is_open()) return;
+        restart_timer_.stop();
+        para_.reset();
+        start_mod_checking(restart_force_download_.value_or(false));
+    });
+    settings_observer_ = settings_.bind_on_change(
+        [this](const std::string& key, const json& old_value, const json& new_value) {
+            on_setting_changed(key, old_value, new_value);
+        });
+    action_button_.disable();
+}
+
+InstallScreenController::~InstallScreenController() {
+    settings_.unbind_on_change(settings_observer_);
+    for (auto* task : {&para_, &watchdog_para_})
+        if (*task && (*task)->is_open()) (*task)->request_termination_and_break_promises();
+}
+
+InstallScreenController::ButtonState InstallScreenController::button_state() const {
+    const QVariant state = action_button_.get_button_state();
+    if (state == STATE_PLAY) return ButtonState::play;
+    if (state == STATE_INSTALL) return ButtonState::install;
+    if (state == STATE_SELF_UPGRADE) return ButtonState::self_upgrade;
+    return ButtonState::checking;
+}
+
+// Start-up
+
+void InstallScreenController::start() {
+    if (started_) return;
+    started_ = true;
+    setup_action_button();
+    disable_action_buttons();
+    if (hooks_.registry_workaround)
+        hooks_.registry_workaround([this] { stage_two(); });
+    else
+        stage_two();
+}
+
+void InstallScreenController::setup_action_button() {
+    action_button_.bind_state(STATE_PLAY, QStringLiteral("PLAY"), [this] { play(); });
+    action_button_.bind_state(STATE_CHECKING, QStringLiteral("CHECKING..."),
+                              DynamicButtonController::Action());
+    action_button_.bind_state(
+        STATE_INSTALL,
+        mod_folder_exists(settings_) ? QStringLiteral("UPDATE") : QStringLiteral("INSTALL"),
+        [this] { install(); });
+    action_button_.bind_state(STATE_SELF_UPGRADE, QStringLiteral("UPGRADE"),
+                              DynamicButtonController::Action());
+    action_button_.set_button_state(STATE_CHECKING);
+}
+
+void InstallScreenController::stage_two() {
+    if (!hooks_.check_requirements || hooks_.check_requirements(false)) {
+        start_mod_checking(true);
+        return;
+    }
+    QTimer::singleShot(options_.requirements_retry, this,
+                       [this] { hooks_.check_requirements(true); });
+}
+
+// Checking
+
+void InstallScreenController::start_mod_checking(bool force_download) {
+    action_button_.set_button_state(STATE_CHECKING);
+    syncing_failed_ = false;
+    mod_manager_.reset();
+    refresh_mods();
+    if (force_download) {
+        para_ = mod_manager_.download_mod_description();
+        para_->then([this](const json& data) { on_metadata_resolve(data, true); },
+                    [this](const json& data) { on_metadata_reject(data); },
+                    [this](const json& data, double) { on_metadata_progress(data); });
+    } else {
+        on_metadata_resolve({{"data", settings_.get("mod_data_cache")}}, false);
+    }
+    upkeep_timer_.start();
+    watchdog_reschedule(settings_.get("mod_data_cache"));
+}
+
+void InstallScreenController::on_metadata_progress(const json& data) {
+    status_image_.show();
+    set_status_label(qs(text_of(data, "msg")));
+}
+
+void InstallScreenController::on_metadata_resolve(const json& payload, bool fresh) {
+    const json document = payload.value("data", json());
+    para_.reset();
+    checkmods(document);
+    watchdog_reschedule(document);
+    if (fresh) {
+        fetch_news();
+        send_statistics();
+    }
+}
+
+void InstallScreenController::on_metadata_reject(const json& data) {
+    para_.reset();
+    show_failure(data, true);
+    const std::string message = text_of(data, "msg");
+    if (message.find("launcher is out of date") != std::string::npos) {
+        const QString link = QStringLiteral("[ref=%1][color=%2]%1[/color][/ref]")
+                                 .arg(options_.original_url, QString(LINK_COLOR).mid(1));
+        emit message_box(QStringLiteral("Get the new version of the launcher!"),
+                         join_lines({"This launcher is out of date!",
+                                     "You won't be able to download mods until you update to the "
+                                     "latest version!",
+                                     "", "Get it here:", ""}) +
+                             "\n" + link,
+                         true, 0);
+        return;
+    }
+    emit error_popup(qs(message), qs(text_of(data, "details")));
+    const json cache = settings_.get("mod_data_cache");
+    if (cache.is_null()) return;
+    emit error_popup(join_lines({"The launcher could not download mod requirements from the "
+                                 "master server.",
+                                 "",
+                                 "Using cached data from the last time the launcher has been "
+                                 "used."}),
+                     {});
+    checkmods(cache);
+    fetch_news();
+}
+
+void InstallScreenController::checkmods(const json& document) {
+    para_ = mod_manager_.prepare_and_check(document);
+    para_->then([this](const json& data) { on_checkmods_resolve(data); },
+                [this](const json& data) { on_checkmods_reject(data); },
+                [this](const json& data, double) { on_metadata_progress(data); });
+}
+
+void InstallScreenController::on_checkmods_resolve(const json& data) {
+    para_.reset();
+    status_image_.hide();
+    set_status_label(qs(text_of(data, "msg")));
+    set_buttons(action_enabled(), true);
+    disable_action_buttons();
+    action_button_.set_button_state(STATE_INSTALL);
+    select_server_after_check();
+    if (hooks_.set_background) {
+        const Server* server = mod_manager_.get_selected_server();
+        hooks_.set_background(server && server->background ? QVariant(qs(*server->background))
+                                                           : QVariant());
+    }
+    if (!try_enable_play_button()) enable_action_buttons();
+    if (button_state() != ButtonState::self_upgrade) {
+        const Server* server = mod_manager_.get_selected_server();
+        selected_server_text_ =
+            server ? qs(server->name.value_or("")) : QStringLiteral("NO SERVER SELECTED");
+        emit servers_changed();
+    }
+    refresh_mods();
+    const bool enabled = action_enabled();
+    if (enabled && button_state() == ButtonState::install)
+        set_status_label(QStringLiteral(
+            "You need to install or update mods. Your existing mods will be autodetected!"));
+    const bool download = settings_.get("automatic_download") == true;
+    const bool seed = settings_.get("automatic_seed") == true;
+    if (enabled) {
+        if ((button_state() == ButtonState::install && download) || seed) install();
+    } else {
+        if (download)
+            spdlog::error(
+                "on_checkmods_resolve: Automatic download scheduled but button not enabled. "
+                "Removing...");
+        if (seed)
+            spdlog::error(
+                "on_checkmods_resolve: Automatic seed scheduled but button not enabled. "
+                "Removing...");
+    }
+    settings_.set("automatic_download", false);
+    settings_.set("automatic_seed", false);
+}
+
+void InstallScreenController::select_server_after_check() {
+    if (mod_manager_.get_servers().empty()) return;
+    const json selected = settings_.get("selected_server");
+    if (selected == false) {
+        mod_manager_.select_first_server_available();
+        return;
+    }
+    try {
+        mod_manager_.select_server(selected);
+    } catch (const KeyNotFoundError&) {
+        emit message_box({},
+                         join_lines({"The server you selected previously is not available "
+                                     "anymore:"}) +
+                             "\n" + qs(selected.get<std::string>()) + "\n\n" +
+                             join_lines({"The first server from the servers list has been "
+                                         "automatically",
+                                         "selected. To change that, click the server name."}),
+                         false, 0);
+        mod_manager_.select_first_server_available();
+    }
+}
+
+void InstallScreenController::on_checkmods_reject(const json& data) {
+    para_.reset();
+    show_failure(data, false);
+    syncing_failed_ = true;
+    emit error_popup(qs(text_of(data, "msg")), qs(text_of(data, "details")));
+}
+
+void InstallScreenController::show_failure(const json& data, bool attention) {
+    const std::string message = text_of(data, "msg");
+    const std::string details = text_of(data, "details");
+    const QString line = last_line(details.empty() ? message : details);
+    if (attention) {
+        status_image_.set_image(StatusImageController::ATTENTION);
+        status_image_.show();
+    } else {
+        status_image_.hide();
+    }
+    set_status_label(line);
+    set_buttons(action_enabled(), true);
+    disable_action_buttons();
+}
+
+// The button
+
+bool InstallScreenController::try_enable_play_button() {
+    disable_action_buttons();
+    for (const Mod& mod : mod_manager_.get_mods(true))
+        if (mod.up_to_date != true) return false;
+    set_status_label(QStringLiteral("Ready to play"));
+    action_button_.set_button_state(STATE_PLAY);
+    if (!hooks_.arma_may_be_running || !hooks_.arma_may_be_running()) enable_action_buttons();
+    return false;
+}
+
+void InstallScreenController::enable_action_buttons() {
+    if (action_enabled()) return;
+    action_button_.enable();
+    set_buttons(true, options_enabled_);
+    emit preferences_enabled(true);
+}
+
+void InstallScreenController::disable_action_buttons() {
+    if (!action_enabled()) return;
+    action_button_.disable();
+    set_buttons(false, options_enabled_);
+    emit preferences_enabled(false);
+}
+
+void InstallScreenController::set_buttons(bool action, bool options) {
+    if (server_button_enabled_ == action && options_enabled_ == options) return;
+    server_button_enabled_ = action;
+    options_enabled_ = options;
+    emit buttons_changed();
+}
+
+void InstallScreenController::set_status_label(const QString& main, const json& secondary) {
+    status_text_ = options_.capitalize_status ? main.toUpper() : main;
+    if (secondary.is_string()) {
+        status_secondary_ = qs(secondary.get<std::string>());
+    } else if (secondary.is_array()) {
+        QStringList items;
+        for (const auto& item : secondary)
+            items << (item.is_string() ? qs(item.get<std::string>()) : qs(item.dump())).remove('@');
+        status_secondary_ = items.join(QStringLiteral(" / "));
+    } else {
+        status_secondary_.clear();
+    }
+    emit status_changed();
+}
+
+void InstallScreenController::set_progress(double value) {
+    if (progress_ == value) return;
+    progress_ = value;
+    emit progress_changed();
+}
+
+void InstallScreenController::refresh_mods(const json& syncing) {
+    QVariantList list;
+    // Before a check has chosen a server, the base mods alone.
+    const bool server_chosen =
+        !mod_manager_.get_servers().empty() && !settings_.get("selected_server").is_boolean();
+    for (const Mod& mod : mod_manager_.get_mods(true, true, server_chosen)) {
+        QString state =
+            mod.up_to_date == true ? QStringLiteral("complete") : QStringLiteral("incomplete");
+        if (syncing.is_array() && mod.up_to_date != true)
+            for (const auto& name : syncing)
+                if (name == mod.foldername) state = QStringLiteral("syncing");
+        list << QVariantMap{{"name", qs(mod.foldername)}, {"state", state}};
+    }
+    if (list == mods_) return;
+    mods_ = list;
+    emit mods_changed();
+}
+
+// Install, its questions and the sync
+
+void InstallScreenController::install() {
+    if (button_state() != ButtonState::play) disable_action_buttons();
+    const bool seed = settings_.get("automatic_seed") == true;
+    para_ = mod_manager_.prepare_all();
+    para_->then([this, seed](const json&) { start_syncing(seed); },
+                [this](const json& data) { on_sync_reject(data); },
+                [this](const json& data, double pct) { on_prepare_progress(data, pct); });
+}
+
+void InstallScreenController::on_prepare_progress(const json& data, double percentage) {
+    status_image_.show();
+    set_status_label(qs(text_of(data, "msg")));
+    set_progress(percentage * 100);
+    if (!data.is_object() || !data.contains("special_message")) return;
+    const json& special = data["special_message"];
+    const std::string command = text_of(special, "command");
+    const json params = special.value("params", json());
+    if (command == "missing_mods") {
+        QVariantList missing, all;
+        for (const Mod& mod : mod_manager_.get_mods())
+            if (params.is_array() &&
+                std::find(params.begin(), params.end(), mod.foldername) != params.end())
+                missing << mod_map(mod);
+        for (const Mod& mod : mod_manager_.get_mods(false, true, true, true)) all << mod_map(mod);
+        emit mod_search_asked(missing, all);
+    } else if (command == "mod_found_action") {
+        QStringList locations;
+        for (const auto& location : params.value("locations", json::array()))
+            if (location.is_string()) locations << qs(location.get<std::string>());
+        emit mod_reuse_asked(qs(text_of(params, "mod_name")), locations);
+    }
+}
+
+void InstallScreenController::send_to_preparation(const std::string& command, const json& params) {
+    if (is_para_running(std::string("prepare_all"))) para_->send_message(command, params);
+}
+
+void InstallScreenController::answer_mod_search(const QString& action, const QString& location) {
+    spdlog::info(
+        "InstallScreen: User has made a decision about missing mods. Passing it to the "
+        "subprocess.");
+    spdlog::debug("InstallScreen: Action: {}, Location: {}", action.toStdString(),
+                  location.isEmpty() ? "None" : location.toStdString());
+    send_to_preparation("mod_search",
+                        {{"location", location.isEmpty() ? json() : json(location.toStdString())},
+                         {"action", action.toStdString()}});
+}
+
+void InstallScreenController::mod_location_chosen(const QString& mod_name, const QString&) {
+    spdlog::info("InstallScreen: Custom mod location has been selected for mod {}",
+                 mod_name.toStdString());
+    send_to_preparation("mod_reuse", {{"mod_name", mod_name.toStdString()}, {"action", "discard"}});
+}
+
+void InstallScreenController::answer_mod_reuse(const QString& mod_name, const QString& location,
+                                               const QString& action) {
+    spdlog::info(
+        "InstallScreen: User has made a decision about mod {}. Passing it to the subprocess.",
+        mod_name.toStdString());
+    spdlog::debug("InstallScreen: Mod: {}, Location: {}, Action: {}", mod_name.toStdString(),
+                  location.toStdString(), action.toStdString());
+    send_to_preparation("mod_reuse", {{"mod_name", mod_name.toStdString()},
+                                      {"location", location.toStdString()},
+                                      {"action", action.toStdString()}});
+}
+
+void InstallScreenController::start_syncing(bool seed) {
+    if (!seed) disable_action_buttons();
+    para_ = mod_manager_.sync_all(seed);
+    para_->then([this](const json& data) { on_sync_resolve(data); },
+                [this](const json& data) { on_sync_reject(data); },
+                [this](const json& data, double pct) { on_sync_progress(data, pct); });
+}
+
+void InstallScreenController::on_sync_progress(const json& data, double percentage) {
+    if (percentage == 1.0)
+        status_image_.hide();
+    else
+        status_image_.show();
+    if (data.is_object() && data.contains("msg"))
+        set_status_label(qs(text_of(data, "msg")), data.value("mods", json()));
+    set_progress(percentage == 1.0 ? 0 : percentage * 100);
+    refresh_mods(data.is_object() ? data.value("mods", json()) : json());
+    if (!data.is_object() || !data.contains("message_box")) return;
+    const json& box = data["message_box"];
+    int token = 0;
+    if (data.contains("tsplugin_request_action")) token = plugin_ack_token_ = next_token_++;
+    emit message_box(qs(text_of(box, "title")), qs(text_of(box, "text")),
+                     box.value("markup", false) == true, token);
+}
+
+void InstallScreenController::acknowledge(int token) {
+    if (token == 0 || token != plugin_ack_token_) return;
+    plugin_ack_token_ = 0;
+    if (!is_para_running(std::string("sync"))) return;
+    spdlog::info(
+        "InstallScreen: User acknowledged TS pluing installation. Sending continue command.");
+    para_->send_message(SyncTask::install_plugins_command);
+}
+
+void InstallScreenController::on_sync_resolve(const json& data) {
+    para_.reset();
+    spdlog::info("InstallScreen: syncing finished");
+    status_image_.hide();
+    set_status_label(qs(text_of(data, "msg")));
+    disable_action_buttons();
+    try_enable_play_button();
+    refresh_mods();
+}
+
+void InstallScreenController::on_sync_reject(const json& data) {
+    para_.reset();
+    spdlog::info("InstallScreen: syncing failed");
+    show_failure(data, false);
+    syncing_failed_ = true;
+    spdlog::info(
+        "InstallScreen: syncing failed. Enabling the install button to allow installing again.");
+    enable_action_buttons();
+    refresh_mods();
+    emit error_popup(qs(text_of(data, "msg")), qs(text_of(data, "details")));
+}
+
+bool InstallScreenController::is_para_running(const std::optional<std::string>& action) const {
+    if (!para_ || !para_->is_open()) return false;
+    return !action || para_->action_name() == *action;
+}
+
+// Play and seeding
+
+void InstallScreenController::play() {
+    spdlog::info("InstallScreen: User hit play");
+    if (hooks_.program_running && hooks_.program_running(ARMA_LAUNCHER)) {
+        emit error_popup(QStringLiteral("Close Bohemia Interactive Arma 3 Launcher first!"), {});
+        return;
+    }
+    if (settings_.get("seeding_type") != "always" && is_para_running(std::string("sync")))
+        para_->request_termination();
+    if (hooks_.run_game) hooks_.run_game(mod_manager_);
+    disable_action_buttons();
+}
+
+void InstallScreenController::seeding_upkeep() {
+    if (button_state() != ButtonState::play) return;
+    const bool arma_running = hooks_.arma_may_be_running && hooks_.arma_may_be_running();
+    const json policy = settings_.get("seeding_type");
+    const bool stop = policy == "never" || (policy == "while_not_playing" && arma_running);
+    const bool keep = policy == "always" || (policy == "while_not_playing" && !arma_running);
+    if (stop && is_para_running(std::string("sync"))) {
+        spdlog::info("Timer check: stopping seeding.");
+        para_->request_termination();
+        spdlog::info("upkeep: Enabling mods list in preferences");
+        emit preferences_enabled(true);
+    } else if (keep && !para_ && !mod_manager_.get_mods(true).empty() && !syncing_failed_) {
+        spdlog::info("Timer check: starting seeding.");
+        start_syncing(true);
+        spdlog::info("upkeep: Disabling mods list in preferences");
+        emit preferences_enabled(false);
+    }
+    if (!arma_running) {
+        enable_action_buttons();
+    } else if (!launcher_notice_shown_ && hooks_.program_running &&
+               hooks_.program_running(ARMA_LAUNCHER)) {
+        launcher_notice_shown_ = true;
+        emit error_popup(
+            join_lines({"Uh, oh! Something went wrong!", "", "Arma 3 was supposed to be run...",
+                        "...but Arma itself decided to run the Arma 3 launcher instead!", "",
+                        "It's an Arma 3 bug. Close the Arma 3 launcher, restart this launcher",
+                        "and try again."}),
+            {});
+    }
+}
+
+// The metadata watchdog
+
+void InstallScreenController::watchdog_reschedule(const json& metadata) {
+    watchdog_timer_.stop();
+    std::chrono::seconds interval = DEFAULT_WATCHDOG_INTERVAL;
+    if (metadata.is_object() && metadata.contains("refresh")) {
+        const json& refresh = metadata["refresh"];
+        long long value = 0;
+        if (refresh.is_number())
+            value = static_cast<long long>(refresh.get<double>());
+        else if (refresh.is_string())
+            value = QString::fromStdString(refresh.get<std::string>()).toLongLong();
+        if (value >= 10) interval = std::chrono::seconds(value);
+    }
+    spdlog::info("watchdog_reschedule: Scheduling check every {} seconds", interval.count());
+    watchdog_timer_.start(interval);
+}
+
+bool InstallScreenController::watchdog_requirements() const {
+    const bool arma_running = hooks_.arma_may_be_running && hooks_.arma_may_be_running();
+    return !arma_running && is_para_running(std::string("sync"));
+}
+
+void InstallScreenController::metadata_watchdog() {
+    if (!watchdog_requirements()) {
+        spdlog::debug("metadata_watchdog: Requirements not met.");
+        return;
+    }
+    watchdog_para_ = mod_manager_.download_mod_description(true);
+    watchdog_para_->add_resolve_handler([this](const json& payload) {
+        watchdog_para_.reset();
+        if (!watchdog_requirements()) return;
+        if (payload.value("data", json()) == settings_.get("mod_data_cache")) {
+            spdlog::debug("on_watchdog_metadata_fetch: Data is the same. Not restarting.");
+            return;
+        }
+        spdlog::info("on_watchdog_metadata_fetch: Data differs, restarting the checking routine.");
+        settings_.set("automatic_download", true);
+        restart_checking_mods(true);
+    });
+}
+
+// Restarts and the stop
+
+void InstallScreenController::stop_processing() {
+    if (para_ && para_->is_open()) para_->request_termination_and_break_promises();
+    upkeep_timer_.stop();
+    watchdog_timer_.stop();
+    disable_action_buttons();
+}
+
+void InstallScreenController::restart_checking_mods(bool force_download) {
+    disable_action_buttons();
+    stop_processing();
+    restart_force_download_ = force_download;
+    restart_timer_.start();
+}
+
+void InstallScreenController::application_stop() {
+    spdlog::info("InstallScreen: Application Stop, Trying to close child process");
+    upkeep_timer_.stop();
+    watchdog_timer_.stop();
+    restart_timer_.stop();
+    if (para_ && para_->is_open()) {
+        para_->request_termination();
+        spdlog::info("sending termination to para action {}", para_->action_name());
+    } else {
+        spdlog::info("No open para. App can just close");
+    }
+}
+
+void InstallScreenController::on_setting_changed(const std::string& key, const json& old_value,
+                                                 const json& new_value) {
+    if (key == "auth_password") {
+        spdlog::debug("InstallScreen: Setting changed: {} : {} -> {}", key, "<hidden>", "<hidden>");
+    } else {
+        const json masked =
+            mask_settings_data({{"old", json{{key, old_value}}}, {"new", json{{key, new_value}}}});
+        spdlog::debug("InstallScreen: Setting changed: {} : {} -> {}", key,
+                      display_value(masked["old"][key]), display_value(masked["new"][key]));
+    }
+    if (key == "max_upload_speed" || key == "max_download_speed") {
+        if (is_para_running(std::string("sync"))) {
+            spdlog::debug("InstallScreen: Passing setting {}={} to syncing subprocess", key,
+                          new_value.dump());
+            para_->send_message("torrent_settings", {{key, new_value}});
+        }
+    } else if (key == "launcher_moddir") {
+        restart_checking_mods(false);
+    }
+}
+
+// News and statistics
+
+void InstallScreenController::fetch_news() {
+    if (options_.news_url.isEmpty()) return;
+    QNetworkReply* reply = network_.get(QNetworkRequest(QUrl(options_.news_url)));
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        reply->deleteLater();
+        if (reply->error() != QNetworkReply::NoError) return;
+        news_text_ = QString::fromUtf8(reply->readAll());
+        emit news_changed();
+    });
+}
+
+void InstallScreenController::send_statistics() {
+    if (options_.statistics_url.isEmpty()) return;
+    QUrl url(options_.statistics_url);
+    url.setPath(url.path().remove(QRegularExpression("/+$")) + QStringLiteral("/launcher"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("domain"),
+                       QString::fromLatin1(QUrl::toPercentEncoding(options_.domain)));
+    url.setQuery(query);
+    QNetworkReply* reply = network_.get(QNetworkRequest(url));
+    connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+}
+
+}  // namespace veltmark

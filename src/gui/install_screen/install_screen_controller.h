@@ -1,0 +1,198 @@
+#pragma once
+// The install screen's logic: the start-up stages, the metadata download, the
+// check, the preparation with its questions, the sync and the seeding kept by
+// policy, the metadata watchdog, restarts, Play and the application's stop.
+// The long work runs in background tasks that the mod manager starts; this
+// controller only starts them, listens and changes what the screen shows.
+#include <QtQml/qqmlregistration.h>
+
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QTimer>
+#include <QVariant>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "gui/mod_manager.h"
+#include "gui/widgets/dynamic_button_controller.h"
+#include "gui/widgets/status_image_controller.h"
+
+namespace veltmark {
+
+// What the screen asks of the game and of the window around it.
+struct InstallScreenHooks {
+    // Arma 3 may be running (without marking a new launch).
+    std::function<bool()> arma_may_be_running;
+    // A process of that file name runs.
+    std::function<bool(const std::string&)> program_running;
+    // Starts the game with the manager's selection; failures are the hook's to show.
+    std::function<void(ModManager&)> run_game;
+    // The registry workaround; calls the continuation once, on success or failure.
+    std::function<void(std::function<void()>)> registry_workaround;
+    // The requirements check; verbose shows the reason in a box that cannot be closed.
+    std::function<bool(bool verbose)> check_requirements;
+    // The selected server's background address, or null.
+    std::function<void(const QVariant&)> set_background;
+};
+
+struct InstallScreenOptions {
+    QString version;
+    QString build_id;
+    QString news_url;
+    QString statistics_url;
+    QString domain;
+    QString original_url;
+    bool capitalize_status = false;
+    std::chrono::milliseconds upkeep_interval{1000};
+    std::chrono::milliseconds restart_poll{200};
+    std::chrono::milliseconds requirements_retry{100};
+};
+
+class InstallScreenController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The application makes the install screen's controller")
+    Q_PROPERTY(DynamicButtonController* action_button READ action_button CONSTANT)
+    Q_PROPERTY(StatusImageController* status_image READ status_image CONSTANT)
+    Q_PROPERTY(QString status_text READ status_text NOTIFY status_changed)
+    Q_PROPERTY(QString status_secondary READ status_secondary NOTIFY status_changed)
+    Q_PROPERTY(double progress READ progress NOTIFY progress_changed)
+    Q_PROPERTY(bool options_enabled READ options_enabled NOTIFY buttons_changed)
+    Q_PROPERTY(bool server_button_enabled READ server_button_enabled NOTIFY buttons_changed)
+    Q_PROPERTY(QString selected_server_text READ selected_server_text NOTIFY servers_changed)
+    Q_PROPERTY(QString footer_text READ footer_text CONSTANT)
+    Q_PROPERTY(QString news_text READ news_text NOTIFY news_changed)
+    // One map per selected mod: name, state ("complete", "incomplete", "syncing").
+    Q_PROPERTY(QVariantList mods READ mods NOTIFY mods_changed)
+
+  public:
+    enum class ButtonState { play, checking, install, self_upgrade };
+    static constexpr std::chrono::seconds DEFAULT_WATCHDOG_INTERVAL{600};
+
+    InstallScreenController(Settings& settings, TaskContext tasks, InstallScreenHooks hooks,
+                            InstallScreenOptions options, QObject* parent = nullptr);
+    ~InstallScreenController() override;
+
+    ModManager& mod_manager() { return mod_manager_; }
+    DynamicButtonController* action_button() { return &action_button_; }
+    StatusImageController* status_image() { return &status_image_; }
+    QString status_text() const { return status_text_; }
+    QString status_secondary() const { return status_secondary_; }
+    double progress() const { return progress_; }
+    bool options_enabled() const { return options_enabled_; }
+    bool server_button_enabled() const { return server_button_enabled_; }
+    QString selected_server_text() const { return selected_server_text_; }
+    QString footer_text() const { return footer_text_; }
+    QString news_text() const { return news_text_; }
+    QVariantList mods() const { return mods_; }
+    ButtonState button_state() const;
+    // The current task, or null.
+    const std::shared_ptr<BackgroundTask>& current_task() const { return para_; }
+
+    // The view is laid out: sets up the action button and runs the start-up stages.
+    Q_INVOKABLE void start();
+    Q_INVOKABLE void restart_checking_mods(bool force_download = false);
+    void start_mod_checking(bool force_download);
+    bool is_para_running(const std::optional<std::string>& action = std::nullopt) const;
+    void enable_action_buttons();
+    void disable_action_buttons();
+    // Decides the button's state after a check or a sync; true when the upgrade check took it.
+    bool try_enable_play_button();
+    void set_status_label(const QString& main, const nlohmann::json& secondary = nullptr);
+
+    // The answers of the dialogs, relayed to the preparation while it runs.
+    Q_INVOKABLE void answer_mod_reuse(const QString& mod_name, const QString& location,
+                                      const QString& action);
+    Q_INVOKABLE void answer_mod_search(const QString& action, const QString& location = {});
+    Q_INVOKABLE void mod_location_chosen(const QString& mod_name, const QString& path);
+    // A message box that asked for it was dismissed.
+    Q_INVOKABLE void acknowledge(int token);
+    // The application is about to stop: asks the running task to end first.
+    Q_INVOKABLE void application_stop();
+
+  signals:
+    void status_changed();
+    void progress_changed();
+    void buttons_changed();
+    void servers_changed();
+    void news_changed();
+    void mods_changed();
+    // Chained popups for the view. A message box with a token calls acknowledge(token) when
+    // dismissed.
+    void message_box(const QString& title, const QString& text, bool markup, int token);
+    void error_popup(const QString& message, const QString& details);
+    void mod_reuse_asked(const QString& mod_name, const QStringList& locations);
+    // Maps of the missing mods: name, path, optional, selected.
+    void mod_search_asked(const QVariantList& missing, const QVariantList& all_mods);
+    // The preferences' mods list and action widgets may be used or not.
+    void preferences_enabled(bool enabled);
+
+  private:
+    void setup_action_button();
+    void stage_two();
+    void on_metadata_progress(const nlohmann::json& data);
+    void on_metadata_resolve(const nlohmann::json& data, bool fresh);
+    void on_metadata_reject(const nlohmann::json& data);
+    void checkmods(const nlohmann::json& document);
+    void on_checkmods_resolve(const nlohmann::json& data);
+    void on_checkmods_reject(const nlohmann::json& data);
+    void select_server_after_check();
+    void install();
+    void on_prepare_progress(const nlohmann::json& data, double percentage);
+    void start_syncing(bool seed);
+    void on_sync_progress(const nlohmann::json& data, double percentage);
+    void on_sync_resolve(const nlohmann::json& data);
+    void on_sync_reject(const nlohmann::json& data);
+    void play();
+    void seeding_upkeep();
+    void watchdog_reschedule(const nlohmann::json& metadata);
+    bool watchdog_requirements() const;
+    void metadata_watchdog();
+    void stop_processing();
+    void fetch_news();
+    void send_statistics();
+    void on_setting_changed(const std::string& key, const nlohmann::json& old_value,
+                            const nlohmann::json& new_value);
+    // Status line, image and buttons of a rejected task.
+    void show_failure(const nlohmann::json& data, bool attention);
+    void send_to_preparation(const std::string& command, const nlohmann::json& params);
+    void refresh_mods(const nlohmann::json& syncing = nullptr);
+    void set_progress(double value);
+    void set_buttons(bool action, bool options);
+    bool action_enabled() const { return !action_button_.disabled(); }
+
+    Settings& settings_;
+    TaskContext tasks_;
+    InstallScreenHooks hooks_;
+    InstallScreenOptions options_;
+    ModManager mod_manager_;
+    DynamicButtonController action_button_;
+    StatusImageController status_image_;
+    std::shared_ptr<BackgroundTask> para_;
+    std::shared_ptr<BackgroundTask> watchdog_para_;
+    bool syncing_failed_ = false;
+    bool launcher_notice_shown_ = false;
+    bool started_ = false;
+    QTimer upkeep_timer_;
+    QTimer watchdog_timer_;
+    QTimer restart_timer_;
+    std::optional<bool> restart_force_download_;
+    QString status_text_, status_secondary_;
+    double progress_ = 0;
+    bool options_enabled_ = false;
+    bool server_button_enabled_ = false;
+    QString selected_server_text_;
+    QString footer_text_;
+    QString news_text_;
+    QVariantList mods_;
+    int next_token_ = 1;
+    int plugin_ack_token_ = 0;
+    size_t settings_observer_ = 0;
+    QNetworkAccessManager network_;
+};
+
+}  // namespace veltmark
