@@ -83,6 +83,43 @@ demo_stop() {
     fi
 }
 
+# Stand-ins for what a player's machine has and this one may lack: an Arma 3
+# folder, Steam and TeamSpeak 3, added to the launcher's devmode.conf (written
+# by the master at its start). Pressing PLAY runs the stand-in Steam, which
+# only writes what it was asked to DATA_FOLDER/game.log.
+demo_player() {
+    local data="$1"
+    local player="$data/player"
+    local ts="$player/TeamSpeak 3 Client"
+    mkdir -p "$player/Arma 3" "$player/Steam" "$ts/config"
+    printf 'MZ' > "$player/Arma 3/Arma3.exe"
+    printf 'MZ' > "$ts/package_inst.exe"
+    local program
+    for program in "$player/Steam/steam.sh" "$ts/ts3client_linux_amd64"; do
+        printf '#!/bin/sh\necho "$(date "+%%F %%T") %s: $*" >> "%s"\n' \
+            "$(basename "$program")" "$data/game.log" > "$program"
+        chmod +x "$program"
+    done
+    python3 - "$data/launcher/devmode.conf" "$player" << 'PYTHON'
+import json, os, sys
+path, player = sys.argv[1], sys.argv[2]
+with open(path) as f:
+    overrides = json.load(f)
+ts = player + "/TeamSpeak 3 Client"
+overrides.update({
+    "arma_path": player + "/Arma 3",
+    "steam_executable": player + "/Steam/steam.sh",
+    "ts_executable": ts + "/ts3client_linux_amd64",
+    "ts_addon_installer": ts + "/package_inst.exe",
+    "ts_install_location": ts,
+    "ts_config_location": "1",
+})
+with open(path + ".tmp", "w") as f:
+    json.dump(overrides, f, indent=4)
+os.replace(path + ".tmp", path)
+PYTHON
+}
+
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
     set -euo pipefail
     data="$(realpath -m "${1:-$(demo_default_folder)}")"

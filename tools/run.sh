@@ -15,6 +15,7 @@ source tools/demo.sh
 data="$(realpath -m "${1:-$(demo_default_folder)}")"
 demo_start "$data"
 trap demo_stop EXIT
+demo_player "$data"
 echo "Demo master running (log: $data/demo-master.log); starting the launcher."
 VELTMARK_TREE_TOP="$data/launcher" LOCALAPPDATA="$data/local" ./build/VeltmarkLauncher &
 launcher=$!

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "gui/theme/label_markup.h"
+#include "utils/paths.h"
 #include "utils/settings.h"
 
 namespace veltmark {
@@ -135,6 +136,7 @@ void InstallScreenController::stage_two() {
         start_mod_checking(true);
         return;
     }
+    spdlog::warn("InstallScreen: The requirements check failed; the launcher waits for a restart");
     QTimer::singleShot(options_.requirements_retry, this,
                        [this] { hooks_.check_requirements(true); });
 }
@@ -423,6 +425,15 @@ void InstallScreenController::mod_location_chosen(const QString& mod_name, const
     spdlog::info("InstallScreen: Custom mod location has been selected for mod {}",
                  mod_name.toStdString());
     send_to_preparation("mod_reuse", {{"mod_name", mod_name.toStdString()}, {"action", "discard"}});
+}
+
+QString InstallScreenController::search_location_refusal(const QString& path) const {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(path.toStdString(), ec))
+        return QStringLiteral("Not a directory or unreadable:\n") + path;
+    if (!is_dir_writable(path.toStdString()))
+        return QStringLiteral("Directory %1 is not writable").arg(path);
+    return {};
 }
 
 void InstallScreenController::answer_mod_reuse(const QString& mod_name, const QString& location,

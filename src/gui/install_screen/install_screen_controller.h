@@ -109,6 +109,8 @@ class InstallScreenController : public QObject {
                                       const QString& action);
     Q_INVOKABLE void answer_mod_search(const QString& action, const QString& location = {});
     Q_INVOKABLE void mod_location_chosen(const QString& mod_name, const QString& path);
+    // Why a folder cannot be searched for the missing mods; empty when it can.
+    Q_INVOKABLE QString search_location_refusal(const QString& path) const;
     // A message box that asked for it was dismissed.
     Q_INVOKABLE void acknowledge(int token);
     // The application is about to stop: asks the running task to end first.

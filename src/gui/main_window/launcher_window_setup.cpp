@@ -9,11 +9,13 @@
 #include "config/launcher_configuration.h"
 #include "gui/base_app.h"
 #include "gui/gui_application.h"
+#include "gui/install_screen/install_screen_setup.h"
 #include "gui/main_window/main_widget_controller.h"
 #include "gui/popups/popup_handler.h"
 #include "gui/popups/ui_services.h"
 #include "gui/qml_module.h"
 #include "gui/theme/theme.h"
+#include "gui/window_game_ui.h"
 #include "utils/settings.h"
 
 namespace veltmark {
@@ -45,6 +47,14 @@ MainWidgetController* setup_launcher_window(QQmlApplicationEngine& engine, BaseA
         QString::fromStdString(app.settings().launcher_default_basedir() + "/filecache"));
     main_widget->setProperty("default_background", app.resource_path("images/back.png"));
     engine.rootContext()->setContextProperty(QStringLiteral("mainWidget"), main_widget);
+
+    auto* game_ui = new WindowGameUi(&app);
+    engine.rootContext()->setContextProperty(QStringLiteral("gameUi"), game_ui);
+    InstallScreenController* install_screen = make_install_screen(app, *game_ui, *main_widget);
+    engine.rootContext()->setContextProperty(QStringLiteral("installScreen"), install_screen);
+    // A running sync is asked to end before the loop does; the process's exit waits for it.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, install_screen,
+                     &InstallScreenController::application_stop);
     return main_widget;
 }
 

@@ -18,12 +18,20 @@ Window {
         anchors.fill: parent
         controller: mainWidget
     }
-    // The popups need Qt Quick Controls: loaded once the first frame is up.
+    // The screen and the popups need Qt Quick Controls: loaded once the first frame is up.
     Loader {
         anchors.fill: parent
         asynchronous: true
         active: false
-        source: "popups/PopupHost.qml"
+        sourceComponent: Item {
+            InstallScreen {
+                anchors.fill: parent
+                controller: installScreen
+            }
+            PopupHost {
+                anchors.fill: parent
+            }
+        }
         Component.onCompleted: root.frameSwapped.connect(() => active = true)
     }
 }

@@ -1,0 +1,49 @@
+#include "gui/install_screen/install_screen_setup.h"
+
+#include <memory>
+
+#include "config/launcher_config.h"
+#include "config/launcher_configuration.h"
+#include "game/arma.h"
+#include "game/arma_tracker.h"
+#include "game/arma_workaround.h"
+#include "game/game_context.h"
+#include "game/requirements.h"
+#include "gui/base_app.h"
+#include "gui/main_window/main_widget_controller.h"
+#include "gui/window_game_ui.h"
+#include "utils/build_info.h"
+#include "utils/system_processes.h"
+
+namespace veltmark {
+
+InstallScreenController* make_install_screen(BaseApp& app, WindowGameUi& ui,
+                                             MainWidgetController& main_widget) {
+    const LauncherConfig& config = launcher_config();
+    // Shared by the hooks; the parts it names live as long as the process.
+    auto game = std::make_shared<GameContext>(
+        GameContext{app.settings(), arma(), ui, arma_tracker(), teamspeak_hooks()});
+
+    InstallScreenHooks hooks;
+    hooks.arma_may_be_running = [] { return arma_may_be_running(); };
+    hooks.program_running = [](const std::string& name) { return program_running({name}); };
+    hooks.run_game = [game](ModManager& manager) { manager.run_the_game(*game); };
+    hooks.registry_workaround = [game](std::function<void()> next) {
+        arma_not_found_workaround(*game, next, next);
+    };
+    hooks.check_requirements = [game](bool verbose) { return check_requirements(*game, verbose); };
+    hooks.set_background = [&main_widget](const QVariant& url) { main_widget.set_background(url); };
+
+    InstallScreenOptions options;
+    options.version = QString::fromUtf8(version);
+    options.build_id = QString::fromStdString(get_git_sha1_auto().value_or(""));
+    options.news_url = QString::fromStdString(config.news_url);
+    options.statistics_url = QString::fromStdString(config.statistics_url);
+    options.domain = QString::fromStdString(config.domain);
+    options.original_url = QString::fromStdString(config.original_url);
+    options.capitalize_status = config.capitalize_status;
+    return new InstallScreenController(app.settings(), app.tasks(), std::move(hooks),
+                                       std::move(options), &app);
+}
+
+}  // namespace veltmark

@@ -1,0 +1,265 @@
+import QtQuick
+import QtQuick.Controls
+import Launcher
+
+// The launcher's main screen: news, the mods and their state, the status
+// lines with the progress, the server and the one action button.
+Item {
+    id: screen
+
+    property InstallScreenController controller: null
+
+    Component.onCompleted: controller.start()
+
+    // News from the community, top right.
+    Rectangle {
+        id: news
+        objectName: "news_label"
+        anchors { top: parent.top; right: parent.right; margins: 20 }
+        width: newsText.text === "" ? 0 : 420
+        height: Math.min(newsText.implicitHeight + 20, 360)
+        visible: width > 0
+        color: Qt.rgba(0, 0, 0, 0.6)
+        clip: true
+        Behavior on width { NumberAnimation { duration: 1000; easing.type: Easing.InOutCirc } }
+        Label {
+            id: newsText
+            x: 10
+            y: 10
+            width: 400
+            text: screen.controller.news_text
+            textFormat: Text.MarkdownText
+            wrapMode: Text.Wrap
+            color: Theme.text
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.smallFontSize
+            opacity: news.width === 420 ? 1 : 0
+            Behavior on opacity { NumberAnimation { duration: 1000 } }
+            onLinkActivated: link => UiServices.open_hyperlink(link)
+            Accessible.role: Accessible.StaticText
+            Accessible.name: "News"
+        }
+    }
+
+    // The mods of the selected server and their state, top left.
+    Rectangle {
+        anchors { top: parent.top; left: parent.left; margins: 20 }
+        width: 300
+        height: Math.min(modsColumn.implicitHeight + 16, 380)
+        visible: screen.controller.mods.length > 0
+        color: Qt.rgba(0, 0, 0, 0.6)
+        clip: true
+        Column {
+            id: modsColumn
+            x: 8
+            y: 8
+            width: parent.width - 16
+            spacing: 4
+            Label {
+                text: "Mods"
+                color: Theme.dominant
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.fontSize
+                font.bold: true
+            }
+            Repeater {
+                model: screen.controller.mods
+                delegate: Row {
+                    required property var modelData
+                    spacing: 8
+                    Rectangle {
+                        width: 10
+                        height: 10
+                        radius: 5
+                        anchors.verticalCenter: parent.verticalCenter
+                        color: modelData.state === "complete" ? "#4caf50"
+                             : modelData.state === "syncing" ? Theme.dominant : "#9e9e9e"
+                    }
+                    Label {
+                        text: modelData.name + "  " + (modelData.state === "complete" ? "up to date"
+                              : modelData.state === "syncing" ? "downloading..." : "needs download")
+                        color: Theme.text
+                        font.family: Theme.fontFamily
+                        font.pixelSize: Theme.smallFontSize
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                }
+            }
+        }
+    }
+
+    // The bottom bar: status, progress, server, options and the action button.
+    Rectangle {
+        id: bar
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+        height: 150
+        color: Qt.rgba(0, 0, 0, 0.7)
+
+        Label {
+            objectName: "footer_label"
+            anchors { left: parent.left; bottom: parent.bottom; margins: 8 }
+            text: screen.controller.footer_text
+            color: Theme.textDim
+            font.family: Theme.fontFamily
+            font.pixelSize: 10
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        StatusImage {
+            id: status_image
+            objectName: "status_image"
+            x: 20
+            y: 22
+            width: 32
+            height: 32
+            controller: screen.controller.status_image
+            source_map: ({
+                "default": "file:" + app.resource_path("images/loader/loader_00.png"),
+                "attention": "file:" + app.resource_path("images/status/attention.png")
+            })
+        }
+        Label {
+            id: status_label
+            objectName: "status_label"
+            anchors { left: status_image.right; leftMargin: 12; right: buttons.left; rightMargin: 20 }
+            y: 20
+            text: screen.controller.status_text
+            elide: Text.ElideRight
+            color: Theme.text
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.fontSize
+            font.bold: true
+            Accessible.role: Accessible.StaticText
+            Accessible.name: "Status: " + text
+        }
+        Label {
+            id: status_box
+            objectName: "status_box"
+            anchors { left: status_label.left; right: status_label.right; top: status_label.bottom; topMargin: 6 }
+            text: screen.controller.status_secondary
+            elide: Text.ElideRight
+            color: Theme.textDim
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.smallFontSize
+            Accessible.role: Accessible.StaticText
+            Accessible.name: "Details: " + text
+        }
+        ProgressBar {
+            id: progress_bar
+            objectName: "progress_bar"
+            anchors { left: parent.left; leftMargin: 20; right: buttons.left; rightMargin: 20; top: status_box.bottom; topMargin: 14 }
+            from: 0
+            to: 100
+            value: screen.controller.progress
+            Accessible.role: Accessible.ProgressBar
+            Accessible.name: "Progress"
+        }
+        Column {
+            id: buttons
+            anchors { right: parent.right; rightMargin: 20; verticalCenter: parent.verticalCenter }
+            spacing: 8
+            width: 260
+            HoverButton {
+                id: selected_server
+                objectName: "selected_server"
+                width: parent.width
+                label: screen.controller.selected_server_text
+                enabled: screen.controller.server_button_enabled
+                Accessible.name: "Server: " + label
+            }
+            DynamicButton {
+                id: action_button
+                objectName: "action_button"
+                width: parent.width
+                implicitHeight: 56
+                font.pixelSize: Theme.titleFontSize
+                states: screen.controller.action_button
+            }
+        }
+        HoverButton {
+            id: options_button
+            objectName: "options_button"
+            anchors { right: buttons.left; rightMargin: 20; bottom: parent.bottom; bottomMargin: 12 }
+            label: "Options"
+            enabled: screen.controller.options_enabled
+        }
+    }
+
+    // The controller's and the game's boxes, chained.
+    Component {
+        id: messageBox
+        MessageBox { destroy_when_closed: true }
+    }
+    Component {
+        id: errorPopup
+        ErrorPopup { destroy_when_closed: true }
+    }
+    Component {
+        id: reuseBox
+        ModReuseBox {}
+    }
+    Component {
+        id: searchBox
+        ModSearchBox {}
+    }
+    Component {
+        id: plainPopup
+        MessageBox { hide_button: true; auto_dismiss: false; destroy_when_closed: true }
+    }
+    property var openPopups: ({})
+
+    Connections {
+        target: screen.controller
+        function onMessage_box(title, text, markup, token) {
+            const box = messageBox.createObject(screen, { title: title === "" ? "Message" : title,
+                                                          text: text, markup: markup })
+            if (token !== 0)
+                box.closed.connect(() => screen.controller.acknowledge(token))
+            box.chain_open()
+        }
+        function onError_popup(message, details) {
+            const props = { details: details }
+            if (message !== "")
+                props.message = message
+            errorPopup.createObject(screen, props).chain_open()
+        }
+        function onMod_reuse_asked(mod_name, locations) {
+            reuseBox.createObject(screen, {
+                mod_name: mod_name, locations: locations,
+                on_selection: (name, location, action) =>
+                    screen.controller.answer_mod_reuse(name, location, action)
+            }).chain_open()
+        }
+        function onMod_search_asked(missing, all_mods) {
+            searchBox.createObject(screen, {
+                missing: missing,
+                on_selection: (action, location) => screen.controller.answer_mod_search(action, location),
+                check_location: path => screen.controller.search_location_refusal(path)
+            }).chain_open()
+        }
+    }
+    Connections {
+        target: gameUi
+        function onMessage_queued(text, title) {
+            messageBox.createObject(screen, { title: title, text: text }).chain_open()
+        }
+        function onLasting_box_shown(text, title) {
+            messageBox.createObject(screen, { title: title, text: text, markup: true, hide_button: true,
+                                              auto_dismiss: false, on_dismiss: () => true }).open()
+        }
+        function onPopup_opened(id, title, text, width, height) {
+            const popup = plainPopup.createObject(screen, { title: title, text: text, markup: true,
+                                                            width: width })
+            screen.openPopups[id] = popup
+            popup.open()
+        }
+        function onPopup_closed(id) {
+            const popup = screen.openPopups[id]
+            if (popup) {
+                delete screen.openPopups[id]
+                popup.close()
+            }
+        }
+    }
+}

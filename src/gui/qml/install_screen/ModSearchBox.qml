@@ -1,0 +1,101 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Launcher
+
+// One "missing mods" question: search a folder for all of them at once, or download them.
+ChainedPopup {
+    id: box
+
+    // Maps: name, path, optional, selected.
+    property var missing: []
+    // function(action, location)
+    property var on_selection: null
+    // function(path): null accepts the folder, a text refuses it.
+    property var check_location: null
+
+    title: ""
+    width: 600
+    auto_dismiss: false
+    destroy_when_closed: true
+
+    function answer(action, location) {
+        box.dismiss()
+        if (typeof on_selection === "function")
+            on_selection(action, location)
+    }
+
+    Column {
+        width: parent.width
+        spacing: 10
+        Label {
+            width: parent.width
+            text: "These mods could not be found on your disk:"
+            wrapMode: Text.Wrap
+            color: Theme.text
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.fontSize
+        }
+        ListView {
+            id: modlist
+            objectName: "modlist"
+            width: parent.width
+            height: Math.min(contentHeight, 200)
+            clip: true
+            model: box.missing
+            Accessible.role: Accessible.List
+            Accessible.name: "Missing mods"
+            delegate: Rectangle {
+                required property var modelData
+                required property int index
+                width: modlist.width
+                height: 28
+                color: index % 2 ? Qt.rgba(0, 0, 0, 0.35) : Qt.rgba(0, 0, 0, 0.55)
+                Label {
+                    anchors.verticalCenter: parent.verticalCenter
+                    x: 8
+                    text: modelData.name + "  -  Missing. Requires download"
+                    color: Theme.text
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Theme.smallFontSize
+                    Accessible.role: Accessible.ListItem
+                    Accessible.name: text
+                }
+            }
+        }
+        RowLayout {
+            width: parent.width
+            spacing: 50
+            HoverButton {
+                Layout.fillWidth: true
+                label: "Search"
+                bubble_text: "Select a folder to look for all the missing mods at once."
+                onReleased: chooser.open()
+            }
+            HoverButton {
+                id: continue_button
+                objectName: "continue_button"
+                Layout.fillWidth: true
+                label: "Download missing"
+                default_choice: true
+                bubble_text: "Download the mods that are still missing."
+                onReleased: box.answer("download", "")
+            }
+        }
+    }
+    FileChooser {
+        id: chooser
+        open_at_once: false
+        controller: FileChooserController {
+            select_dir: true
+            title: "Select a location to search for all the missing mods at once."
+            on_success: function (path) {
+                const refusal = box.check_location ? box.check_location(path) : ""
+                if (refusal !== "")
+                    return refusal
+                box.answer("search", path)
+                return null
+            }
+        }
+    }
+}
