@@ -10,131 +10,19 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "game/arma.h"
-#include "game/arma_tracker.h"
-#include "game/game_context.h"
-#include "gui/player_fixture.h"
-#include "support/fakes/fake_programs.h"
-#include "support/fakes/in_memory_registry.h"
-#include "support/fakes/recording_game_ui.h"
-#include "support/master_fixture.h"
-#include "utils/system_processes.h"
+#include "gui/install_screen_fixture.h"
 
 namespace veltmark {
 
 namespace {
 
-namespace fs = std::filesystem;
-using json = nlohmann::json;
-using State = InstallScreenController::ButtonState;
-
-constexpr const char* REUSED = "@alpha";
-constexpr const char* DOWNLOADED = "@bravo";
-constexpr const char* SERVER_MOD = "@charlie";
-constexpr const char* SERVER = "Veltmark Public";
-
-// Hang bounds, far beyond what a run takes.
-constexpr int QUICK_MS = 30000;
-constexpr int SYNC_MS = 90000;
-
-std::vector<test::MasterMod> master_mods() {
-    return {{REUSED, {{"addons/alpha.pbo", 1024 * 1024}, {"mod.cpp", 120}}},
-            {DOWNLOADED, {{"addons/bravo.pbo", 300 * 1024}, {"readme.txt", 1500}}},
-            {SERVER_MOD, {{"addons/charlie.pbo", 150 * 1024 + 7}}}};
-}
-
-json document_of(const test::MasterFixture& master) {
-    return {{"protocol", "1.0"},
-            {"mods", json::array({master.mod_map(REUSED), master.mod_map(DOWNLOADED)})},
-            {"servers", json::array({{{"name", SERVER},
-                                      {"ip", "127.0.0.1"},
-                                      {"port", 2302},
-                                      {"mods", json::array({master.mod_map(SERVER_MOD)})}}})}};
-}
+using namespace test::install_screen;
 
 std::size_t count_containing(const std::vector<std::string>& lines, const std::string& fragment) {
     return static_cast<std::size_t>(
         std::count_if(lines.begin(), lines.end(),
                       [&](const std::string& l) { return l.find(fragment) != std::string::npos; }));
 }
-
-// A player's launcher with its install screen; the game is a recording Steam
-// in a fake Arma 3 folder, the registry workaround and the requirements pass.
-class Screen : public test::Player {
-  public:
-    explicit Screen(const test::MasterFixture& master)
-        : test::Player(master, REUSED),
-          steam_(work() / "Steam/steam.exe"),
-          arma_(arma_sources()),
-          game_{settings(), arma_, ui_, tracker_, teamspeak()} {
-        for (const char* name : {Arma::BATTLEYE_EXE, Arma::EXE_32, Arma::EXE_64})
-            test::write_recording_program(arma_dir() / name);
-        test::write_recording_program(steam_);
-        for (const char* key : {"run_facetracknoir", "run_trackir", "run_opentrack"})
-            settings().set(key, false);
-    }
-
-    InstallScreenController& make_controller() {
-        InstallScreenHooks hooks;
-        hooks.arma_may_be_running = [this] { return tracker_.arma_may_be_running(); };
-        hooks.program_running = [](const std::string& name) { return program_running({name}); };
-        hooks.run_game = [this](ModManager& manager) { manager.run_the_game(game_); };
-        hooks.registry_workaround = [](std::function<void()> next) { next(); };
-        hooks.check_requirements = [](bool) { return true; };
-        InstallScreenOptions options;
-        options.version = "1.16.0";
-        options.build_id = "0123456789abcdef";
-        controller_.emplace(settings(), tasks(), std::move(hooks), std::move(options));
-        QObject::connect(&*controller_, &InstallScreenController::message_box,
-                         [this](const QString&, const QString& text, bool, int) {
-                             boxes.push_back(text.toStdString());
-                         });
-        QObject::connect(&*controller_, &InstallScreenController::error_popup,
-                         [this](const QString& message, const QString& details) {
-                             errors.push_back((message + "\n" + details).toStdString());
-                         });
-        return *controller_;
-    }
-
-    InstallScreenController& controller() { return *controller_; }
-    const fs::path& steam() const { return steam_; }
-
-    bool wait_for(State state, bool enabled, int bound_ms) {
-        return QTest::qWaitFor(
-            [&] {
-                return controller_->button_state() == state &&
-                       controller_->action_button()->disabled() != enabled;
-            },
-            bound_ms);
-    }
-    bool seeding() const { return controller_->is_para_running(std::string("sync")); }
-
-    std::vector<std::string> boxes, errors;
-
-  private:
-    ArmaSources arma_sources() {
-        ArmaSources sources;
-        sources.overrides = Devmode(
-            json{{"arma_path", arma_dir().string()}, {"steam_executable", steam_.string()}});
-        sources.registry = &registry_;
-        sources.launcher_directory = (work() / "launcher").string();
-        sources.os_is_64bit = true;
-        return sources;
-    }
-    static TeamspeakHooks teamspeak() {
-        TeamspeakHooks hooks;
-        hooks.run_and_connect = [](const std::vector<std::string>&, const ErrorReport&) {};
-        return hooks;
-    }
-
-    fs::path steam_;
-    test::InMemoryRegistry registry_;
-    Arma arma_;
-    test::RecordingGameUi ui_;
-    ArmaTracker tracker_;
-    GameContext game_;
-    std::optional<InstallScreenController> controller_;
-};
 
 }  // namespace
 
@@ -264,6 +152,46 @@ TEST(InstallScreen, AVanishedSelectedServerYieldsTheNoticeAndTheFirstServer) {
               "selected. To change that, click the server name.");
     EXPECT_EQ(screen.settings().get("selected_server"), SERVER);
     EXPECT_EQ(controller.selected_server_text(), SERVER);
+}
+
+// A launcher record newer than the running packed launcher: UPGRADE; its
+// press downloads the new executable and hands it to the updater.
+TEST(InstallScreen, ANewerLauncherIsOfferedThenDownloadedAndHandedToTheUpdater) {
+    constexpr const char* LAUNCHER = "VeltmarkLauncher";
+    auto mods = master_mods();
+    mods.push_back({LAUNCHER, {{"VeltmarkLauncher.exe", 200 * 1024}}});
+    test::MasterFixture master(mods);
+    json document = document_of(master);
+    document["launcher"] = master.mod_map(LAUNCHER);
+    document["launcher"]["version"] = "1.17.0";
+    master.publish(document);
+    Screen screen(master);
+    const fs::path running = screen.work() / "installed" / "VeltmarkLauncher.exe";
+    test::write_file(running, "the running launcher");
+    std::vector<std::string> handed;
+    int quits = 0;
+    InstallScreenController& controller =
+        screen.make_controller([&](InstallScreenHooks& hooks, InstallScreenOptions&) {
+            hooks.packed_executable = [&] { return std::optional<std::string>(running.string()); };
+            hooks.request_update = [&](const std::string& downloaded, const std::string& old) {
+                handed = {downloaded, old};
+            };
+            hooks.quit_application = [&] { ++quits; };
+        });
+
+    controller.start();
+    ASSERT_TRUE(screen.wait_for(State::self_upgrade, true, QUICK_MS))
+        << controller.status_text().toStdString();
+    EXPECT_EQ(controller.action_button()->text(), "UPGRADE");
+
+    controller.action_button()->release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, SYNC_MS))
+        << controller.status_text().toStdString();
+    const fs::path downloaded =
+        fs::path(screen.settings().get("launcher_basedir").get<std::string>()) / LAUNCHER /
+        "VeltmarkLauncher.exe";
+    EXPECT_EQ(handed, (std::vector<std::string>{downloaded.string(), running.string()}));
+    EXPECT_EQ(test::read_file(downloaded), master.file_bytes(LAUNCHER, "VeltmarkLauncher.exe"));
 }
 
 }  // namespace veltmark

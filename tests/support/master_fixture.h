@@ -45,6 +45,9 @@ class MasterFixture {
     // Total size of the mod's files.
     std::int64_t size(const std::string& foldername) const;
 
+    // Slows the seeder down, so that a download lasts (0: no limit).
+    void set_upload_limit(int bytes_per_second) { master_->set_upload_limit(bytes_per_second); }
+
     // Torrent files asked for so far.
     int torrent_requests() const { return master_->torrent_requests(); }
     // Payload bytes the seeder has sent so far.

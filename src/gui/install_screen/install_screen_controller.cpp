@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "gui/theme/label_markup.h"
+#include "update/self_update.h"
 #include "utils/paths.h"
 #include "utils/settings.h"
 
@@ -127,7 +128,7 @@ void InstallScreenController::setup_action_button() {
         mod_folder_exists(settings_) ? QStringLiteral("UPDATE") : QStringLiteral("INSTALL"),
         [this] { install(); });
     action_button_.bind_state(STATE_SELF_UPGRADE, QStringLiteral("UPGRADE"),
-                              DynamicButtonController::Action());
+                              [this] { self_upgrade(); });
     action_button_.set_button_state(STATE_CHECKING);
 }
 
@@ -303,6 +304,7 @@ void InstallScreenController::show_failure(const json& data, bool attention) {
 
 bool InstallScreenController::try_enable_play_button() {
     disable_action_buttons();
+    if (self_upgrade_check()) return true;
     for (const Mod& mod : mod_manager_.get_mods(true))
         if (mod.up_to_date != true) return false;
     set_status_label(QStringLiteral("Ready to play"));
@@ -315,7 +317,7 @@ void InstallScreenController::enable_action_buttons() {
     if (action_enabled()) return;
     action_button_.enable();
     set_buttons(true, options_enabled_);
-    emit preferences_enabled(true);
+    emit preferences_enabled(button_state() != ButtonState::self_upgrade);
 }
 
 void InstallScreenController::disable_action_buttons() {
@@ -361,9 +363,12 @@ void InstallScreenController::refresh_mods(const json& syncing) {
     for (const Mod& mod : mod_manager_.get_mods(true, true, server_chosen)) {
         QString state =
             mod.up_to_date == true ? QStringLiteral("complete") : QStringLiteral("incomplete");
-        if (syncing.is_array() && mod.up_to_date != true)
+        // During a sync: still being downloaded, or downloaded and being finished.
+        if (syncing.is_array() && mod.up_to_date != true) {
+            state = QStringLiteral("downloaded");
             for (const auto& name : syncing)
                 if (name == mod.foldername) state = QStringLiteral("syncing");
+        }
         list << QVariantMap{{"name", qs(mod.foldername)}, {"state", state}};
     }
     if (list == mods_) return;
@@ -507,6 +512,64 @@ void InstallScreenController::on_sync_reject(const json& data) {
 bool InstallScreenController::is_para_running(const std::optional<std::string>& action) const {
     if (!para_ || !para_->is_open()) return false;
     return !action || para_->action_name() == *action;
+}
+
+// The self-upgrade
+
+std::string InstallScreenController::launcher_record_executable() const {
+    const Mod& launcher = *mod_manager_.get_launcher();
+    return (std::filesystem::path(launcher.parent_location.value_or("")) / launcher.foldername /
+            (options_.executable_name.toStdString() + ".exe"))
+        .string();
+}
+
+bool InstallScreenController::self_upgrade_check() {
+    const auto running = hooks_.packed_executable ? hooks_.packed_executable() : std::nullopt;
+    const auto& launcher = mod_manager_.get_launcher();
+    if (!running || !launcher || !should_update(options_.version.toStdString(), launcher->version))
+        return false;
+    if (launcher->up_to_date == true &&
+        compare_if_same_files(*running, launcher_record_executable())) {
+        spdlog::error(
+            "Metadata says there is a newer version {} than our version {} but the files are the "
+            "same. Aborting upgrade request.",
+            launcher->version, options_.version.toStdString());
+        return false;
+    }
+    action_button_.set_button_state(STATE_SELF_UPGRADE);
+    enable_action_buttons();
+    if (require_admin_privileges(*running)) {
+        disable_action_buttons();
+        emit message_box(
+            QStringLiteral("Administrator permissions required!"),
+            join_lines({"This launcher is out of date and needs to be updated but it does not have",
+                        "the required permissions to create new files!", "", "",
+                        "You need to perform one of the following actions:", "",
+                        "1) Run the launcher as administrator.",
+                        "2) Or move the launcher to another directory that does not require "
+                        "administrator",
+                        "privileges to create files and run it again."}),
+            true, 0);
+    }
+    return true;
+}
+
+void InstallScreenController::self_upgrade() {
+    disable_action_buttons();
+    para_ = mod_manager_.sync_launcher();
+    para_->then(
+        [this](const json&) {
+            if (para_ && para_->is_open()) {
+                para_->request_termination();
+                spdlog::info("sending termination to para action {}", para_->action_name());
+            }
+            const auto running = hooks_.packed_executable();
+            if (hooks_.request_update && running)
+                hooks_.request_update(launcher_record_executable(), *running);
+            if (hooks_.quit_application) hooks_.quit_application();
+        },
+        [this](const json& data) { on_sync_reject(data); },
+        [this](const json& data, double pct) { on_sync_progress(data, pct); });
 }
 
 // Play and seeding

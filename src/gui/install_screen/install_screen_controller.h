@@ -37,6 +37,14 @@ struct InstallScreenHooks {
     std::function<bool(bool verbose)> check_requirements;
     // The selected server's background address, or null.
     std::function<void(const QVariant&)> set_background;
+    // The running executable when it is the packed release (the only one
+    // that upgrades itself), else nothing.
+    std::function<std::optional<std::string>()> packed_executable;
+    // Starts the updater: the downloaded executable and the one to replace.
+    std::function<void(const std::string& new_executable, const std::string& running)>
+        request_update;
+    // Ends the application (after the hand-over to the updater).
+    std::function<void()> quit_application;
 };
 
 struct InstallScreenOptions {
@@ -46,6 +54,8 @@ struct InstallScreenOptions {
     QString statistics_url;
     QString domain;
     QString original_url;
+    // The launcher executable's name without ".exe", inside the launcher record's folder.
+    QString executable_name;
     bool capitalize_status = false;
     std::chrono::milliseconds upkeep_interval{1000};
     std::chrono::milliseconds restart_poll{200};
@@ -66,7 +76,8 @@ class InstallScreenController : public QObject {
     Q_PROPERTY(QString selected_server_text READ selected_server_text NOTIFY servers_changed)
     Q_PROPERTY(QString footer_text READ footer_text CONSTANT)
     Q_PROPERTY(QString news_text READ news_text NOTIFY news_changed)
-    // One map per selected mod: name, state ("complete", "incomplete", "syncing").
+    // One map per selected mod: name, state ("complete", "incomplete", and
+    // during a sync "syncing" or "downloaded").
     Q_PROPERTY(QVariantList mods READ mods NOTIFY mods_changed)
 
   public:
@@ -150,6 +161,9 @@ class InstallScreenController : public QObject {
     void on_sync_resolve(const nlohmann::json& data);
     void on_sync_reject(const nlohmann::json& data);
     void play();
+    bool self_upgrade_check();
+    void self_upgrade();
+    std::string launcher_record_executable() const;
     void seeding_upkeep();
     void watchdog_reschedule(const nlohmann::json& metadata);
     bool watchdog_requirements() const;

@@ -1,9 +1,11 @@
 #include "gui/install_screen/install_screen_setup.h"
 
+#include <QCoreApplication>
 #include <memory>
 
 #include "config/launcher_config.h"
 #include "config/launcher_configuration.h"
+#include "config/program_folders.h"
 #include "game/arma.h"
 #include "game/arma_tracker.h"
 #include "game/arma_workaround.h"
@@ -12,6 +14,7 @@
 #include "gui/base_app.h"
 #include "gui/main_window/main_widget_controller.h"
 #include "gui/window_game_ui.h"
+#include "update/self_update.h"
 #include "utils/build_info.h"
 #include "utils/system_processes.h"
 
@@ -34,7 +37,17 @@ InstallScreenController* make_install_screen(BaseApp& app, WindowGameUi& ui,
     hooks.check_requirements = [game](bool verbose) { return check_requirements(*game, verbose); };
     hooks.set_background = [&main_widget](const QVariant& url) { main_widget.set_background(url); };
 
+    hooks.packed_executable = []() -> std::optional<std::string> {
+        if (!is_packed()) return std::nullopt;
+        return get_external_executable();
+    };
+    hooks.request_update = [](const std::string& new_executable, const std::string& running) {
+        request_my_update(new_executable, running);
+    };
+    hooks.quit_application = [] { QCoreApplication::quit(); };
+
     InstallScreenOptions options;
+    options.executable_name = QString::fromStdString(config.executable_name);
     options.version = QString::fromUtf8(version);
     options.build_id = QString::fromStdString(get_git_sha1_auto().value_or(""));
     options.news_url = QString::fromStdString(config.news_url);

@@ -73,11 +73,13 @@ Item {
                         radius: 5
                         anchors.verticalCenter: parent.verticalCenter
                         color: modelData.state === "complete" ? "#4caf50"
-                             : modelData.state === "syncing" ? Theme.dominant : "#9e9e9e"
+                             : modelData.state === "incomplete" ? "#9e9e9e" : Theme.dominant
                     }
                     Label {
-                        text: modelData.name + "  " + (modelData.state === "complete" ? "up to date"
-                              : modelData.state === "syncing" ? "downloading..." : "needs download")
+                        text: modelData.name + "  " + ({ "complete": "up to date",
+                                                          "syncing": "downloading...",
+                                                          "downloaded": "downloaded, finishing..." }[modelData.state]
+                                                        || "needs download")
                         color: Theme.text
                         font.family: Theme.fontFamily
                         font.pixelSize: Theme.smallFontSize
@@ -152,6 +154,20 @@ Item {
             from: 0
             to: 100
             value: screen.controller.progress
+            background: Rectangle {
+                implicitHeight: 10
+                color: Qt.rgba(1, 1, 1, 0.12)
+                radius: 2
+            }
+            contentItem: Item {
+                implicitHeight: 10
+                Rectangle {
+                    width: progress_bar.visualPosition * parent.width
+                    height: parent.height
+                    radius: 2
+                    color: Theme.dominant
+                }
+            }
             Accessible.role: Accessible.ProgressBar
             Accessible.name: "Progress"
         }

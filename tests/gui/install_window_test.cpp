@@ -1,0 +1,174 @@
+// The launcher window as the launcher loads it, driven by clicks from INSTALL
+// through the reuse and search dialogs to PLAY, against a master on loopback.
+// Screenshots at INSTALL, during the download and at PLAY go to the test
+// artifacts folder.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+#include "gui/base_app.h"
+#include "gui/install_screen_fixture.h"
+#include "gui/main_window/main_widget_controller.h"
+#include "gui/popups/ui_services.h"
+#include "gui/qml_module.h"
+#include "gui/theme/theme.h"
+#include "gui/window_game_ui.h"
+
+namespace veltmark {
+
+namespace {
+
+using namespace test::install_screen;
+
+// The first visible item under root that the predicate accepts, depth first.
+QQuickItem* find_item(QQuickItem* root, const std::function<bool(QQuickItem*)>& accept) {
+    if (!root || !root->isVisible()) return nullptr;
+    if (accept(root)) return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = find_item(child, accept)) return found;
+    return nullptr;
+}
+
+QQuickItem* by_name(QQuickWindow& window, const QString& name) {
+    return find_item(window.contentItem(),
+                     [&](QQuickItem* item) { return item->objectName() == name; });
+}
+
+// A button by the text it shows.
+QQuickItem* button(QQuickWindow& window, const QString& text) {
+    return find_item(window.contentItem(), [&](QQuickItem* item) {
+        return item->inherits("QQuickAbstractButton") && item->property("text").toString() == text;
+    });
+}
+
+void click(QQuickWindow& window, QQuickItem* item) {
+    ASSERT_NE(item, nullptr);
+    const QPointF center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(&window, Qt::LeftButton, {}, center.toPoint());
+}
+
+// Waits for the button, then clicks it.
+void click_when_shown(QQuickWindow& window, const QString& text) {
+    QQuickItem* item = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (item = button(window, text)) != nullptr && item->isEnabled(); }, QUICK_MS))
+        << "no button " << text.toStdString();
+    QTest::qWait(300);  // the popup's opening transition
+    click(window, item);
+}
+
+void screenshot(QQuickWindow& window, const std::string& name) {
+    const char* artifacts = std::getenv("VELTMARK_TEST_ARTIFACTS");
+    const fs::path folder =
+        fs::path(artifacts ? artifacts : "/tmp/veltmark-test-artifacts") / "screenshots";
+    fs::create_directories(folder);
+    const fs::path file = folder / ("install_screen_" + name + ".png");
+    EXPECT_TRUE(window.grabWindow().save(QString::fromStdString(file.string())));
+    std::printf("Screenshot: %s\n", file.c_str());
+}
+
+// The window's context as the launcher sets it up, around the test's controller.
+class Window {
+  public:
+    Window(Screen& screen, InstallScreenController& controller)
+        : app_(screen.settings(), screen.tasks(), QStringLiteral("Veltmark Launcher"), QUrl()) {
+        link_launcher_qml_module();
+        Theme::configure(QStringLiteral("#2FA7D4CC"),
+                         {app_.resource_path("fonts/DejaVuSans.ttf"),
+                          app_.resource_path("fonts/DejaVuSans-Bold.ttf")});
+        main_widget_.setProperty("default_background", app_.resource_path("images/back.png"));
+        main_widget_.set_background_path(QVariant(), false);
+        engine_.addImportPath(QStringLiteral("qrc:/"));
+        QQmlContext* context = engine_.rootContext();
+        context->setContextProperty("app", &app_);
+        context->setContextProperty("mainWidget", &main_widget_);
+        context->setContextProperty("gameUi", &game_ui_);
+        context->setContextProperty("installScreen", &controller);
+        engine_.load(QUrl(QStringLiteral("qrc:/Launcher/qml/LauncherWindow.qml")));
+    }
+
+    QQuickWindow* window() {
+        return engine_.rootObjects().isEmpty()
+                   ? nullptr
+                   : qobject_cast<QQuickWindow*>(engine_.rootObjects().first());
+    }
+
+  private:
+    BaseApp app_;
+    MainWidgetController main_widget_;
+    WindowGameUi game_ui_;
+    QQmlApplicationEngine engine_;
+};
+
+}  // namespace
+
+TEST(InstallWindow, ClicksFromInstallThroughTheDialogsToPlay) {
+    // A download long enough for a steady time-left estimate (it is shown
+    // once 20 samples in a row are fast enough).
+    test::MasterFixture master(master_mods(1536 * 1024));
+    master.publish(document_of(master));
+    Screen screen(master);
+    fs::remove_all(screen.mods_dir());
+    master.set_upload_limit(64 * 1024);
+    InstallScreenController& controller = screen.make_controller();
+    Window launcher(screen, controller);
+    QQuickWindow* window = launcher.window();
+    ASSERT_NE(window, nullptr);
+
+    QQuickItem* action = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            action = by_name(*window, "action_button");
+            return action && action->property("text") == "INSTALL" && action->isEnabled();
+        },
+        QUICK_MS));
+    QTest::qWait(500);
+    screenshot(*window, "install");
+
+    std::vector<std::string> statuses;
+    QObject::connect(&controller, &InstallScreenController::status_changed, [&] {
+        statuses.push_back(controller.status_text().toStdString() + " | " +
+                           controller.status_secondary().toStdString());
+    });
+    click(*window, action);
+    click_when_shown(*window, "Use that mod");
+    click_when_shown(*window, "Download missing");
+
+    // The download shows its progress, speed, time left and the mods it works on.
+    const auto text_of = [&](const char* name) {
+        QQuickItem* item = by_name(*window, name);
+        return item ? item->property("text").toString() : QString();
+    };
+    bool seen_progress = false;
+    QTest::qWaitFor(
+        [&] {
+            auto* bar = by_name(*window, "progress_bar");
+            seen_progress = bar && bar->property("value").toDouble() > 0 &&
+                            text_of("status_label").contains("KB/s") &&
+                            text_of("status_label").contains("ETA: ") &&
+                            !text_of("status_box").isEmpty();
+            return seen_progress || action->property("text") == "PLAY";
+        },
+        SYNC_MS);
+    if (seen_progress) screenshot(*window, "syncing");
+
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return action->property("text") == "PLAY" && action->isEnabled(); }, SYNC_MS))
+        << controller.status_text().toStdString();
+    EXPECT_TRUE(seen_progress) << testing::PrintToString(statuses);
+    EXPECT_EQ(by_name(*window, "status_label")->property("text").toString(), "Ready to play");
+    EXPECT_TRUE(fs::is_symlink(screen.mods_dir() / REUSED));
+    QTest::qWait(500);
+    screenshot(*window, "play");
+    EXPECT_TRUE(screen.errors.empty()) << screen.errors.front();
+}
+
+}  // namespace veltmark
