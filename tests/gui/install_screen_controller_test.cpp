@@ -46,13 +46,12 @@ TEST(InstallScreen, FromAnEmptyDiskToPlayThenSeedingAroundTheGame) {
                          reuse_asked.push_back(mod.toStdString());
                          controller.answer_mod_reuse(mod, locations.value(0), "use");
                      });
-    QObject::connect(
-        &controller, &InstallScreenController::mod_search_asked,
-        [&](const QVariantList& missing, const QVariantList&) {
-            for (const QVariant& mod : missing)
-                search_asked.push_back(mod.toMap().value("name").toString().toStdString());
-            controller.answer_mod_search("download");
-        });
+    QObject::connect(&controller, &InstallScreenController::mod_search_asked,
+                     [&](ModListController* missing) {
+                         for (const Mod& mod : missing->mods())
+                             search_asked.push_back(mod.foldername);
+                         controller.answer_mod_search("download");
+                     });
     double highest_progress = 0;
     std::vector<std::string> secondary_lines;
     QObject::connect(&controller, &InstallScreenController::progress_changed,

@@ -55,13 +55,16 @@ void click(QQuickWindow& window, QQuickItem* item) {
     QTest::mouseClick(&window, Qt::LeftButton, {}, center.toPoint());
 }
 
-// Waits for the button, then clicks it.
-void click_when_shown(QQuickWindow& window, const QString& text) {
+void screenshot(QQuickWindow& window, const std::string& name);
+
+// Waits for the button, takes the screenshot when named, then clicks it.
+void click_when_shown(QQuickWindow& window, const QString& text, const std::string& shot = {}) {
     QQuickItem* item = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return (item = button(window, text)) != nullptr && item->isEnabled(); }, QUICK_MS))
         << "no button " << text.toStdString();
     QTest::qWait(300);  // the popup's opening transition
+    if (!shot.empty()) screenshot(window, shot);
     click(window, item);
 }
 
@@ -139,8 +142,8 @@ TEST(InstallWindow, ClicksFromInstallThroughTheDialogsToPlay) {
                            controller.status_secondary().toStdString());
     });
     click(*window, action);
-    click_when_shown(*window, "Use that mod");
-    click_when_shown(*window, "Download missing");
+    click_when_shown(*window, "Use that mod", "reuse_dialog");
+    click_when_shown(*window, "Download missing", "search_dialog");
 
     // The download shows its progress, speed, time left and the mods it works on.
     const auto text_of = [&](const char* name) {

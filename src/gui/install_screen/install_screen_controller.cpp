@@ -54,13 +54,6 @@ bool mod_folder_exists(const Settings& settings) {
     return dir.is_string() && std::filesystem::is_directory(dir.get<std::string>(), ec);
 }
 
-QVariantMap mod_map(const Mod& mod) {
-    return {{"name", qs(mod.foldername)},
-            {"path", qs(mod.get_full_path())},
-            {"optional", mod.optional},
-            {"selected", mod.selected}};
-}
-
 }  // namespace
 
 InstallScreenController::InstallScreenController(Settings& settings, TaskContext tasks,
@@ -396,13 +389,18 @@ void InstallScreenController::on_prepare_progress(const json& data, double perce
     const std::string command = text_of(special, "command");
     const json params = special.value("params", json());
     if (command == "missing_mods") {
-        QVariantList missing, all;
+        std::vector<Mod> missing;
         for (const Mod& mod : mod_manager_.get_mods())
             if (params.is_array() &&
                 std::find(params.begin(), params.end(), mod.foldername) != params.end())
-                missing << mod_map(mod);
-        for (const Mod& mod : mod_manager_.get_mods(false, true, true, true)) all << mod_map(mod);
-        emit mod_search_asked(missing, all);
+                missing.push_back(mod);
+        auto* list = new ModListController(settings_, tasks_, this);
+        list->set_all_existing_mods(mod_manager_.get_mods(false, true, true, true));
+        list->set_mods(std::move(missing));
+        list->set_on_manual_path([this](const Mod& mod, const std::string& path) {
+            mod_location_chosen(qs(mod.foldername), qs(path));
+        });
+        emit mod_search_asked(list);
     } else if (command == "mod_found_action") {
         QStringList locations;
         for (const auto& location : params.value("locations", json::array()))
@@ -430,6 +428,15 @@ void InstallScreenController::mod_location_chosen(const QString& mod_name, const
     spdlog::info("InstallScreen: Custom mod location has been selected for mod {}",
                  mod_name.toStdString());
     send_to_preparation("mod_reuse", {{"mod_name", mod_name.toStdString()}, {"action", "discard"}});
+}
+
+bool InstallScreenController::outside_mods_directory(const QString& path) const {
+    const json dir = settings_.get("launcher_moddir");
+    if (!dir.is_string()) return true;
+    const std::filesystem::path mods = std::filesystem::path(dir.get<std::string>());
+    const std::filesystem::path relative =
+        std::filesystem::path(path.toStdString()).lexically_relative(mods);
+    return relative.empty() || *relative.begin() == "..";
 }
 
 QString InstallScreenController::search_location_refusal(const QString& path) const {

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "gui/install_screen/mod_list_controller.h"
 #include "gui/mod_manager.h"
 #include "gui/widgets/dynamic_button_controller.h"
 #include "gui/widgets/status_image_controller.h"
@@ -120,6 +121,9 @@ class InstallScreenController : public QObject {
                                       const QString& action);
     Q_INVOKABLE void answer_mod_search(const QString& action, const QString& location = {});
     Q_INVOKABLE void mod_location_chosen(const QString& mod_name, const QString& path);
+    // Whether the folder lies outside the mods directory (using a copy there
+    // directly removes what does not belong to the mod).
+    Q_INVOKABLE bool outside_mods_directory(const QString& path) const;
     // Why a folder cannot be searched for the missing mods; empty when it can.
     Q_INVOKABLE QString search_location_refusal(const QString& path) const;
     // A message box that asked for it was dismissed.
@@ -139,8 +143,8 @@ class InstallScreenController : public QObject {
     void message_box(const QString& title, const QString& text, bool markup, int token);
     void error_popup(const QString& message, const QString& details);
     void mod_reuse_asked(const QString& mod_name, const QStringList& locations);
-    // Maps of the missing mods: name, path, optional, selected.
-    void mod_search_asked(const QVariantList& missing, const QVariantList& all_mods);
+    // The missing mods in a list of their own, whose locations the player may set.
+    void mod_search_asked(ModListController* missing);
     // The preferences' mods list and action widgets may be used or not.
     void preferences_enabled(bool enabled);
 

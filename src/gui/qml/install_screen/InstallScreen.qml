@@ -243,13 +243,14 @@ Item {
         function onMod_reuse_asked(mod_name, locations) {
             reuseBox.createObject(screen, {
                 mod_name: mod_name, locations: locations,
+                outside: location => screen.controller.outside_mods_directory(location),
                 on_selection: (name, location, action) =>
                     screen.controller.answer_mod_reuse(name, location, action)
             }).chain_open()
         }
-        function onMod_search_asked(missing, all_mods) {
+        function onMod_search_asked(list) {
             searchBox.createObject(screen, {
-                missing: missing,
+                list: list,
                 on_selection: (action, location) => screen.controller.answer_mod_search(action, location),
                 check_location: path => screen.controller.search_location_refusal(path)
             }).chain_open()

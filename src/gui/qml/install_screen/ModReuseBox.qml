@@ -11,6 +11,8 @@ ChainedPopup {
     property var locations: []
     // function(mod_name, location, action)
     property var on_selection: null
+    // function(location): whether it lies outside the mods directory.
+    property var outside: location => true
 
     title: ""
     width: 600
@@ -45,6 +47,17 @@ ChainedPopup {
             name: "Location of " + box.mod_name
             values: box.locations
             default_value: box.locations.length > 0 ? box.locations[0] : ""
+        }
+        Label {
+            width: parent.width
+            visible: box.outside(dropdown.text)
+            text: "If you use it directly, files in that folder that do not belong to the mod will be removed."
+            wrapMode: Text.Wrap
+            color: "#ff3333"
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.smallFontSize
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
         Item { width: 1; height: 8 }
         RowLayout {

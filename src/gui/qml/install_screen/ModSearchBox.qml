@@ -7,8 +7,8 @@ import Launcher
 ChainedPopup {
     id: box
 
-    // Maps: name, path, optional, selected.
-    property var missing: []
+    // The missing mods, whose locations the player may set by hand.
+    property ModListController list: null
     // function(action, location)
     property var on_selection: null
     // function(path): null accepts the folder, a text refuses it.
@@ -36,32 +36,12 @@ ChainedPopup {
             font.family: Theme.fontFamily
             font.pixelSize: Theme.fontSize
         }
-        ListView {
+        ModListView {
             id: modlist
             objectName: "modlist"
             width: parent.width
-            height: Math.min(contentHeight, 200)
-            clip: true
-            model: box.missing
-            Accessible.role: Accessible.List
-            Accessible.name: "Missing mods"
-            delegate: Rectangle {
-                required property var modelData
-                required property int index
-                width: modlist.width
-                height: 28
-                color: index % 2 ? Qt.rgba(0, 0, 0, 0.35) : Qt.rgba(0, 0, 0, 0.55)
-                Label {
-                    anchors.verticalCenter: parent.verticalCenter
-                    x: 8
-                    text: modelData.name + "  -  Missing. Requires download"
-                    color: Theme.text
-                    font.family: Theme.fontFamily
-                    font.pixelSize: Theme.smallFontSize
-                    Accessible.role: Accessible.ListItem
-                    Accessible.name: text
-                }
-            }
+            height: Math.min(contentHeight, 220)
+            controller: box.list
         }
         RowLayout {
             width: parent.width
@@ -76,7 +56,7 @@ ChainedPopup {
                 id: continue_button
                 objectName: "continue_button"
                 Layout.fillWidth: true
-                label: "Download missing"
+                label: box.list && box.list.all_present ? "OK" : "Download missing"
                 default_choice: true
                 bubble_text: "Download the mods that are still missing."
                 onReleased: box.answer("download", "")

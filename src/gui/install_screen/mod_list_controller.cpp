@@ -1,0 +1,175 @@
+#include "gui/install_screen/mod_list_controller.h"
+
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "gui/mod_manager.h"
+#include "sync/mod_paths.h"
+#include "utils/paths.h"
+#include "utils/settings.h"
+#include "utils/unicode_helpers.h"
+
+namespace veltmark {
+
+namespace {
+
+using json = nlohmann::json;
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+bool is_directory(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec);
+}
+
+QString reuse_warning(const Mod& mod, const QString& path) {
+    return QStringLiteral(
+               "\nReally???\n\nYou're now selecting the location where %1 is ALREADY installed "
+               "and you've chosen:\n%2\n\nYou realize that selecting that directory will cause "
+               "EVERYTHING\ninside that is not part of that mod to be DELETED?\n\nThink twice next "
+               "time!\n")
+        .arg(qs(mod.foldername), path);
+}
+
+}  // namespace
+
+ModListController::ModListController(Settings& settings, TaskContext tasks, QObject* parent)
+    : QObject(parent), settings_(settings), tasks_(std::move(tasks)) {}
+
+void ModListController::set_mods(std::vector<Mod> mods) {
+    mods_ = std::move(mods);
+    busy_.assign(mods_.size(), false);
+    emit rows_changed();
+}
+
+QString ModListController::location_text(const Mod& mod) {
+    if (!is_directory(mod.get_full_path())) return QStringLiteral("Missing. Requires download");
+    if (mod.is_using_a_link()) return QStringLiteral("Link: ") + qs(mod.get_real_full_path());
+    return QStringLiteral("Local copy");
+}
+
+QVariantList ModListController::rows() const {
+    QVariantList rows;
+    for (std::size_t i = 0; i < mods_.size(); ++i)
+        rows << QVariantMap{{"name", qs(mods_[i].foldername)},
+                            {"location", location_text(mods_[i])},
+                            {"optional", mods_[i].optional},
+                            {"selected", mods_[i].selected},
+                            {"busy", static_cast<bool>(busy_[i])}};
+    return rows;
+}
+
+bool ModListController::all_present() const {
+    return std::all_of(mods_.begin(), mods_.end(), [](const Mod& mod) {
+        return (mod.optional && !mod.selected) || is_directory(mod.get_full_path());
+    });
+}
+
+void ModListController::set_enabled(bool enabled) {
+    if (enabled_ == enabled) return;
+    enabled_ = enabled;
+    emit enabled_changed();
+}
+
+QString ModListController::chooser_title(int row) const {
+    if (!valid(row)) return {};
+    return QStringLiteral("Manually select %1 location on your disk")
+        .arg(qs(mods_[static_cast<std::size_t>(row)].foldername));
+}
+
+QString ModListController::chooser_start(int row) const {
+    return valid(row) ? qs(mods_[static_cast<std::size_t>(row)].get_full_path()) : QString();
+}
+
+QString ModListController::select_success(int row, const QString& chosen) {
+    if (!valid(row)) return {};
+    const Mod& mod = mods_[static_cast<std::size_t>(row)];
+    const std::string path = chosen.toStdString();
+    spdlog::info("Modlist: User selected the directory: {}", path);
+    if (!is_directory(path)) return QStringLiteral("Not a directory or unreadable:\n") + chosen;
+    if (!is_dir_writable(path)) return QStringLiteral("Directory %1 is not writable").arg(chosen);
+    const json mods_directory = settings_.get("launcher_moddir");
+    const auto owner = path_already_used_for_mod(path, all_mods_);
+    if (!path_can_be_a_mod(
+            path, mods_directory.is_string() ? mods_directory.get<std::string>() : std::string()) ||
+        (owner && *owner != mod.foldername))
+        return reuse_warning(mod, chosen);
+    if (casefold(path) == casefold(mod.get_full_path())) {
+        spdlog::info("select_success: Selected directory is the current one. Ignoring...");
+        return {};
+    }
+    set_new_path(static_cast<std::size_t>(row), path);
+    return {};
+}
+
+void ModListController::set_new_path(std::size_t row, const std::string& path) {
+    busy_[row] = true;
+    emit rows_changed();
+    const std::string folder = mods_[row].foldername;
+    auto prompt = [this](const YesNoQuestion& asked, std::function<void(bool)> reply) {
+        const int token = next_token_++;
+        answers_[token] = std::move(reply);
+        emit question(token, qs(asked.text), qs(asked.title));
+    };
+    auto find_row = [this, folder]() -> std::optional<std::size_t> {
+        for (std::size_t i = 0; i < mods_.size(); ++i)
+            if (mods_[i].foldername == folder) return i;
+        return std::nullopt;
+    };
+    auto finish = [this, find_row](const std::optional<std::string>& location) {
+        const auto at = find_row();
+        if (!at) return;
+        const Mod& mod = mods_[*at];
+        if (on_manual_path_) on_manual_path_(mod, location.value_or(mod.get_real_full_path()));
+        busy_[*at] = false;
+        emit rows_changed();
+    };
+    auto task = ModManager::symlink_mod(tasks_, mods_[row].get_full_path(), path, prompt);
+    task->then(
+        [finish](const json& data) {
+            finish(data.is_string() ? std::optional(data.get<std::string>()) : std::nullopt);
+        },
+        [this, finish](const json& data) {
+            finish(std::nullopt);
+            const auto text = [&](const char* key) {
+                return data.is_object() && data.contains(key) && data[key].is_string()
+                           ? qs(data[key].get<std::string>())
+                           : QString();
+            };
+            emit error(text("msg"), text("details"));
+        });
+    tasks_started_.push_back(std::move(task));
+}
+
+void ModListController::answer(int token, bool yes) {
+    const auto it = answers_.find(token);
+    if (it == answers_.end()) return;
+    auto reply = std::move(it->second);
+    answers_.erase(it);
+    reply(yes);
+}
+
+void ModListController::set_mod_selection(int row, bool selected) {
+    if (!valid(row)) return;
+    Mod& mod = mods_[static_cast<std::size_t>(row)];
+    mod.selected = selected;
+    json chosen = settings_.get("selected_optional_mods");
+    if (!chosen.is_array()) chosen = json::array();
+    if (selected) {
+        chosen.push_back(mod.foldername);
+    } else {
+        json kept = json::array();
+        for (const auto& name : chosen)
+            if (name != mod.foldername) kept.push_back(name);
+        chosen = std::move(kept);
+    }
+    settings_.set("selected_optional_mods", chosen);
+    emit rows_changed();
+    if (on_select_) on_select_(mod);
+}
+
+}  // namespace veltmark
