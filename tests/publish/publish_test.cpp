@@ -1,19 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "publish/make_torrent.h"
 #include "support/fakes/task_messages.h"
+#include "support/http_server.h"
 #include "support/sshd_server.h"
+#include "support/swarm.h"
 #include "support/temp_dir.h"
 #include "sync/message_handler.h"
 #include "sync/metadata_file.h"
+#include "sync/sync_task.h"
 #include "sync/torrent_timestamp.h"
 #include "tasks/message_names.h"
 #include "update/executable_archive.h"
@@ -406,6 +412,88 @@ TEST_F(PublishTest, ACutConnectionNeverLeavesABrokenMaster) {
     // Uploads of two torrents, the document's save and the deletions.
     EXPECT_GE(cut_points, 10);
     EXPECT_TRUE(fs::exists(torrents() / published_name));
+}
+
+// The publisher's launcher seeds what it has just published, and a player's
+// launcher downloads it from there through the tracker the torrent names.
+TEST_F(PublishTest, APlayerDownloadsTheNewTorrentFromThePublisher) {
+    test::write_random_files(mods_dir() / "@bravo", {{"addons/b.pbo", 400000}, {"mod.cpp", 90}});
+    test::Tracker tracker;
+    test::HttpServer http([&](httplib::Server& s) {
+        s.Get(R"(/torrents/(.+))", [&](const httplib::Request& req, httplib::Response& res) {
+            const fs::path file = torrents() / req.matches[1].str();
+            if (!fs::is_regular_file(file)) {
+                res.status = 404;
+                return;
+            }
+            res.set_content(test::read_file(file), "application/x-bittorrent");
+        });
+    });
+    PublishEnvironment env = environment();
+    env.settings.tracker_urls = {tracker.announce_url()};
+    env.torrent_url_base = http.url("/torrents/");
+    std::vector<Mod> list = mods();
+    for (Mod& m : list) m.up_to_date = m.foldername != "@bravo";
+
+    test::TaskPipe publish("make_torrent");
+    publish.ends.second->send(answer(true));
+    make_torrent(publish.connection, launcher_dir().string(), list, env);
+    ASSERT_EQ(publish.messages().back().at("data").at("mods_created"), 1);
+    const std::string name = "@bravo-" + timestamp() + ".torrent";
+    tracker.start({info_hash_hex(test::read_file(torrents() / name))});
+
+    Mod published("@bravo", false, mods_dir().string(), env.torrent_url_base + name);
+    auto sync_environment = [](const std::string& address, const fs::path& meta) {
+        SyncTaskEnvironment e;
+        e.session_settings = [address](lt::settings_pack& pack) {
+            test::loopback_settings(pack, address);
+        };
+        e.metadata_directory = meta.string();
+        return e;
+    };
+    // The publisher: a seeding sync of the mod it marked complete.
+    test::TaskPipe seeding("sync");
+    std::atomic<bool> seeding_ended = false;
+    std::thread seeder([&] {
+        published.up_to_date = true;
+        sync_all(seeding.connection, {published}, 0, 0, true,
+                 sync_environment("127.0.0.2", meta_dir()));
+        seeding_ended = true;
+    });
+
+    const fs::path player = local_ / "player";
+    fs::create_directories(player / "mods");
+    fs::create_directories(player / "meta");
+    Mod wanted("@bravo", false, (player / "mods").string(), env.torrent_url_base + name);
+    wanted.up_to_date = false;
+    test::TaskPipe download("sync");
+    std::atomic<bool> downloaded = false;
+    std::thread downloader([&] {
+        sync_all(download.connection, {wanted}, 0, 0, false,
+                 sync_environment("127.0.0.3", player / "meta"));
+        downloaded = true;
+    });
+    // Only a guard against a hang: a download that never ends is asked to stop.
+    const auto hang_bound = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!downloaded && std::chrono::steady_clock::now() < hang_bound)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!downloaded) {
+        ADD_FAILURE() << "the download did not end";
+        download.ends.second->send({{message::COMMAND, message::TERMINATE}});
+    }
+    downloader.join();
+    seeding.ends.second->send({{message::COMMAND, message::TERMINATE}});
+    seeder.join();
+
+    const auto messages = download.messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back().at("status"), "resolve") << messages.back().dump();
+    EXPECT_EQ(messages.back().at("data").at("msg"), "Downloading mods finished.");
+    EXPECT_TRUE(seeding_ended);
+    for (const std::string file : {"addons/b.pbo", "mod.cpp"})
+        EXPECT_EQ(test::read_file(player / "mods" / "@bravo" / file),
+                  test::read_file(mods_dir() / "@bravo" / file))
+            << file;
 }
 
 }  // namespace
