@@ -25,6 +25,8 @@ const DevmodeKey DEVMODE_KEYS[] = {
     {"server_torrents_path", DevmodeType::text},
     {"server_torrent_delay", DevmodeType::number},
     {"server_torrent_timeout", DevmodeType::number},
+    {"server_known_hosts", DevmodeType::text},
+    {"signing_private_key", DevmodeType::text},
     {"torrent_tracker_urls", DevmodeType::text_list},
     {"torrent_web_seeds", DevmodeType::text_list},
     {"devmode_options", DevmodeType::any},

@@ -15,6 +15,7 @@ const TaskTable& launcher_task_table() {
         t.add<PrepareAllTask>();
         t.add<QueryServersTask>();
         t.add<SymlinkModTask>();
+        t.add<MakeTorrentTask>();
 #ifdef VELTMARK_DIAGNOSTIC_TASKS
         add_diagnostic_tasks(t);
 #endif

@@ -2,6 +2,7 @@
 // The background tasks of this executable, one protocol each.
 #include "tasks/protocol/check_mods.h"
 #include "tasks/protocol/download_description.h"
+#include "tasks/protocol/make_torrent.h"
 #include "tasks/protocol/prepare_all.h"
 #include "tasks/protocol/query_servers.h"
 #include "tasks/protocol/symlink_mod.h"

@@ -14,7 +14,7 @@ namespace {
 using json = nlohmann::json;
 
 using AllProtocols = TaskList<DownloadDescriptionTask, CheckModsTask, SyncTask, PrepareAllTask,
-                              QueryServersTask, SymlinkModTask>;
+                              QueryServersTask, SymlinkModTask, MakeTorrentTask>;
 
 Mod mod(const std::string& folder) {
     return Mod(folder, false, "/mods", "http://master/" + folder + ".torrent",
@@ -36,8 +36,8 @@ TEST(LauncherTasks, TheTableHoldsEveryProtocolUnderItsFunctionName) {
         functions.insert(P::function);
         actions.insert(P::action);
     });
-    EXPECT_EQ(functions.size(), 6u) << "one function name per task";
-    EXPECT_EQ(actions.size(), 6u) << "one action name per task";
+    EXPECT_EQ(functions.size(), 7u) << "one function name per task";
+    EXPECT_EQ(actions.size(), 7u) << "one action name per task";
     for (const std::string& name : table.names())
         EXPECT_TRUE(functions.count(name) || name.rfind("diag_", 0) == 0)
             << name << " has no protocol";
@@ -76,6 +76,10 @@ TEST(LauncherTasks, ArgumentsAreListsInTheirOrderAndSurviveTheWire) {
               json({"/mods/@a", "/copy/@a"}));
     EXPECT_EQ(through_the_wire<SymlinkModTask>({"/mods/@a", "/copy/@a"}),
               json({"/mods/@a", "/copy/@a"}));
+
+    const MakeTorrentTask::Args make{"/launcher", {alpha}};
+    EXPECT_EQ(task_call<MakeTorrentTask>(make).args, json({"/launcher", json::array({alpha})}));
+    EXPECT_EQ(through_the_wire<MakeTorrentTask>(make), task_call<MakeTorrentTask>(make).args);
 }
 
 TEST(LauncherTasks, ArgumentsOfAnOlderOrOtherStarterAreRefusedByName) {

@@ -1,0 +1,98 @@
+// The headless publishing command, run as administrators and their CI run it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "support/run_process.h"
+#include "support/sshd_server.h"
+#include "support/temp_dir.h"
+
+namespace veltmark {
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+using test::SshdServer;
+
+const std::string OLD_TORRENT = "@bravo-2016-05-01_1462104000.torrent";
+
+TEST(PublishCommand, UploadsOnlyWhenConfirmedByTheFlag) {
+    if (auto why = SshdServer::unavailable_reason()) GTEST_SKIP() << *why;
+    SshdServer server;
+    const test::TempDir local;
+    test::write_file(local / "mods" / "@bravo" / "addons" / "b.pbo", "bravo data");
+    test::write_file(local / "mods" / "@alpha" / "addons" / "a.pbo", "alpha data");
+    const std::string document =
+        json({{"protocol", "1.0"},
+              {"mods",
+               {{{"foldername", "@alpha"}, {"torrent-timestamp", "2016-05-01_1462104000"}},
+                {{"foldername", "@bravo"}, {"torrent-timestamp", "2016-05-01_1462104000"}}}},
+              {"servers", json::array({{{"name", "Main"}, {"ip", "127.0.0.1"}, {"port", 2302}}})}})
+            .dump();
+    const json overrides = {
+        {"create_torrents", true},
+        {"server_host", "127.0.0.1"},
+        {"server_port", server.port()},
+        {"server_username", SshdServer::USER},
+        {"server_password", server.password()},
+        {"server_known_hosts", server.known_hosts_file()},
+        {"server_metadata_path", (server.root() / "metadata").string()},
+        {"server_torrents_path", (server.root() / "torrents").string()},
+        {"torrent_tracker_urls", {"http://127.0.0.1:1/announce"}},
+    };
+    test::write_file(local / "devmode.conf", overrides.dump());
+
+    struct Case {
+        bool yes;
+        int exit_code;
+        const char* printed;
+    };
+    for (const Case& c : {Case{false, 3, "Not confirmed: run again with --yes to upload."},
+                          Case{true, 0, "[100%] Updating the mods is done!"}}) {
+        SCOPED_TRACE(c.yes ? "--yes" : "without --yes");
+        fs::remove_all(server.root() / "metadata");
+        fs::remove_all(server.root() / "torrents");
+        server.put("metadata/metadata.json", document);
+        server.put("torrents/" + OLD_TORRENT, "old");
+        std::vector<std::string> argv = {VELTMARK_PUBLISH_TOOL,
+                                         "--devmode",
+                                         (local / "devmode.conf").string(),
+                                         "--mods-dir",
+                                         (local / "mods").string(),
+                                         "--launcher-dir",
+                                         local.str(),
+                                         "--mod",
+                                         "@bravo"};
+        if (c.yes) argv.push_back("--yes");
+        const test::ProcessResult run =
+            test::run_process(argv, {{"HOME", local.str()}, {"LOCALAPPDATA", local.str()}});
+        EXPECT_EQ(run.exit_code, c.exit_code) << run.out << run.err;
+        EXPECT_NE(run.out.find("The following mods have been prepared to be updated:\n\n@bravo\n"),
+                  std::string::npos)
+            << run.out;
+        EXPECT_NE(run.out.find(c.printed), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find(server.password()), std::string::npos);
+        EXPECT_EQ(run.err.find(server.password()), std::string::npos);
+
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(server.root() / "torrents"))
+            names.push_back(entry.path().filename().string());
+        const std::string published = test::read_file(server.root() / "metadata" / "metadata.json");
+        if (c.yes) {
+            ASSERT_EQ(names.size(), 1u);
+            EXPECT_EQ(names[0].rfind("@bravo-", 0), 0u);
+            EXPECT_NE(names[0], OLD_TORRENT);
+            EXPECT_NE(published.find(names[0].substr(7, names[0].size() - 15)), std::string::npos);
+        } else {
+            EXPECT_EQ(names, std::vector<std::string>{OLD_TORRENT});
+            EXPECT_EQ(published, document);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace veltmark
