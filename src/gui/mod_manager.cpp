@@ -175,6 +175,17 @@ std::shared_ptr<BackgroundTask> ModManager::prepare_all() {
     return start<PrepareAllTask>(tasks_, args);
 }
 
+std::shared_ptr<BackgroundTask> ModManager::make_torrent(YesNoPrompt prompt) {
+    std::vector<Mod> mods = get_mods(true);
+    if (launcher_) mods.push_back(*launcher_);
+    // The folders are looked at now: the administrator changed them after the last check.
+    for (Mod& mod : mods) mod.up_to_date.reset();
+    auto task = start<MakeTorrentTask>(
+        tasks_, {settings_.get("launcher_basedir").get<std::string>(), std::move(mods)});
+    answer_yes_no_questions(task, std::move(prompt));
+    return task;
+}
+
 std::shared_ptr<BackgroundTask> ModManager::query_servers(const TaskContext& tasks,
                                                           const std::vector<Server>& servers) {
     return start<QueryServersTask>(tasks, QueryServersTask::Args{servers});

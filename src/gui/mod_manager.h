@@ -37,7 +37,7 @@ class ModManager {
   public:
     // The tasks that the starters below may start; each must be in the task table.
     using StartedTasks = TaskList<DownloadDescriptionTask, CheckModsTask, SyncTask, PrepareAllTask,
-                                  QueryServersTask, SymlinkModTask>;
+                                  QueryServersTask, SymlinkModTask, MakeTorrentTask>;
 
     ModManager(Settings& settings, TaskContext tasks);
 
@@ -71,6 +71,9 @@ class ModManager {
     std::shared_ptr<BackgroundTask> sync_all(bool seed);
     std::shared_ptr<BackgroundTask> sync_launcher(bool seed = false);
     std::shared_ptr<BackgroundTask> prepare_all();
+    // Publishing: new torrents for the selected mods and the launcher record
+    // that changed on disk; prompt answers the confirmation.
+    std::shared_ptr<BackgroundTask> make_torrent(YesNoPrompt prompt);
     static std::shared_ptr<BackgroundTask> query_servers(const TaskContext& tasks,
                                                          const std::vector<Server>& servers);
     // Makes the mod folder a link to the copy at real_location; prompt answers

@@ -11,6 +11,8 @@
 #include <filesystem>
 
 #include "gui/install_screen_fixture.h"
+#include "publish/make_torrent.h"
+#include "support/sshd_server.h"
 
 namespace veltmark {
 
@@ -191,6 +193,71 @@ TEST(InstallScreen, ANewerLauncherIsOfferedThenDownloadedAndHandedToTheUpdater) 
         "VeltmarkLauncher.exe";
     EXPECT_EQ(handed, (std::vector<std::string>{downloaded.string(), running.string()}));
     EXPECT_EQ(test::read_file(downloaded), master.file_bytes(LAUNCHER, "VeltmarkLauncher.exe"));
+}
+
+// Developer mode: CREATE publishes a mod changed on disk over SFTP once the
+// administrator agrees, then the launcher checks again with seeding on.
+TEST(InstallScreen, CreatePublishesAChangedModThenChecksAgainWithSeedingOn) {
+    if (auto why = test::SshdServer::unavailable_reason()) GTEST_SKIP() << *why;
+    test::SshdServer sftp;
+    test::MasterFixture master(master_mods());
+    const json document = document_of(master);
+    master.publish(document);
+    sftp.put("metadata/metadata.json", document.dump());
+    sftp.put_folder("torrents");
+    Screen screen(master, {{"create_torrents", true},
+                           {"server_host", "127.0.0.1"},
+                           {"server_port", sftp.port()},
+                           {"server_username", test::SshdServer::USER},
+                           {"server_password", sftp.password()},
+                           {"server_known_hosts", sftp.known_hosts_file()},
+                           {"server_metadata_path", (sftp.root() / "metadata").string()},
+                           {"server_torrents_path", (sftp.root() / "torrents").string()},
+                           {"torrent_tracker_urls", json::array({"http://127.0.0.1:9/announce"})}});
+    screen.settings().set("seeding_type", "never");
+    InstallScreenController& controller = screen.make_controller(
+        [](InstallScreenHooks&, InstallScreenOptions& options) { options.create_torrents = true; });
+    screen.answer_dialogs_use_and_download();
+    std::vector<std::string> questions;
+    QObject::connect(&controller, &InstallScreenController::question,
+                     [&](int token, const QString&, const QString& title) {
+                         questions.push_back(title.toStdString());
+                         controller.answer_question(token, true);
+                     });
+    EXPECT_TRUE(controller.create_shown());
+    EXPECT_FALSE(controller.create_enabled());
+
+    controller.start();
+    ASSERT_TRUE(screen.wait_for(State::install, true, QUICK_MS));
+    EXPECT_TRUE(controller.create_enabled());
+    controller.action_button()->release();
+    ASSERT_TRUE(screen.wait_for(State::play, true, SYNC_MS));
+
+    // The administrator's change: a shorter file (a longer one passes the quick check).
+    test::write_file(screen.mods_dir() / DOWNLOADED / "readme.txt", "a new readme");
+    screen.new_log_lines();
+    controller.make_torrent();
+    EXPECT_FALSE(controller.create_enabled());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return screen.settings().get("seeding_type") == "while_not_playing"; }, SYNC_MS))
+        << controller.status_text().toStdString() << testing::PrintToString(screen.errors)
+        << testing::PrintToString(screen.new_log_lines());
+    EXPECT_EQ(questions, (std::vector<std::string>{CONFIRM_UPLOAD_TITLE}));
+    std::vector<std::string> published;
+    for (const auto& entry : fs::directory_iterator(sftp.root() / "torrents"))
+        published.push_back(entry.path().filename().string());
+    ASSERT_EQ(published.size(), 1u) << testing::PrintToString(published);
+    EXPECT_TRUE(published[0].starts_with(std::string(DOWNLOADED) + "-"));
+    EXPECT_NE(
+        test::read_file(sftp.root() / "metadata" / "metadata.json")
+            .find(published[0].substr(std::string(DOWNLOADED).size() + 1,
+                                      published[0].size() - std::string(DOWNLOADED).size() - 9)),
+        std::string::npos);
+    EXPECT_TRUE(controller.create_enabled());
+    // The restart checks again; the automatic seed installs what the check found wanting.
+    ASSERT_TRUE(screen.wait_for(State::play, true, SYNC_MS))
+        << controller.status_text().toStdString();
+    EXPECT_TRUE(screen.errors.empty()) << screen.errors.front();
 }
 
 }  // namespace veltmark

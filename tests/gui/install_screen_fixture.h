@@ -57,8 +57,9 @@ inline json document_of(const test::MasterFixture& master) {
 // in a fake Arma 3 folder, the registry workaround and the requirements pass.
 class Screen : public test::Player {
   public:
-    explicit Screen(const test::MasterFixture& master)
-        : test::Player(master, REUSED),
+    explicit Screen(const test::MasterFixture& master,
+                    nlohmann::json extra_overrides = nlohmann::json::object())
+        : test::Player(master, REUSED, std::move(extra_overrides)),
           steam_(work() / "Steam/steam.exe"),
           arma_(arma_sources()),
           game_{settings(), arma_, ui_, tracker_, teamspeak()} {
@@ -96,6 +97,17 @@ class Screen : public test::Player {
     }
 
     InstallScreenController& controller() { return *controller_; }
+
+    // Answers the preparation's questions: the copy found is used, the rest downloaded.
+    void answer_dialogs_use_and_download() {
+        QObject::connect(&*controller_, &InstallScreenController::mod_reuse_asked,
+                         [this](const QString& mod, const QStringList& locations) {
+                             controller_->answer_mod_reuse(mod, locations.value(0), "use");
+                         });
+        QObject::connect(
+            &*controller_, &InstallScreenController::mod_search_asked,
+            [this](ModListController*) { controller_->answer_mod_search("download"); });
+    }
     const fs::path& steam() const { return steam_; }
 
     bool wait_for(State state, bool enabled, int bound_ms) {

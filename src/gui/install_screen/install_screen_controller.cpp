@@ -213,6 +213,7 @@ void InstallScreenController::on_checkmods_resolve(const json& data) {
     set_buttons(action_enabled(), true);
     disable_action_buttons();
     action_button_.set_button_state(STATE_INSTALL);
+    if (options_.create_torrents) set_create_enabled(true);
     select_server_after_check();
     if (hooks_.set_background) {
         const Server* server = mod_manager_.get_selected_server();
@@ -577,6 +578,60 @@ void InstallScreenController::self_upgrade() {
         },
         [this](const json& data) { on_sync_reject(data); },
         [this](const json& data, double pct) { on_sync_progress(data, pct); });
+}
+
+// Publishing
+
+void InstallScreenController::set_create_enabled(bool enabled) {
+    if (create_enabled_ == enabled) return;
+    create_enabled_ = enabled;
+    emit create_changed();
+}
+
+void InstallScreenController::make_torrent() {
+    if (para_) {
+        emit error_popup(QStringLiteral("Stop seeding first!"), {});
+        return;
+    }
+    disable_action_buttons();
+    set_create_enabled(false);
+    status_image_.show();
+    set_status_label(QStringLiteral("Creating torrents..."));
+    auto prompt = [this](const YesNoQuestion& asked, std::function<void(bool)> reply) {
+        const int token = next_token_++;
+        answers_[token] = std::move(reply);
+        emit question(token, qs(asked.text), qs(asked.title));
+    };
+    para_ = mod_manager_.make_torrent(prompt);
+    para_->then([this](const json& data) { on_make_torrent_resolve(data); },
+                [this](const json& data) {
+                    para_.reset();
+                    show_failure(data, false);
+                    emit error_popup(qs(text_of(data, "msg")), qs(text_of(data, "details")));
+                },
+                [this](const json& data, double) { on_metadata_progress(data); });
+}
+
+void InstallScreenController::answer_question(int token, bool yes) {
+    const auto it = answers_.find(token);
+    if (it == answers_.end()) return;
+    auto reply = std::move(it->second);
+    answers_.erase(it);
+    if (!is_para_running(std::string("make_torrent"))) return;
+    spdlog::info("InstallScreen: Sending reply to the para");
+    reply(yes);
+}
+
+void InstallScreenController::on_make_torrent_resolve(const json& data) {
+    para_.reset();
+    set_status_label(qs(text_of(data, "msg")));
+    set_create_enabled(true);
+    status_image_.hide();
+    if (data.value("mods_created", 0) <= 0) return;
+    settings_.set("automatic_seed", true);
+    if (settings_.get("seeding_type") == "never")
+        settings_.set("seeding_type", "while_not_playing");
+    restart_checking_mods(true);
 }
 
 // Play and seeding

@@ -12,6 +12,7 @@
 #include <QVariant>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -55,6 +56,8 @@ struct InstallScreenOptions {
     QString statistics_url;
     QString domain;
     QString original_url;
+    // Developer mode with torrent creation: the CREATE button publishes.
+    bool create_torrents = false;
     // The launcher executable's name without ".exe", inside the launcher record's folder.
     QString executable_name;
     bool capitalize_status = false;
@@ -80,6 +83,9 @@ class InstallScreenController : public QObject {
     // One map per selected mod: name, state ("complete", "incomplete", and
     // during a sync "syncing" or "downloaded").
     Q_PROPERTY(QVariantList mods READ mods NOTIFY mods_changed)
+    // The administrator's CREATE button (developer mode with torrent creation).
+    Q_PROPERTY(bool create_shown READ create_shown CONSTANT)
+    Q_PROPERTY(bool create_enabled READ create_enabled NOTIFY create_changed)
 
   public:
     enum class ButtonState { play, checking, install, self_upgrade };
@@ -101,6 +107,8 @@ class InstallScreenController : public QObject {
     QString footer_text() const { return footer_text_; }
     QString news_text() const { return news_text_; }
     QVariantList mods() const { return mods_; }
+    bool create_shown() const { return options_.create_torrents; }
+    bool create_enabled() const { return create_enabled_; }
     ButtonState button_state() const;
     // The current task, or null.
     const std::shared_ptr<BackgroundTask>& current_task() const { return para_; }
@@ -126,6 +134,10 @@ class InstallScreenController : public QObject {
     Q_INVOKABLE bool outside_mods_directory(const QString& path) const;
     // Why a folder cannot be searched for the missing mods; empty when it can.
     Q_INVOKABLE QString search_location_refusal(const QString& path) const;
+    // The CREATE button: publishes the changed mods.
+    Q_INVOKABLE void make_torrent();
+    // The administrator's reply to a question (the publishing confirmation).
+    Q_INVOKABLE void answer_question(int token, bool yes);
     // A message box that asked for it was dismissed.
     Q_INVOKABLE void acknowledge(int token);
     // The application is about to stop: asks the running task to end first.
@@ -138,6 +150,9 @@ class InstallScreenController : public QObject {
     void servers_changed();
     void news_changed();
     void mods_changed();
+    void create_changed();
+    // A yes/no question; answer_question(token, yes) replies.
+    void question(int token, const QString& text, const QString& title);
     // Chained popups for the view. A message box with a token calls acknowledge(token) when
     // dismissed.
     void message_box(const QString& title, const QString& text, bool markup, int token);
@@ -165,6 +180,8 @@ class InstallScreenController : public QObject {
     void on_sync_resolve(const nlohmann::json& data);
     void on_sync_reject(const nlohmann::json& data);
     void play();
+    void on_make_torrent_resolve(const nlohmann::json& data);
+    void set_create_enabled(bool enabled);
     bool self_upgrade_check();
     void self_upgrade();
     std::string launcher_record_executable() const;
@@ -211,6 +228,8 @@ class InstallScreenController : public QObject {
     QVariantList mods_;
     int next_token_ = 1;
     int plugin_ack_token_ = 0;
+    bool create_enabled_ = false;
+    std::map<int, std::function<void(bool)>> answers_;
     size_t settings_observer_ = 0;
     QNetworkAccessManager network_;
 };

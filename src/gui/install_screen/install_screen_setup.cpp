@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <memory>
 
+#include "config/devmode.h"
 #include "config/launcher_config.h"
 #include "config/launcher_configuration.h"
 #include "config/program_folders.h"
@@ -55,6 +56,7 @@ InstallScreenController* make_install_screen(BaseApp& app, WindowGameUi& ui,
     options.domain = QString::fromStdString(config.domain);
     options.original_url = QString::fromStdString(config.original_url);
     options.capitalize_status = config.capitalize_status;
+    options.create_torrents = devmode().get_create_torrents() == true;
     return new InstallScreenController(app.settings(), app.tasks(), std::move(hooks),
                                        std::move(options), &app);
 }

@@ -194,6 +194,16 @@ Item {
             }
         }
         HoverButton {
+            id: make_torrent
+            objectName: "make_torrent"
+            anchors { right: options_button.left; rightMargin: 12; bottom: parent.bottom; bottomMargin: 12 }
+            visible: screen.controller.create_shown
+            label: "CREATE"
+            enabled: screen.controller.create_enabled
+            bubble_text: "Make new torrents of the mods changed on disk and publish them."
+            onReleased: screen.controller.make_torrent()
+        }
+        HoverButton {
             id: options_button
             objectName: "options_button"
             anchors { right: buttons.left; rightMargin: 20; bottom: parent.bottom; bottomMargin: 12 }
@@ -220,6 +230,10 @@ Item {
         ModSearchBox {}
     }
     Component {
+        id: yesNoBox
+        YesNoBox {}
+    }
+    Component {
         id: plainPopup
         MessageBox { hide_button: true; auto_dismiss: false; destroy_when_closed: true }
     }
@@ -239,6 +253,10 @@ Item {
             if (message !== "")
                 props.message = message
             errorPopup.createObject(screen, props).chain_open()
+        }
+        function onQuestion(token, text, title) {
+            yesNoBox.createObject(screen, { title: title, text: text,
+                                            on_answer: yes => screen.controller.answer_question(token, yes) }).chain_open()
         }
         function onMod_reuse_asked(mod_name, locations) {
             reuseBox.createObject(screen, {
