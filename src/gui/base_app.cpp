@@ -12,7 +12,10 @@
 #include "gui/critical_messagebox.h"
 #include "gui/gui_application.h"
 #include "gui/main_window/launcher_window_setup.h"
+#include "gui/qml_module.h"
+#include "gui/updater/updater_controller.h"
 #include "utils/browser.h"
+#include "utils/settings.h"
 
 namespace veltmark {
 
@@ -116,5 +119,24 @@ SelfUpdaterApp::SelfUpdaterApp(Settings& settings, TaskContext tasks)
     : BaseApp(settings, std::move(tasks),
               QString::fromStdString(launcher_config().launcher_name + " updater"),
               QUrl("qrc:/Launcher/qml/UpdaterWindow.qml")) {}
+
+void SelfUpdaterApp::prepare_engine(QQmlApplicationEngine& engine) {
+    link_launcher_qml_module();
+    const nlohmann::json target = settings().get("update");
+    std::optional<std::string> program_to_update;
+    if (target.is_string() && !target.get<std::string>().empty())
+        program_to_update = target.get<std::string>();
+    std::string running, unavailable;
+    try {
+        running = get_external_executable();
+    } catch (const std::exception& e) {
+        unavailable = e.what();
+    }
+    auto* updater = new UpdaterController(
+        program_to_update, running, system_update_actions(), [] { QCoreApplication::quit(); },
+        this);
+    if (!unavailable.empty()) updater->set_unavailable(unavailable);
+    engine.rootContext()->setContextProperty(QStringLiteral("updater"), updater);
+}
 
 }  // namespace veltmark

@@ -67,6 +67,9 @@ class SelfUpdaterApp : public BaseApp {
     Q_OBJECT
   public:
     SelfUpdaterApp(Settings& settings, TaskContext tasks);
+
+  protected:
+    void prepare_engine(QQmlApplicationEngine& engine) override;
 };
 
 }  // namespace veltmark
