@@ -27,6 +27,8 @@ VELTMARK_DEMO_MASTER="${VELTMARK_DEMO_MASTER:-$VELTMARK_DEMO_TOP/build/veltmark-
 : "${VELTMARK_DEMO_TRACKER_PORT:=47381}"
 : "${VELTMARK_DEMO_SEEDER_PORT:=47382}"
 : "${VELTMARK_DEMO_GAME_PORT:=47390}"
+# KiB/s for the demo's seeder and web seeds: a download long enough to watch.
+: "${VELTMARK_DEMO_UPLOAD_LIMIT:=250}"
 
 demo_default_folder() {
     echo "${XDG_DATA_HOME:-$HOME/.local/share}/veltmark-demo"
@@ -46,7 +48,8 @@ demo_arguments() {
     local data="$1"
     printf '%s\n' "$data/community" --write-devmode "$data/launcher/devmode.conf" \
         --http-port "$VELTMARK_DEMO_HTTP_PORT" --tracker-port "$VELTMARK_DEMO_TRACKER_PORT" \
-        --seeder-port "$VELTMARK_DEMO_SEEDER_PORT" --game-port "$VELTMARK_DEMO_GAME_PORT"
+        --seeder-port "$VELTMARK_DEMO_SEEDER_PORT" --game-port "$VELTMARK_DEMO_GAME_PORT" \
+        --upload-limit "$VELTMARK_DEMO_UPLOAD_LIMIT"
 }
 
 # Starts the master in the background; returns once it serves (status 1 when

@@ -29,6 +29,7 @@ class DemoMaster {
     ~DemoMaster();
 
     const Master& master() const { return *master_; }
+    void set_upload_limit(int bytes_per_second) { master_->set_upload_limit(bytes_per_second); }
     // The devmode.conf that points a launcher at this master.
     nlohmann::json devmode() const;
     // What it serves: addresses, ports and the tracker's process id.

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <thread>
 
 #include "demo/tracker.h"
 #include "sync/seeder.h"
@@ -192,7 +193,12 @@ void Master::add_routes() {
                         std::lock_guard lock(mutex_);
                         web_seed_bytes_ += static_cast<std::int64_t>(n);
                     }
-                    return sink.write(chunk.data(), n);
+                    if (!sink.write(chunk.data(), n)) return false;
+                    // Each connection on its own: a rough limit, enough to watch a download.
+                    if (const int limit = web_seed_limit_.load(); count && limit > 0)
+                        std::this_thread::sleep_for(std::chrono::microseconds(
+                            static_cast<std::int64_t>(n) * 1000000 / limit));
+                    return true;
                 });
         };
     };
@@ -264,6 +270,7 @@ std::int64_t Master::web_seed_bytes() const {
 }
 
 void Master::set_upload_limit(int bytes_per_second) {
+    web_seed_limit_ = bytes_per_second;
     if (seeder_) seeder_->set_upload_limit(bytes_per_second);
 }
 

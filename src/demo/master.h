@@ -4,6 +4,7 @@
 // session seeding them, and an HTTP server serving metadata.json, the torrent
 // files, the mod files themselves (the torrents' web seeds) and background
 // pictures.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -92,6 +93,7 @@ class Master {
     std::int64_t uploaded() const;
     // Bytes of mod files the HTTP server has sent so far.
     std::int64_t web_seed_bytes() const;
+    // Slows the seeder and the web seeds down (0: no limit), so that a download lasts.
     void set_upload_limit(int bytes_per_second);
 
   private:
@@ -109,6 +111,7 @@ class Master {
     std::string metadata_;
     int torrent_requests_ = 0;
     std::int64_t web_seed_bytes_ = 0;
+    std::atomic<int> web_seed_limit_{0};
     std::thread http_thread_;
 };
 

@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
     veltmark::demo::DemoOptions options;
     std::string folder, devmode_path;
     bool without_seeder = false;
+    int upload_limit_kib = 0;
     app.add_option("folder,--folder", folder, "Folder of the community's files (made when missing)")
         ->required();
     app.add_option("--http-port", options.http_port, "HTTP port (default: a free one)");
@@ -32,6 +33,9 @@ int main(int argc, char** argv) {
                    "Writes the devmode.conf that points a launcher at this master there");
     app.add_flag("--without-seeder", without_seeder,
                  "No BitTorrent seeder: the files come from the web seeds alone");
+    app.add_option("--upload-limit", upload_limit_kib,
+                   "KiB per second for the seeder and the web seeds, so that a download can be "
+                   "watched (default: no limit)");
     CLI11_PARSE(app, argc, argv);
     options.folder = fs::absolute(folder);
     options.seed = !without_seeder;
@@ -42,6 +46,7 @@ int main(int argc, char** argv) {
         std::cout << "Demo master: making the demo community in " << options.folder.string()
                   << std::endl;
         veltmark::demo::DemoMaster demo(options);
+        if (upload_limit_kib > 0) demo.set_upload_limit(upload_limit_kib * 1024);
         for (const auto& line : demo.summary()) std::cout << "Demo master: " << line << '\n';
         if (!devmode_path.empty()) {
             const fs::path file = fs::absolute(devmode_path);

@@ -26,6 +26,8 @@ Button {
 
     Accessible.role: Accessible.Button
     Accessible.name: text
+    // The buttons act on release; a screen reader's press is a release too.
+    Accessible.onPressAction: if (enabled) control.released()
 
     HoverBehavior {
         id: hover
