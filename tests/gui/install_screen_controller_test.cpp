@@ -12,6 +12,8 @@
 
 #include "gui/install_screen_fixture.h"
 #include "publish/make_torrent.h"
+#include "support/dev_tree.h"
+#include "support/qt_app.h"
 #include "support/sshd_server.h"
 
 namespace veltmark {
@@ -258,6 +260,26 @@ TEST(InstallScreen, CreatePublishesAChangedModThenChecksAgainWithSeedingOn) {
     ASSERT_TRUE(screen.wait_for(State::play, true, SYNC_MS))
         << controller.status_text().toStdString();
     EXPECT_TRUE(screen.errors.empty()) << screen.errors.front();
+}
+
+// The watchdog's interval: the metadata's "refresh" when it is 10 s or more, else 600 s.
+TEST(InstallScreen, TheWatchdogFollowsTheMetadatasRefreshFromTenSecondsOn) {
+    test::qt_app();
+    test::DevTree tree;
+    Settings settings(tree.folders());
+    InstallScreenController controller(settings, TaskContext{}, {}, {});
+    const std::vector<std::pair<json, int>> cases = {{nullptr, 600},
+                                                     {json::object(), 600},
+                                                     {{{"refresh", 5}}, 600},
+                                                     {{{"refresh", 10}}, 10},
+                                                     {{{"refresh", 60}}, 60},
+                                                     {{{"refresh", "120"}}, 120},
+                                                     {{{"refresh", 90.7}}, 90},
+                                                     {{{"refresh", "soon"}}, 600}};
+    for (const auto& [metadata, seconds] : cases) {
+        controller.watchdog_reschedule(metadata);
+        EXPECT_EQ(controller.watchdog_interval(), std::chrono::seconds(seconds)) << metadata;
+    }
 }
 
 }  // namespace veltmark

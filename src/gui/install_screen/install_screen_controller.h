@@ -123,6 +123,11 @@ class InstallScreenController : public QObject {
     // Decides the button's state after a check or a sync; true when the upgrade check took it.
     bool try_enable_play_button();
     void set_status_label(const QString& main, const nlohmann::json& secondary = nullptr);
+    // Schedules the metadata watchdog at the interval the metadata asks for.
+    void watchdog_reschedule(const nlohmann::json& metadata);
+    std::chrono::milliseconds watchdog_interval() const {
+        return watchdog_timer_.intervalAsDuration();
+    }
 
     // The answers of the dialogs, relayed to the preparation while it runs.
     Q_INVOKABLE void answer_mod_reuse(const QString& mod_name, const QString& location,
@@ -186,7 +191,6 @@ class InstallScreenController : public QObject {
     void self_upgrade();
     std::string launcher_record_executable() const;
     void seeding_upkeep();
-    void watchdog_reschedule(const nlohmann::json& metadata);
     bool watchdog_requirements() const;
     void metadata_watchdog();
     void stop_processing();
