@@ -12,7 +12,7 @@ PACKAGES=(
   libspdlog-dev libfmt-dev libcli11-dev libboost-dev libssl-dev libicu-dev libzip-dev zlib1g-dev
   libsdl2-mixer-dev libboost-stacktrace-dev googletest libgtest-dev libgmock-dev
   openssh-server opentracker libcpp-httplib-dev xvfb x11-utils
-  python3-pyatspi at-spi2-core dbus dbus-x11
+  python3-pyatspi at-spi2-core dbus dbus-x11 desktop-file-utils
   aria2 mktorrent hyperfine time
 )
 missing=()
