@@ -9,10 +9,12 @@
 #include <QTest>
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 
 #include "gui/install_screen_fixture.h"
 #include "publish/make_torrent.h"
 #include "support/dev_tree.h"
+#include "support/http_server.h"
 #include "support/qt_app.h"
 #include "support/sshd_server.h"
 
@@ -138,16 +140,42 @@ TEST(InstallScreen, FromAnEmptyDiskToPlayThenSeedingAroundTheGame) {
             << mod;
 }
 
-// A server chosen earlier that the metadata no longer lists: the notice, and
-// the first server is selected and stored.
-TEST(InstallScreen, AVanishedSelectedServerYieldsTheNoticeAndTheFirstServer) {
+// A fresh metadata download brings the news and sends the launcher-statistics
+// request; a server chosen earlier that the metadata no longer lists yields
+// the notice, and the first server is selected and stored.
+TEST(InstallScreen, AFreshCheckBringsNewsStatisticsAndTheVanishedServerNotice) {
     test::MasterFixture master(master_mods());
     master.publish(document_of(master));
+    std::mutex mutex;
+    std::vector<std::string> statistics;
+    test::HttpServer community([&](httplib::Server& server) {
+        server.Get("/News.MD", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("**Operation tonight** at 20:00", "text/markdown");
+        });
+        server.Get("/stats/launcher", [&](const httplib::Request& req, httplib::Response&) {
+            std::lock_guard lock(mutex);
+            statistics.push_back(req.get_param_value("domain"));
+        });
+    });
     Screen screen(master);
     screen.settings().set("selected_server", "Gone Server");
-    InstallScreenController& controller = screen.make_controller();
+    InstallScreenController& controller =
+        screen.make_controller([&](InstallScreenHooks&, InstallScreenOptions& options) {
+            options.news_url = QString::fromStdString(community.url("/News.MD"));
+            options.statistics_url = QString::fromStdString(community.url("/stats"));
+            options.domain = "launcher.veltmark.example.org";
+        });
     controller.start();
     ASSERT_TRUE(screen.wait_for(State::install, true, QUICK_MS));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.news_text().isEmpty(); }, QUICK_MS));
+    EXPECT_EQ(controller.news_text(), "**Operation tonight** at 20:00");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            std::lock_guard lock(mutex);
+            return !statistics.empty();
+        },
+        QUICK_MS));
+    EXPECT_EQ(statistics, (std::vector<std::string>{"launcher.veltmark.example.org"}));
     ASSERT_EQ(screen.boxes.size(), 1u);
     EXPECT_EQ(screen.boxes[0],
               "The server you selected previously is not available anymore:\nGone Server\n\n"
