@@ -82,9 +82,9 @@ TEST(ModManager, EveryTaskItStartsIsInTheTaskTable) {
         EXPECT_EQ(launcher_task_table().find(P::function), &run_typed_task<P>)
             << P::function << " is started but not in the task table";
     });
-    EXPECT_EQ(started,
-              (std::vector<std::string>{"get_mod_descriptions", "prepare_and_check", "sync_all",
-                                        "prepare_all", "query_servers", "symlink_mod"}));
+    EXPECT_EQ(started, (std::vector<std::string>{"get_mod_descriptions", "prepare_and_check",
+                                                 "sync_all", "prepare_all", "query_servers",
+                                                 "symlink_mod", "make_torrent"}));
 }
 
 TEST(ModManager, GetModsCombinesBaseAndServerModsByTheFlags) {
