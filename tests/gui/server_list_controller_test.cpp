@@ -67,12 +67,13 @@ struct History {
             const QVariantList entries = list.entries();
             seen.resize(entries.size());
             for (int i = 0; i < entries.size(); ++i) {
-                const QString text = entries[i].toMap().value("players").toString();
+                const std::string text =
+                    entries[i].toMap().value("players").toString().toStdString();
                 if (seen[i].empty() || seen[i].back() != text) seen[i].push_back(text);
             }
         });
     }
-    std::vector<std::vector<QString>> seen;
+    std::vector<std::vector<std::string>> seen;
 };
 
 // A query port on 127.0.0.1 that keeps every A2S_INFO request unanswered
@@ -184,8 +185,8 @@ TEST(ServerList, AnswersFillTheEntriesInOrderAndASilentServerEndsDown) {
     EXPECT_EQ(none.value("players").toString(), "") << "the no-server entry has no answer";
     EXPECT_EQ(list.text(), "Charlie (0/32)");
     // The silent server read unknown while the query ran.
-    EXPECT_EQ(history.seen[1], (std::vector<QString>{"", "?/?", "-/-"}));
-    EXPECT_EQ(history.seen[4], (std::vector<QString>{""}));
+    EXPECT_EQ(history.seen[1], (std::vector<std::string>{"", "?/?", "-/-"}));
+    EXPECT_EQ(history.seen[4], (std::vector<std::string>{""}));
 }
 
 TEST(ServerList, RefreshingTwiceShowsOnlyTheLastQuerysAnswers) {
@@ -216,7 +217,7 @@ TEST(ServerList, RefreshingTwiceShowsOnlyTheLastQuerysAnswers) {
         WAIT_MS));
     EXPECT_EQ(players(list, 0), "12/64");
     EXPECT_EQ(list.text(), "Alpha (12/64)");
-    EXPECT_EQ(history.seen[0], (std::vector<QString>{"", "?/?", "12/64"}));
+    EXPECT_EQ(history.seen[0], (std::vector<std::string>{"", "?/?", "12/64"}));
     EXPECT_TRUE(list.refresh_enabled());
 }
 
