@@ -1,0 +1,112 @@
+import QtQuick
+import QtQuick.Controls
+import Launcher
+
+// The game servers to choose from: a refresh entry at the top, shown while the
+// pointer is over the list, one entry per server with its name and players,
+// and the entry for playing without a server last. Folding animates max_height.
+Item {
+    id: list
+
+    property ServerListController controller: null
+    property real entry_height: 40
+    property int entries_shown: 6
+    readonly property real folded_height: 0
+    readonly property int entry_count: controller ? controller.entries.length : 0
+    // The refresh entry and the entries, at most entries_shown of them without scrolling.
+    readonly property real unfolded_height: (Math.min(entry_count, entries_shown) + 1)
+                                            * (entry_height + servers_list.spacing)
+    property real max_height: controller && !controller.folded ? unfolded_height : folded_height
+
+    objectName: "server_list"
+    height: max_height
+    visible: height > 0
+    clip: true
+    enabled: controller ? controller.enabled : false
+    Accessible.role: Accessible.List
+    Accessible.name: "Servers"
+    Accessible.description: controller ? controller.text : ""
+
+    // Folding eases out, unfolding eases in.
+    Behavior on max_height {
+        NumberAnimation {
+            duration: 500
+            easing.type: list.controller && list.controller.folded ? Easing.OutCirc : Easing.InCirc
+        }
+    }
+
+    HoverBehavior {
+        id: hover
+        target: list
+    }
+
+    ScrollView {
+        anchors.fill: parent
+        contentWidth: availableWidth
+        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+
+        Column {
+            id: servers_list
+            objectName: "servers_list"
+            width: parent.width
+            spacing: 2
+
+            HoverButton {
+                id: refresh_entry
+                objectName: "server_refresh"
+                width: servers_list.width
+                implicitHeight: list.entry_height
+                label: list.controller && list.controller.refreshing ? "Refreshing..." : "Refresh"
+                // Hidden while the pointer is elsewhere, pressable either way.
+                opacity: hover.mouse_hover ? 1 : 0
+                enabled: list.controller ? list.controller.refresh_enabled : false
+                Accessible.name: "Refresh the servers"
+                onReleased: list.controller.refresh()
+            }
+
+            Repeater {
+                model: list.controller ? list.controller.entries : []
+                delegate: HoverButton {
+                    id: entry
+                    required property var modelData
+                    required property int index
+
+                    objectName: "server_entry_" + index
+                    width: servers_list.width
+                    implicitHeight: list.entry_height
+                    label: modelData.name
+                    controller: HoverButtonController {
+                        force_hover: entry.modelData.selected
+                    }
+                    Accessible.role: Accessible.RadioButton
+                    Accessible.name: modelData.players === "" ? modelData.name
+                                                               : modelData.name + ", players " + modelData.players
+                    Accessible.checkable: true
+                    Accessible.checked: modelData.selected
+                    onReleased: list.controller.select(index)
+
+                    contentItem: Item {
+                        Text {
+                            objectName: "server_name"
+                            anchors { left: parent.left; right: players.left; rightMargin: 8
+                                      verticalCenter: parent.verticalCenter }
+                            text: entry.modelData.name
+                            elide: Text.ElideRight
+                            color: entry.controller.text_color
+                            font: entry.font
+                        }
+                        Text {
+                            id: players
+                            objectName: "server_players"
+                            anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                            text: entry.modelData.players
+                            color: entry.controller.text_color
+                            font.family: entry.font.family
+                            font.pixelSize: entry.font.pixelSize
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
