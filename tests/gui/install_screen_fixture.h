@@ -44,12 +44,13 @@ inline std::vector<test::MasterMod> master_mods(std::int64_t bravo_size = 300 * 
             {SERVER_MOD, {{"addons/charlie.pbo", 150 * 1024 + 7}}}};
 }
 
-inline json document_of(const test::MasterFixture& master) {
+// game_port: the server's game port (its status answers one port above).
+inline json document_of(const test::MasterFixture& master, int game_port = 2302) {
     return {{"protocol", "1.0"},
             {"mods", json::array({master.mod_map(REUSED), master.mod_map(DOWNLOADED)})},
             {"servers", json::array({{{"name", SERVER},
                                       {"ip", "127.0.0.1"},
-                                      {"port", 2302},
+                                      {"port", game_port},
                                       {"mods", json::array({master.mod_map(SERVER_MOD)})}}})}};
 }
 

@@ -21,6 +21,7 @@
 #include "gui/qml_module.h"
 #include "gui/theme/theme.h"
 #include "gui/window_game_ui.h"
+#include "support/fakes/fake_a2s_server.h"
 
 namespace veltmark {
 
@@ -117,7 +118,8 @@ TEST(InstallWindow, ClicksFromInstallThroughTheDialogsToPlay) {
     // A download long enough for a steady time-left estimate (it is shown
     // once 20 samples in a row are fast enough).
     test::MasterFixture master(master_mods(1536 * 1024));
-    master.publish(document_of(master));
+    test::FakeA2SServer game_server(test::FakeA2SServer::answering(12, 64));
+    master.publish(document_of(master, game_server.game_port()));
     Screen screen(master);
     fs::remove_all(screen.mods_dir());
     master.set_upload_limit(64 * 1024);
@@ -171,6 +173,28 @@ TEST(InstallWindow, ClicksFromInstallThroughTheDialogsToPlay) {
     EXPECT_TRUE(fs::is_symlink(screen.mods_dir() / REUSED));
     QTest::qWait(500);
     screenshot(*window, "play");
+
+    // The server button unfolds the list with the live player count; playing
+    // without a server checks again and stays on PLAY.
+    click(*window, by_name(*window, "selected_server"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            auto* players = by_name(*window, "server_players");
+            return players && players->property("text") == "12/64";
+        },
+        QUICK_MS));
+    QTest::qWait(700);  // the unfolding
+    screenshot(*window, "server_list");
+    click_when_shown(*window, "No server, just run Arma");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.settings().get("selected_server").is_null(); },
+                                QUICK_MS));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return controller.selected_server_text() == "NO SERVER SELECTED" &&
+                   action->property("text") == "PLAY" && action->isEnabled();
+        },
+        SYNC_MS))
+        << controller.status_text().toStdString();
     EXPECT_TRUE(screen.errors.empty()) << screen.errors.front();
 }
 

@@ -64,7 +64,8 @@ InstallScreenController::InstallScreenController(Settings& settings, TaskContext
       tasks_(tasks),
       hooks_(std::move(hooks)),
       options_(std::move(options)),
-      mod_manager_(settings, std::move(tasks)) {
+      mod_manager_(settings, tasks),
+      server_list_(tasks) {
     const QString build =
         options_.build_id.isEmpty() ? QStringLiteral("N/A") : options_.build_id.left(7);
     footer_text_ = QStringLiteral("Version: %1\nBuild: %2").arg(options_.version, build).toUpper();
@@ -83,6 +84,10 @@ InstallScreenController::InstallScreenController(Settings& settings, TaskContext
             on_setting_changed(key, old_value, new_value);
         });
     action_button_.disable();
+    server_list_.disable();
+    server_list_.set_selection_callback([this](const json& name) { set_selected_server(name); });
+    connect(&server_list_, &ServerListController::error_popup, this,
+            &InstallScreenController::error_popup);
 }
 
 InstallScreenController::~InstallScreenController() {
@@ -215,17 +220,12 @@ void InstallScreenController::on_checkmods_resolve(const json& data) {
     action_button_.set_button_state(STATE_INSTALL);
     if (options_.create_torrents) set_create_enabled(true);
     select_server_after_check();
-    if (hooks_.set_background) {
-        const Server* server = mod_manager_.get_selected_server();
-        hooks_.set_background(server && server->background ? QVariant(qs(*server->background))
-                                                           : QVariant());
-    }
+    show_background();
     if (!try_enable_play_button()) enable_action_buttons();
     if (button_state() != ButtonState::self_upgrade) {
-        const Server* server = mod_manager_.get_selected_server();
-        selected_server_text_ =
-            server ? qs(server->name.value_or("")) : QStringLiteral("NO SERVER SELECTED");
-        emit servers_changed();
+        show_selected_server();
+        server_list_.set_servers(mod_manager_.get_servers());
+        server_list_.set_folded(true);
     }
     refresh_mods();
     const bool enabled = action_enabled();
@@ -248,6 +248,36 @@ void InstallScreenController::on_checkmods_resolve(const json& data) {
     }
     settings_.set("automatic_download", false);
     settings_.set("automatic_seed", false);
+}
+
+void InstallScreenController::show_selected_server() {
+    const Server* server = mod_manager_.get_selected_server();
+    selected_server_text_ =
+        server ? qs(server->name.value_or("")) : QStringLiteral("NO SERVER SELECTED");
+    emit servers_changed();
+}
+
+void InstallScreenController::show_background() {
+    if (!hooks_.set_background) return;
+    const Server* server = mod_manager_.get_selected_server();
+    hooks_.set_background(server && server->background ? QVariant(qs(*server->background))
+                                                       : QVariant());
+}
+
+void InstallScreenController::set_selected_server(const json& name) {
+    mod_manager_.select_server(name);
+    show_selected_server();
+    show_background();
+    restart_checking_mods(false);
+}
+
+void InstallScreenController::press_selected_server() {
+    const ButtonState state = button_state();
+    if (state != ButtonState::play && state != ButtonState::install) {
+        spdlog::error("Button selected_server pressed when it should not be accessible!");
+        return;
+    }
+    server_list_.toggle_folded();
 }
 
 void InstallScreenController::select_server_after_check() {
@@ -310,6 +340,8 @@ bool InstallScreenController::try_enable_play_button() {
 void InstallScreenController::enable_action_buttons() {
     if (action_enabled()) return;
     action_button_.enable();
+    server_list_.enable();
+    server_list_.set_folded(true);
     set_buttons(true, options_enabled_);
     emit preferences_enabled(button_state() != ButtonState::self_upgrade);
 }
@@ -317,6 +349,8 @@ void InstallScreenController::enable_action_buttons() {
 void InstallScreenController::disable_action_buttons() {
     if (!action_enabled()) return;
     action_button_.disable();
+    server_list_.disable();
+    server_list_.set_folded(true);
     set_buttons(false, options_enabled_);
     emit preferences_enabled(false);
 }

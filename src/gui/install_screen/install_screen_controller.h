@@ -20,6 +20,7 @@
 
 #include "gui/install_screen/mod_list_controller.h"
 #include "gui/mod_manager.h"
+#include "gui/server_list/server_list_controller.h"
 #include "gui/widgets/dynamic_button_controller.h"
 #include "gui/widgets/status_image_controller.h"
 
@@ -72,6 +73,7 @@ class InstallScreenController : public QObject {
     QML_UNCREATABLE("The application makes the install screen's controller")
     Q_PROPERTY(DynamicButtonController* action_button READ action_button CONSTANT)
     Q_PROPERTY(StatusImageController* status_image READ status_image CONSTANT)
+    Q_PROPERTY(ServerListController* server_list READ server_list CONSTANT)
     Q_PROPERTY(QString status_text READ status_text NOTIFY status_changed)
     Q_PROPERTY(QString status_secondary READ status_secondary NOTIFY status_changed)
     Q_PROPERTY(double progress READ progress NOTIFY progress_changed)
@@ -98,6 +100,7 @@ class InstallScreenController : public QObject {
     ModManager& mod_manager() { return mod_manager_; }
     DynamicButtonController* action_button() { return &action_button_; }
     StatusImageController* status_image() { return &status_image_; }
+    ServerListController* server_list() { return &server_list_; }
     QString status_text() const { return status_text_; }
     QString status_secondary() const { return status_secondary_; }
     double progress() const { return progress_; }
@@ -128,6 +131,11 @@ class InstallScreenController : public QObject {
     std::chrono::milliseconds watchdog_interval() const {
         return watchdog_timer_.intervalAsDuration();
     }
+
+    // The player chose a server (a name) or none (null) in the server list.
+    void set_selected_server(const nlohmann::json& name);
+    // The selected_server button: folds or unfolds the server list.
+    Q_INVOKABLE void press_selected_server();
 
     // The answers of the dialogs, relayed to the preparation while it runs.
     Q_INVOKABLE void answer_mod_reuse(const QString& mod_name, const QString& location,
@@ -178,6 +186,9 @@ class InstallScreenController : public QObject {
     void on_checkmods_resolve(const nlohmann::json& data);
     void on_checkmods_reject(const nlohmann::json& data);
     void select_server_after_check();
+    void show_selected_server();
+    // The selected server's background, or the default one, in the main window.
+    void show_background();
     void install();
     void on_prepare_progress(const nlohmann::json& data, double percentage);
     void start_syncing(bool seed);
@@ -213,6 +224,7 @@ class InstallScreenController : public QObject {
     ModManager mod_manager_;
     DynamicButtonController action_button_;
     StatusImageController status_image_;
+    ServerListController server_list_;
     std::shared_ptr<BackgroundTask> para_;
     std::shared_ptr<BackgroundTask> watchdog_para_;
     bool syncing_failed_ = false;

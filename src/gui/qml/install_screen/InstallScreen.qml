@@ -183,6 +183,7 @@ Item {
                 label: screen.controller.selected_server_text
                 enabled: screen.controller.server_button_enabled
                 Accessible.name: "Server: " + label
+                onReleased: screen.controller.press_selected_server()
             }
             DynamicButton {
                 id: action_button
@@ -210,6 +211,13 @@ Item {
             label: "Options"
             enabled: screen.controller.options_enabled
         }
+    }
+
+    // The servers, unfolding upwards from the server button.
+    ServerList {
+        anchors { right: parent.right; rightMargin: 20; bottom: bar.top }
+        width: 260
+        controller: screen.controller.server_list
     }
 
     // The controller's and the game's boxes, chained.
