@@ -28,7 +28,7 @@ VELTMARK_DEMO_MASTER="${VELTMARK_DEMO_MASTER:-$VELTMARK_DEMO_TOP/build/veltmark-
 : "${VELTMARK_DEMO_SEEDER_PORT:=47382}"
 : "${VELTMARK_DEMO_GAME_PORT:=47390}"
 # KiB/s for the demo's seeder and web seeds: a download long enough to watch.
-: "${VELTMARK_DEMO_UPLOAD_LIMIT:=250}"
+: "${VELTMARK_DEMO_UPLOAD_LIMIT:=100}"
 
 demo_default_folder() {
     echo "${XDG_DATA_HOME:-$HOME/.local/share}/veltmark-demo"
