@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "config/devmode.h"
+#include "game/steam.h"
 #include "game/ts3server_link.h"
 #include "game/ts_ini.h"
 #include "utils/file_hashing.h"
@@ -70,6 +71,34 @@ Registry::Value config_flag(const Environment& environment) {
                          "Could not get the TS config location information");
 }
 
+// A home is given and there is no registry: the Linux client's layout.
+bool linux_layout(const Environment& environment) {
+    if (environment.home.empty()) return false;
+    try {
+        Registry::ReadValueMachineAndUser(REGISTRY_KEY, "", true, *environment.registry);
+    } catch (const RegistryNotImplemented&) {
+        return true;
+    } catch (const Registry::Error&) {
+    }
+    return false;
+}
+
+bool has_linux_client(const fs::path& folder) {
+    for (const char* name : LINUX_EXECUTABLE_NAMES)
+        if (exists((folder / name).string())) return true;
+    return false;
+}
+
+// The first usual folder that holds the Linux client; none without a home.
+std::optional<std::string> find_linux_client(const std::string& home) {
+    if (home.empty()) return std::nullopt;
+    for (const char* relative : LINUX_HOME_FOLDERS)
+        if (has_linux_client(fs::path(home) / relative)) return join(home, relative);
+    for (const char* folder : LINUX_SYSTEM_FOLDERS)
+        if (has_linux_client(folder)) return std::string(folder);
+    return std::nullopt;
+}
+
 std::string names_as_list() {
     std::string list;
     for (const char* name : EXECUTABLE_NAMES) {
@@ -99,18 +128,31 @@ Environment system_environment() {
     environment.addon_installer_override = overrides.path_override("ts_addon_installer");
     environment.install_location_override = overrides.path_override("ts_install_location");
     environment.config_location_override = overrides.text_override("ts_config_location");
+    environment.home = home_directory();
     return environment;
 }
 
 std::string get_install_location(const Environment& environment) {
     if (environment.install_location_override) return *environment.install_location_override;
     const char* failure = "Could not get the TS install location";
-    const Registry::Value value = read_registry(environment, "", failure);
+    Registry::Value value;
+    try {
+        value = Registry::ReadValueMachineAndUser(REGISTRY_KEY, "", true, *environment.registry);
+    } catch (const Registry::Error&) {
+        throw TeamspeakNotInstalled(failure);
+    } catch (const RegistryNotImplemented&) {
+        // Without a registry (Linux) the client lies in one of its usual folders.
+        if (const auto folder = find_linux_client(environment.home)) return *folder;
+        throw TeamspeakNotInstalled(failure);
+    }
     if (const auto* text = std::get_if<std::string>(&value)) return *text;
     throw TeamspeakNotInstalled(failure);
 }
 
 std::string get_config_location(const Environment& environment) {
+    // The Linux client keeps its configuration below the home.
+    if (!environment.config_location_override && linux_layout(environment))
+        return join(environment.home, LINUX_CONFIG_FOLDER);
     const Registry::Value flag = config_flag(environment);
     const auto* text = std::get_if<std::string>(&flag);
     if (text && *text == "1") return join(get_install_location(environment), "config");
@@ -130,6 +172,12 @@ std::string get_executable_path(const Environment& environment) {
         const std::string path = join(folder, name);
         if (exists(path)) return path;
     }
+    if (linux_layout(environment)) {
+        for (const char* name : LINUX_EXECUTABLE_NAMES) {
+            const std::string path = join(folder, name);
+            if (exists(path)) return path;
+        }
+    }
     throw TeamspeakNotInstalled(
         "Could not find the TS executable path.\n"
         "\n"
@@ -145,7 +193,9 @@ std::string get_executable_path(const Environment& environment) {
 std::string get_addon_installer_path(const Environment& environment) {
     if (environment.addon_installer_override) return *environment.addon_installer_override;
     const std::string folder = get_install_location(environment);
-    const std::string path = join(folder, ADDON_INSTALLER_NAME);
+    const char* name =
+        linux_layout(environment) ? LINUX_ADDON_INSTALLER_NAME : ADDON_INSTALLER_NAME;
+    const std::string path = join(folder, name);
     if (exists(path)) {
         spdlog::info("TS: Guessed TS installer path: {}", path);
         return path;
@@ -185,8 +235,9 @@ void check_installed(const Environment& environment) {
 
 bool is_teamspeak_running(const Environment& environment) {
     if (file_running(get_executable_path(environment))) return true;
-    return program_running(
-        std::vector<std::string>(EXECUTABLE_NAMES.begin(), EXECUTABLE_NAMES.end()));
+    std::vector<std::string> names(EXECUTABLE_NAMES.begin(), EXECUTABLE_NAMES.end());
+    names.push_back(LINUX_EXECUTABLE_NAMES[1]);
+    return program_running(names);
 }
 
 std::unique_ptr<StartedProcess> run_and_connect(const std::vector<std::string>& addresses,

@@ -31,6 +31,17 @@ inline constexpr const char* CONFIG_LOCATION_VALUE = "ConfigLocation";
 inline constexpr std::array<const char*, 2> EXECUTABLE_NAMES = {"ts3client_win32.exe",
                                                                 "ts3client_win64.exe"};
 inline constexpr const char* ADDON_INSTALLER_NAME = "package_inst.exe";
+// The Linux client: its start script and program, then its package installer.
+inline constexpr std::array<const char*, 2> LINUX_EXECUTABLE_NAMES = {"ts3client_runscript.sh",
+                                                                      "ts3client_linux_amd64"};
+inline constexpr const char* LINUX_ADDON_INSTALLER_NAME = "package_inst";
+// Where the Linux client is unpacked or installed: below the home, then system-wide.
+inline constexpr std::array<const char*, 2> LINUX_HOME_FOLDERS = {
+    ".local/share/TeamSpeak3-Client-linux_amd64", "TeamSpeak3-Client-linux_amd64"};
+inline constexpr std::array<const char*, 2> LINUX_SYSTEM_FOLDERS = {
+    "/opt/TeamSpeak3-Client-linux_amd64", "/opt/teamspeak3-client"};
+// The Linux client's configuration folder, below the home.
+inline constexpr const char* LINUX_CONFIG_FOLDER = ".ts3client";
 inline constexpr const char* CLIENTQUERY_INI = "clientquery.ini";
 
 // Where the answers come from: the developer overrides, the registry, the
@@ -42,6 +53,8 @@ struct Environment {
     // The configuration flag "0" or "1", not a folder.
     std::optional<std::string> config_location_override;
     const RegistryBackend* registry = &system_registry();
+    // Where the Linux client is looked for when there is no registry; empty: nowhere.
+    std::string home;
     EnvLookup env = real_env;
     std::string clientquery_host = ClientQuery::DEFAULT_HOST;
     std::uint16_t clientquery_port = ClientQuery::DEFAULT_PORT;

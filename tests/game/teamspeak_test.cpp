@@ -160,6 +160,47 @@ TEST_F(TeamspeakInstall, TheConfigurationFlagChoosesTheFolder) {
     }
 }
 
+// Without a registry (Linux), the client is found in its usual folders below
+// the home, its configuration in ~/.ts3client; a registry answers as before.
+TEST_F(TeamspeakInstall, OnLinuxTheClientIsFoundBelowTheHome) {
+    struct Case {
+        const char* folder;      // below the home; empty: no client
+        const char* executable;  // the file the client is started from
+    };
+    const std::vector<Case> cases = {
+        {".local/share/TeamSpeak3-Client-linux_amd64", "ts3client_runscript.sh"},
+        {"TeamSpeak3-Client-linux_amd64", "ts3client_linux_amd64"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        TempDir home;
+        auto e = environment();
+        e.registry = &system_registry();
+        e.home = home.path().string();
+        EXPECT_EQ(teamspeak::get_config_location(e), (home / ".ts3client").string());
+        if (std::string(c.folder).empty()) {
+            EXPECT_EQ(not_installed_text([&] { teamspeak::get_install_location(e); }),
+                      "Could not get the TS install location");
+            continue;
+        }
+        const fs::path client = home / c.folder;
+        write_recorder(client / c.executable);
+        write_recorder(client / "package_inst");
+        EXPECT_EQ(teamspeak::get_install_location(e), client.string());
+        EXPECT_EQ(teamspeak::get_executable_path(e), (client / c.executable).string());
+        EXPECT_EQ(teamspeak::get_addon_installer_path(e), (client / "package_inst").string());
+        EXPECT_NO_THROW(teamspeak::check_installed(e));
+    }
+    // With a registry, the home changes nothing.
+    register_install(std::string("1"));
+    TempDir home;
+    auto e = environment();
+    e.home = home.path().string();
+    EXPECT_EQ(teamspeak::get_install_location(e), install().string());
+    EXPECT_EQ(teamspeak::get_config_location(e), (install() / "config").string());
+}
+
 TEST_F(TeamspeakInstall, MissingRegistryEntriesFailWithTheirTexts) {
     const std::string no_install = "Could not get the TS install location";
     const std::string no_config = "Could not get the TS config location information";
