@@ -29,6 +29,14 @@ struct Updater {
         test::write_file(new_launcher, "#!/bin/sh\necho started > '" + started.string() + "'\n");
         fs::permissions(new_launcher, fs::perms::owner_all);
     }
+    // Started over the old launcher, which the caller runs: the updater waits.
+    UpdaterController& start_while_the_old_launcher_runs() {
+        UpdaterController& started = make(old_launcher.string());
+        started.start();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return started.status_text() == "Waiting for the launcher to stop..."; }, 5000));
+        return started;
+    }
     UpdaterController& make(std::optional<std::string> target) {
         controller.emplace(std::move(target), new_launcher.string(), system_update_actions(),
                            [this] { ++quits; });
@@ -48,10 +56,7 @@ struct Updater {
 TEST(UpdaterWindow, WaitsForTheOldLauncherThenReplacesAndStartsIt) {
     Updater u;
     platform::ChildProcess old = platform::spawn({u.old_launcher.string(), "30"});
-    UpdaterController& controller = u.make(u.old_launcher.string());
-    controller.start();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return controller.status_text() == "Waiting for the launcher to stop..."; }, 5000));
+    UpdaterController& controller = u.start_while_the_old_launcher_runs();
     EXPECT_EQ(u.quits, 0);
     ::kill(old.pid(), SIGKILL);
     old.wait();
@@ -64,10 +69,7 @@ TEST(UpdaterWindow, WaitsForTheOldLauncherThenReplacesAndStartsIt) {
 TEST(UpdaterWindow, AbortWhileWaitingLeavesTheOldLauncherAsItWas) {
     Updater u;
     platform::ChildProcess old = platform::spawn({u.old_launcher.string(), "30"});
-    UpdaterController& controller = u.make(u.old_launcher.string());
-    controller.start();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return controller.status_text() == "Waiting for the launcher to stop..."; }, 5000));
+    UpdaterController& controller = u.start_while_the_old_launcher_runs();
     controller.abort();
     EXPECT_EQ(controller.status_text(), "Aborting ...");
     EXPECT_EQ(u.quits, 1);

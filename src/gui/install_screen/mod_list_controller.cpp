@@ -110,10 +110,8 @@ void ModListController::set_new_path(std::size_t row, const std::string& path) {
     busy_[row] = true;
     emit rows_changed();
     const std::string folder = mods_[row].foldername;
-    auto prompt = [this](const YesNoQuestion& asked, std::function<void(bool)> reply) {
-        const int token = next_token_++;
-        answers_[token] = std::move(reply);
-        emit question(token, qs(asked.text), qs(asked.title));
+    auto prompt = [this](const YesNoQuestion& asked, PendingAnswers::Reply reply) {
+        emit question(answers_.add(std::move(reply)), qs(asked.text), qs(asked.title));
     };
     auto find_row = [this, folder]() -> std::optional<std::size_t> {
         for (std::size_t i = 0; i < mods_.size(); ++i)
@@ -146,11 +144,7 @@ void ModListController::set_new_path(std::size_t row, const std::string& path) {
 }
 
 void ModListController::answer(int token, bool yes) {
-    const auto it = answers_.find(token);
-    if (it == answers_.end()) return;
-    auto reply = std::move(it->second);
-    answers_.erase(it);
-    reply(yes);
+    if (const PendingAnswers::Reply reply = answers_.take(token)) reply(yes);
 }
 
 void ModListController::set_mod_selection(int row, bool selected) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gui/background_task.h"
+#include "gui/pending_answers.h"
 #include "sync/mod.h"
 
 namespace veltmark {
@@ -80,8 +81,7 @@ class ModListController : public QObject {
     SelectCallback on_select_;
     bool enabled_ = true;
     std::vector<std::shared_ptr<BackgroundTask>> tasks_started_;
-    std::map<int, std::function<void(bool)>> answers_;
-    int next_token_ = 1;
+    PendingAnswers answers_;
 };
 
 }  // namespace veltmark
