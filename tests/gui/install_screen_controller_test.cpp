@@ -272,7 +272,7 @@ TEST(InstallScreen, CreatePublishesAChangedModThenChecksAgainWithSeedingOn) {
         [&] { return screen.settings().get("seeding_type") == "while_not_playing"; }, SYNC_MS))
         << controller.status_text().toStdString() << testing::PrintToString(screen.errors)
         << testing::PrintToString(screen.new_log_lines());
-    EXPECT_EQ(questions, (std::vector<std::string>{CONFIRM_UPLOAD_TITLE}));
+    EXPECT_EQ(questions, (std::vector<std::string>{"Publish the changed mods?"}));
     std::vector<std::string> published;
     for (const auto& entry : fs::directory_iterator(sftp.root() / "torrents"))
         published.push_back(entry.path().filename().string());

@@ -1,6 +1,6 @@
 // Draws one piece of the launcher window offscreen and writes it as a PNG:
 //   veltmark_screenshot PIECE OUT.png
-// PIECE: window, widgets, message_box, error_popup, bubble, dropdown.
+// PIECE: window, widgets, message_box, error_popup, yes_no_box, bubble, dropdown.
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -108,6 +108,16 @@ ApplicationWindow {
         }
     }
     Component {
+        id: yes_no_box
+        Item {
+            YesNoBox {
+                title: "Publish the changed mods?"
+                text: "The following mods have been prepared to be updated:\n@vm_core\n@vm_terrain\n\nUpload them to the master server now?"
+                Component.onCompleted: open()
+            }
+        }
+    }
+    Component {
         id: bubble
         Item {
             HoverButton {
@@ -130,7 +140,7 @@ ApplicationWindow {
     }
     function show(name) {
         const pieces = { "widgets": widgets, "message_box": message_box, "error_popup": error_popup,
-                         "bubble": bubble, "dropdown": dropdown }
+                         "yes_no_box": yes_no_box, "bubble": bubble, "dropdown": dropdown }
         piece = pieces[name] || null
     }
 }
@@ -140,9 +150,10 @@ ApplicationWindow {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr,
-                     "usage: %s window|widgets|message_box|error_popup|bubble|dropdown OUT.png\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s window|widgets|message_box|error_popup|yes_no_box|bubble|dropdown OUT.png\n",
+            argv[0]);
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");

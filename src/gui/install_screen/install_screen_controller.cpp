@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "gui/theme/label_markup.h"
+#include "publish/make_torrent.h"
 #include "update/self_update.h"
 #include "utils/paths.h"
 #include "utils/settings.h"
@@ -631,10 +632,12 @@ void InstallScreenController::make_torrent() {
     set_create_enabled(false);
     status_image_.show();
     set_status_label(QStringLiteral("Creating torrents..."));
-    auto prompt = [this](const YesNoQuestion& asked, std::function<void(bool)> reply) {
-        const int token = next_token_++;
-        answers_[token] = std::move(reply);
-        emit question(token, qs(asked.text), qs(asked.title));
+    auto prompt = [this](const YesNoQuestion& asked, PendingAnswers::Reply reply) {
+        // The task names its question by a key; the administrator reads a title.
+        const QString title = asked.title == CONFIRM_UPLOAD_TITLE
+                                  ? QStringLiteral("Publish the changed mods?")
+                                  : qs(asked.title);
+        emit question(answers_.add(std::move(reply)), qs(asked.text), title);
     };
     para_ = mod_manager_.make_torrent(prompt);
     para_->then([this](const json& data) { on_make_torrent_resolve(data); },
@@ -647,11 +650,8 @@ void InstallScreenController::make_torrent() {
 }
 
 void InstallScreenController::answer_question(int token, bool yes) {
-    const auto it = answers_.find(token);
-    if (it == answers_.end()) return;
-    auto reply = std::move(it->second);
-    answers_.erase(it);
-    if (!is_para_running(std::string("make_torrent"))) return;
+    const PendingAnswers::Reply reply = answers_.take(token);
+    if (!reply || !is_para_running(std::string("make_torrent"))) return;
     spdlog::info("InstallScreen: Sending reply to the para");
     reply(yes);
 }

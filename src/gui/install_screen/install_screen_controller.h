@@ -20,6 +20,7 @@
 
 #include "gui/install_screen/mod_list_controller.h"
 #include "gui/mod_manager.h"
+#include "gui/pending_answers.h"
 #include "gui/server_list/server_list_controller.h"
 #include "gui/widgets/dynamic_button_controller.h"
 #include "gui/widgets/status_image_controller.h"
@@ -245,7 +246,7 @@ class InstallScreenController : public QObject {
     int next_token_ = 1;
     int plugin_ack_token_ = 0;
     bool create_enabled_ = false;
-    std::map<int, std::function<void(bool)>> answers_;
+    PendingAnswers answers_;
     size_t settings_observer_ = 0;
     QNetworkAccessManager network_;
 };
