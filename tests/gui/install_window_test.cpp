@@ -10,6 +10,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "gui/install_screen_fixture.h"
 #include "gui/main_window/main_widget_controller.h"
 #include "gui/popups/ui_services.h"
+#include "gui/preferences/pref_screen_controller.h"
 #include "gui/qml_module.h"
 #include "gui/theme/theme.h"
 #include "gui/window_game_ui.h"
@@ -83,7 +85,8 @@ void screenshot(QQuickWindow& window, const std::string& name) {
 class Window {
   public:
     Window(Screen& screen, InstallScreenController& controller)
-        : app_(screen.settings(), screen.tasks(), QStringLiteral("Veltmark Launcher"), QUrl()) {
+        : app_(screen.settings(), screen.tasks(), QStringLiteral("Veltmark Launcher"), QUrl()),
+          pref_screen_(screen.settings(), controller, {}, true) {
         link_launcher_qml_module();
         Theme::configure(QStringLiteral("#2FA7D4CC"),
                          {app_.resource_path("fonts/DejaVuSans.ttf"),
@@ -96,6 +99,7 @@ class Window {
         context->setContextProperty("mainWidget", &main_widget_);
         context->setContextProperty("gameUi", &game_ui_);
         context->setContextProperty("installScreen", &controller);
+        context->setContextProperty("prefScreen", &pref_screen_);
         engine_.load(QUrl(QStringLiteral("qrc:/Launcher/qml/LauncherWindow.qml")));
     }
 
@@ -107,6 +111,7 @@ class Window {
 
   private:
     BaseApp app_;
+    PrefScreenController pref_screen_;
     MainWidgetController main_widget_;
     WindowGameUi game_ui_;
     QQmlApplicationEngine engine_;
@@ -195,6 +200,39 @@ TEST(InstallWindow, ClicksFromInstallThroughTheDialogsToPlay) {
         },
         SYNC_MS))
         << controller.status_text().toStdString();
+
+    // Options: 1, 2 and a typed into the download limit give 12, stored when
+    // the focus moves on with Tab; the window mode switched on; Escape goes
+    // back and the next Play starts the game with it.
+    click(*window, by_name(*window, "options_button"));
+    QQuickItem* download = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (download = by_name(*window, "max_download_speed_input")) != nullptr; },
+        QUICK_MS));
+    EXPECT_EQ(by_name(*window, "action_button"), nullptr);
+    EXPECT_EQ(text_of("path_text_input").toStdString(), screen.mods_dir().string());
+    click(*window, download);
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    for (char key : {'1', '2', 'a'}) QTest::keyClick(window, key);
+    EXPECT_EQ(download->property("text").toString(), "12");
+    EXPECT_EQ(screen.settings().get("max_download_speed"), 0);
+    QTest::keyClick(window, Qt::Key_Tab);
+    EXPECT_EQ(screen.settings().get("max_download_speed"), 12);
+    QQuickItem* window_mode = find_item(window->contentItem(), [](QQuickItem* item) {
+        return item->inherits("QQuickCheckBox") && item->property("text") == "Window mode";
+    });
+    click(*window, window_mode);
+    EXPECT_EQ(screen.settings().get("arma_window"), true);
+    QTest::qWait(300);
+    screenshot(*window, "preferences");
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return by_name(*window, "action_button") != nullptr; }, QUICK_MS));
+    fs::remove(test::record_of(screen.steam()));
+    click(*window, by_name(*window, "action_button"));
+    const auto args = test::wait_for_record(screen.steam());
+    ASSERT_TRUE(args);
+    EXPECT_NE(std::find(args->begin(), args->end(), "-window"), args->end());
     EXPECT_TRUE(screen.errors.empty()) << screen.errors.front();
 }
 

@@ -66,7 +66,8 @@ InstallScreenController::InstallScreenController(Settings& settings, TaskContext
       hooks_(std::move(hooks)),
       options_(std::move(options)),
       mod_manager_(settings, tasks),
-      server_list_(tasks) {
+      server_list_(tasks),
+      preferences_mods_(settings, tasks) {
     const QString build =
         options_.build_id.isEmpty() ? QStringLiteral("N/A") : options_.build_id.left(7);
     footer_text_ = QStringLiteral("Version: %1\nBuild: %2").arg(options_.version, build).toUpper();
@@ -88,6 +89,13 @@ InstallScreenController::InstallScreenController(Settings& settings, TaskContext
     server_list_.disable();
     server_list_.set_selection_callback([this](const json& name) { set_selected_server(name); });
     connect(&server_list_, &ServerListController::error_popup, this,
+            &InstallScreenController::error_popup);
+    // A mod re-pointed or an optional mod chosen in the preferences changes
+    // what is on disk or what is wanted: the last check no longer holds.
+    preferences_mods_.set_on_manual_path(
+        [this](const Mod&, const std::string&) { restart_checking_mods(false); });
+    preferences_mods_.set_on_select([this](const Mod&) { restart_checking_mods(false); });
+    connect(&preferences_mods_, &ModListController::error, this,
             &InstallScreenController::error_popup);
 }
 
@@ -344,7 +352,17 @@ void InstallScreenController::enable_action_buttons() {
     server_list_.enable();
     server_list_.set_folded(true);
     set_buttons(true, options_enabled_);
-    emit preferences_enabled(button_state() != ButtonState::self_upgrade);
+    emit preferences_enabled(true);
+    if (button_state() == ButtonState::self_upgrade)
+        preferences_mods_.disable();
+    else
+        refresh_preferences_mods();
+}
+
+void InstallScreenController::refresh_preferences_mods() {
+    preferences_mods_.set_all_existing_mods(mod_manager_.get_mods(false, true, true, true));
+    preferences_mods_.set_mods(mod_manager_.get_mods());
+    preferences_mods_.enable();
 }
 
 void InstallScreenController::disable_action_buttons() {
@@ -692,12 +710,12 @@ void InstallScreenController::seeding_upkeep() {
         spdlog::info("Timer check: stopping seeding.");
         para_->request_termination();
         spdlog::info("upkeep: Enabling mods list in preferences");
-        emit preferences_enabled(true);
+        refresh_preferences_mods();
     } else if (keep && !para_ && !mod_manager_.get_mods(true).empty() && !syncing_failed_) {
         spdlog::info("Timer check: starting seeding.");
         start_syncing(true);
         spdlog::info("upkeep: Disabling mods list in preferences");
-        emit preferences_enabled(false);
+        preferences_mods_.disable();
     }
     if (!arma_running) {
         enable_action_buttons();

@@ -75,6 +75,8 @@ class InstallScreenController : public QObject {
     Q_PROPERTY(DynamicButtonController* action_button READ action_button CONSTANT)
     Q_PROPERTY(StatusImageController* status_image READ status_image CONSTANT)
     Q_PROPERTY(ServerListController* server_list READ server_list CONSTANT)
+    // The preferences' mods list: the base mods and the selected server's.
+    Q_PROPERTY(ModListController* preferences_mods READ preferences_mods CONSTANT)
     Q_PROPERTY(QString status_text READ status_text NOTIFY status_changed)
     Q_PROPERTY(QString status_secondary READ status_secondary NOTIFY status_changed)
     Q_PROPERTY(double progress READ progress NOTIFY progress_changed)
@@ -102,6 +104,7 @@ class InstallScreenController : public QObject {
     DynamicButtonController* action_button() { return &action_button_; }
     StatusImageController* status_image() { return &status_image_; }
     ServerListController* server_list() { return &server_list_; }
+    ModListController* preferences_mods() { return &preferences_mods_; }
     QString status_text() const { return status_text_; }
     QString status_secondary() const { return status_secondary_; }
     double progress() const { return progress_; }
@@ -174,7 +177,7 @@ class InstallScreenController : public QObject {
     void mod_reuse_asked(const QString& mod_name, const QStringList& locations);
     // The missing mods in a list of their own, whose locations the player may set.
     void mod_search_asked(ModListController* missing);
-    // The preferences' mods list and action widgets may be used or not.
+    // The preferences' action widgets (mods directory, mods list) may be used or not.
     void preferences_enabled(bool enabled);
 
   private:
@@ -214,6 +217,8 @@ class InstallScreenController : public QObject {
     void show_failure(const nlohmann::json& data, bool attention);
     void send_to_preparation(const std::string& command, const nlohmann::json& params);
     void refresh_mods(const nlohmann::json& syncing = nullptr);
+    // Gives the preferences' mods list the current mods and enables it.
+    void refresh_preferences_mods();
     void set_progress(double value);
     void set_buttons(bool action, bool options);
     bool action_enabled() const { return !action_button_.disabled(); }
@@ -226,6 +231,7 @@ class InstallScreenController : public QObject {
     DynamicButtonController action_button_;
     StatusImageController status_image_;
     ServerListController server_list_;
+    ModListController preferences_mods_;
     std::shared_ptr<BackgroundTask> para_;
     std::shared_ptr<BackgroundTask> watchdog_para_;
     bool syncing_failed_ = false;

@@ -6,21 +6,22 @@
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 
+#include "config/devmode.h"
 #include "config/launcher_configuration.h"
+#include "game/arma.h"
 #include "gui/base_app.h"
 #include "gui/gui_application.h"
 #include "gui/install_screen/install_screen_setup.h"
 #include "gui/main_window/main_widget_controller.h"
 #include "gui/popups/popup_handler.h"
 #include "gui/popups/ui_services.h"
+#include "gui/preferences/pref_screen_controller.h"
 #include "gui/qml_module.h"
 #include "gui/theme/theme.h"
 #include "gui/window_game_ui.h"
 #include "utils/settings.h"
 
 namespace veltmark {
-
-namespace {}  // namespace
 
 MainWidgetController* setup_launcher_window(QQmlApplicationEngine& engine, BaseApp& app) {
     link_launcher_qml_module();
@@ -52,6 +53,12 @@ MainWidgetController* setup_launcher_window(QQmlApplicationEngine& engine, BaseA
     engine.rootContext()->setContextProperty(QStringLiteral("gameUi"), game_ui);
     InstallScreenController* install_screen = make_install_screen(app, *game_ui, *main_widget);
     engine.rootContext()->setContextProperty(QStringLiteral("installScreen"), install_screen);
+    PrefScreenHooks pref_hooks;
+    pref_hooks.player_profiles = [] { return arma().get_player_profiles(); };
+    auto* pref_screen =
+        new PrefScreenController(app.settings(), *install_screen, std::move(pref_hooks),
+                                 devmode().get_devmode_options() == true, &app);
+    engine.rootContext()->setContextProperty(QStringLiteral("prefScreen"), pref_screen);
     // A running sync is asked to end before the loop does; the process's exit waits for it.
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, install_screen,
                      &InstallScreenController::application_stop);

@@ -18,15 +18,30 @@ Window {
         anchors.fill: parent
         controller: mainWidget
     }
-    // The screen and the popups need Qt Quick Controls: loaded once the first frame is up.
+    // The screens and the popups need Qt Quick Controls: loaded once the first frame is up.
     Loader {
         anchors.fill: parent
         asynchronous: true
         active: false
-        sourceComponent: Item {
+        focus: true
+        sourceComponent: FocusScope {
+            id: screens
+            // "install_screen" or "pref_screen".
+            property string current: "install_screen"
+            focus: true
             InstallScreen {
                 anchors.fill: parent
                 controller: installScreen
+                visible: screens.current === "install_screen"
+                focus: visible
+                onPreferences_requested: screens.current = "pref_screen"
+            }
+            PrefScreen {
+                anchors.fill: parent
+                controller: prefScreen
+                visible: screens.current === "pref_screen"
+                focus: visible
+                onBack_requested: screens.current = "install_screen"
             }
             PopupHost {
                 anchors.fill: parent

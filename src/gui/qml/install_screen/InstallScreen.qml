@@ -4,12 +4,15 @@ import Launcher
 
 // The launcher's main screen: news, the mods and their state, the status
 // lines with the progress, the server and the one action button.
-Item {
+FocusScope {
     id: screen
 
     property InstallScreenController controller: null
+    signal preferences_requested()
 
     Component.onCompleted: controller.start()
+    // Escape folds the server list away.
+    Keys.onEscapePressed: if (!controller.server_list.folded) controller.press_selected_server()
 
     // News from the community, top right.
     Rectangle {
@@ -210,6 +213,8 @@ Item {
             anchors { right: buttons.left; rightMargin: 20; bottom: parent.bottom; bottomMargin: 12 }
             label: "Options"
             enabled: screen.controller.options_enabled
+            bubble_text: "The mods directory, speed limits, seeding and the game's options."
+            onReleased: screen.preferences_requested()
         }
     }
 

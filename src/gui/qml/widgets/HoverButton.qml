@@ -28,6 +28,9 @@ Button {
     Accessible.name: text
     // The buttons act on release; a screen reader's press is a release too.
     Accessible.onPressAction: if (enabled) control.released()
+    // Enter acts like the space bar.
+    Keys.onReturnPressed: if (enabled) control.released()
+    Keys.onEnterPressed: if (enabled) control.released()
 
     HoverBehavior {
         id: hover

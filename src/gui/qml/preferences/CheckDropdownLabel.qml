@@ -1,0 +1,59 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Launcher
+
+// A switch and a drop-down bound to a setting and its "_enabled" companion.
+RowLayout {
+    id: row
+
+    property PrefScreenController controller: null
+    property string settings_name: ""
+    property string label: ""
+    property string bubble_text: ""
+    property var values: []
+    property bool loaded: false
+    readonly property alias checkbox: check
+    readonly property alias dropdown: dropdown
+
+    function load() {
+        if (!controller || settings_name === "")
+            return
+        loaded = false
+        dropdown.default_value = controller.setting_text(settings_name)
+        check.checked = controller.setting_flag(settings_name + "_enabled")
+        loaded = true
+    }
+    function save() {
+        if (loaded)
+            controller.save_flag_and_text(settings_name, check.checked, dropdown.text)
+    }
+    onSettings_nameChanged: load()
+    onControllerChanged: load()
+    spacing: 8
+
+    CheckBox {
+        id: check
+        text: row.label
+        Layout.preferredWidth: 150
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.smallFontSize
+        onToggled: row.save()
+        Keys.onReturnPressed: toggle(), row.save()
+        Keys.onEnterPressed: toggle(), row.save()
+        Accessible.role: Accessible.CheckBox
+        Accessible.name: "Use " + row.label
+        Bubble {
+            text: row.bubble_text
+            shown: check.hovered || check.visualFocus
+        }
+    }
+    DropdownBox {
+        id: dropdown
+        name: row.label
+        values: row.values
+        implicitWidth: 120
+        onTextChanged: row.save()
+    }
+    Item { Layout.fillWidth: true }
+}

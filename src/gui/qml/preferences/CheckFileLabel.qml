@@ -1,0 +1,85 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Launcher
+
+// A switch and a file path bound to a setting and its "_enabled" companion;
+// the path is typed or chosen in the native file chooser.
+RowLayout {
+    id: row
+
+    property PrefScreenController controller: null
+    property string settings_name: ""
+    property string label: ""
+    property string bubble_text: ""
+    property var filetypes: [["SQM files", "*.sqm"], ["All files", "*"]]
+    readonly property alias checkbox: check
+    readonly property alias textinput: input
+
+    function load() {
+        if (!controller || settings_name === "")
+            return
+        input.text = controller.setting_text(settings_name)
+        check.checked = controller.setting_flag(settings_name + "_enabled")
+    }
+    function save() { controller.save_flag_and_text(settings_name, check.checked, input.text) }
+    function choose_path() {
+        chooser.controller.path = input.text
+        chooser.open()
+    }
+    onSettings_nameChanged: load()
+    onControllerChanged: load()
+    spacing: 8
+
+    CheckBox {
+        id: check
+        text: row.label
+        Layout.preferredWidth: 150
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.smallFontSize
+        onToggled: row.save()
+        Keys.onReturnPressed: toggle(), row.save()
+        Keys.onEnterPressed: toggle(), row.save()
+        Accessible.role: Accessible.CheckBox
+        Accessible.name: "Use " + row.label
+        Bubble {
+            text: row.bubble_text
+            shown: check.hovered || check.visualFocus
+        }
+    }
+    TextField {
+        id: input
+        Layout.fillWidth: true
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.smallFontSize
+        selectByMouse: true
+        onTextEdited: row.save()
+        Keys.onReturnPressed: nextItemInFocusChain().forceActiveFocus(Qt.TabFocusReason)
+        Accessible.role: Accessible.EditableText
+        Accessible.name: row.label
+    }
+    HoverButton {
+        label: "..."
+        implicitWidth: 44
+        bubble_text: "Choose the file."
+        Accessible.name: "Choose " + row.label
+        onReleased: row.choose_path()
+    }
+    FileChooser {
+        id: chooser
+        open_at_once: false
+        controller: FileChooserController {
+            select_dir: false
+            title: row.label
+            filetypes: row.filetypes
+            on_success: function (path) {
+                const refusal = row.controller.mission_file_refusal(path)
+                if (refusal !== "")
+                    return refusal
+                input.text = row.controller.local_file(path)
+                row.save()
+                return null
+            }
+        }
+    }
+}

@@ -1,0 +1,80 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Launcher
+
+// A switch and a text bound to a setting and its "_enabled" companion; the
+// suggestions, when there are any, fill the text from a menu.
+RowLayout {
+    id: row
+
+    property PrefScreenController controller: null
+    property string settings_name: ""
+    property string label: ""
+    property string bubble_text: ""
+    property var suggestions: []
+    readonly property alias checkbox: check
+    readonly property alias textinput: input
+
+    function load() {
+        if (!controller || settings_name === "")
+            return
+        input.text = controller.setting_text(settings_name)
+        check.checked = controller.setting_flag(settings_name + "_enabled")
+    }
+    function save() { controller.save_flag_and_text(settings_name, check.checked, input.text) }
+    onSettings_nameChanged: load()
+    onControllerChanged: load()
+    spacing: 8
+
+    CheckBox {
+        id: check
+        text: row.label
+        Layout.preferredWidth: 150
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.smallFontSize
+        onToggled: row.save()
+        Keys.onReturnPressed: toggle(), row.save()
+        Keys.onEnterPressed: toggle(), row.save()
+        Accessible.role: Accessible.CheckBox
+        Accessible.name: "Use " + row.label
+        Bubble {
+            text: row.bubble_text
+            shown: check.hovered || check.visualFocus
+        }
+    }
+    TextField {
+        id: input
+        Layout.fillWidth: true
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.smallFontSize
+        selectByMouse: true
+        onTextEdited: row.save()
+        Keys.onReturnPressed: nextItemInFocusChain().forceActiveFocus(Qt.TabFocusReason)
+        Accessible.role: Accessible.EditableText
+        Accessible.name: row.label
+    }
+    HoverButton {
+        id: pick
+        visible: row.suggestions.length > 0
+        label: "v"
+        implicitWidth: 36
+        bubble_text: "Choose one of your Arma 3 profiles."
+        Accessible.name: "Choose " + row.label
+        onReleased: menu.popup(pick, 0, pick.height)
+        Menu {
+            id: menu
+            Repeater {
+                model: row.suggestions
+                MenuItem {
+                    required property string modelData
+                    text: modelData
+                    onTriggered: {
+                        input.text = modelData
+                        row.save()
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,335 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Launcher
+
+// The preferences: the mods panel on the left (folder, speed limits, seeding,
+// the mods), the game's options on the right. Every control writes straight
+// into the settings. Escape or Back returns to the install screen.
+FocusScope {
+    id: screen
+
+    property PrefScreenController controller: null
+    signal back_requested()
+
+    Component.onCompleted: controller.check_childs()
+    Keys.onEscapePressed: screen.back_requested()
+
+    component Heading: Label {
+        color: Theme.text
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.smallFontSize
+    }
+
+    Pane {
+        anchors.fill: parent
+        padding: 20
+        background: Rectangle { color: Qt.rgba(0.05, 0.05, 0.06, 0.88) }
+        palette {
+            window: Theme.popupBackground
+            windowText: Theme.text
+            text: Theme.text
+            base: Qt.rgba(1, 1, 1, 0.1)
+            alternateBase: Qt.rgba(1, 1, 1, 0.05)
+            button: Theme.dominant
+            buttonText: Theme.text
+            highlight: Theme.dominant
+            highlightedText: "white"
+            placeholderText: Theme.textDim
+            light: Qt.rgba(1, 1, 1, 0.25)
+            midlight: Qt.rgba(1, 1, 1, 0.2)
+            mid: Qt.rgba(1, 1, 1, 0.45)
+            dark: Qt.rgba(1, 1, 1, 0.6)
+        }
+
+        Label {
+            id: title
+            text: "Preferences"
+            color: Theme.text
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.titleFontSize
+            font.bold: true
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
+        }
+        HoverButton {
+            id: back
+            objectName: "back_button"
+            anchors { right: parent.right; top: parent.top }
+            label: "Back"
+            bubble_text: "Back to the mods and the servers (Escape)."
+            onReleased: screen.back_requested()
+        }
+
+        // The mods panel.
+        Column {
+            id: mods_options
+            objectName: "mods_options"
+            anchors { left: parent.left; top: back.bottom; topMargin: 12; bottom: parent.bottom }
+            width: 450
+            spacing: 8
+
+            OptionGroup {
+                width: parent.width
+                title: "Mods directory"
+                RowLayout {
+                    width: parent.width
+                    spacing: 8
+                    TextField {
+                        id: path_text_input
+                        objectName: "path_text_input"
+                        Layout.fillWidth: true
+                        readOnly: true
+                        text: screen.controller.mods_directory
+                        placeholderText: "Not chosen yet"
+                        font.family: Theme.fontFamily
+                        font.pixelSize: Theme.smallFontSize
+                        Accessible.role: Accessible.EditableText
+                        Accessible.name: "Mods directory"
+                    }
+                    HoverButton {
+                        id: mod_location_selection
+                        objectName: "mod_location_selection"
+                        label: "Choose..."
+                        enabled: screen.controller.action_widgets_enabled
+                        bubble_text: "Choose the folder that holds the community's mods.\nThe mods are checked again there."
+                        Accessible.name: "Choose the mods directory"
+                        onReleased: {
+                            moddir_chooser.controller.path = screen.controller.chooser_start()
+                            moddir_chooser.open()
+                        }
+                    }
+                }
+            }
+            OptionGroup {
+                width: parent.width
+                title: "Speed limits (KiB/s, 0 for none)"
+                RowLayout {
+                    spacing: 8
+                    Heading { text: "Download" }
+                    NumberInput {
+                        id: max_download_speed_input
+                        objectName: "max_download_speed_input"
+                        controller: screen.controller
+                        settings_name: "max_download_speed"
+                        stored: screen.controller.max_download_speed
+                        Accessible.name: "Download limit"
+                    }
+                    Heading { text: "Upload"; Layout.leftMargin: 12 }
+                    NumberInput {
+                        id: max_upload_speed_input
+                        objectName: "max_upload_speed_input"
+                        controller: screen.controller
+                        settings_name: "max_upload_speed"
+                        stored: screen.controller.max_upload_speed
+                        Accessible.name: "Upload limit"
+                    }
+                }
+            }
+            OptionGroup {
+                width: parent.width
+                title: "Share the mods with other players"
+                Row {
+                    spacing: 4
+                    Repeater {
+                        model: [
+                            { id: "sbox_while_not_playing", type: "while_not_playing", label: "While not playing",
+                              bubble: "Seed while Arma 3 is not running." },
+                            { id: "sbox_never", type: "never", label: "Never",
+                              bubble: "Never upload to other players." },
+                            { id: "sbox_always", type: "always", label: "Always",
+                              bubble: "Seed even while you play." }
+                        ]
+                        RadioButton {
+                            id: radio
+                            required property var modelData
+                            objectName: modelData.id
+                            property string seeding_type: modelData.type
+                            text: modelData.label
+                            checked: screen.controller.seeding_type === seeding_type
+                            onToggled: if (checked) screen.controller.set_seeding_type(seeding_type)
+                            Keys.onReturnPressed: { checked = true; toggled() }
+                            Keys.onEnterPressed: { checked = true; toggled() }
+                            font.family: Theme.fontFamily
+                            font.pixelSize: Theme.smallFontSize
+                            Accessible.role: Accessible.RadioButton
+                            Accessible.name: "Seed: " + text
+                            Bubble {
+                                text: radio.modelData.bubble
+                                shown: radio.hovered || radio.visualFocus
+                            }
+                        }
+                    }
+                }
+            }
+            RowLayout {
+                width: parent.width
+                Label {
+                    text: "Mods"
+                    color: Theme.dominant
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Theme.fontSize
+                    font.bold: true
+                    Layout.fillWidth: true
+                }
+                HoverButton {
+                    objectName: "recheck_button"
+                    label: "Check again"
+                    enabled: screen.controller.action_widgets_enabled
+                    bubble_text: "Fetch the community's mod list again\nand check every mod on disk."
+                    onReleased: screen.controller.request_mods_recheck(true)
+                }
+            }
+            ModListView {
+                id: mods_list
+                objectName: "mods_list"
+                width: parent.width
+                height: mods_options.height - y
+                controller: screen.controller.mods_list
+            }
+        }
+
+        // The game's options.
+        ScrollView {
+            id: arma_options
+            objectName: "arma_options"
+            anchors { left: mods_options.right; leftMargin: 30; right: parent.right; top: back.bottom; topMargin: 12; bottom: parent.bottom }
+            contentWidth: availableWidth
+            clip: true
+
+            Column {
+                id: scrollview_content
+                objectName: "scrollview_content"
+                width: arma_options.availableWidth - 14
+                spacing: 14
+
+                OptionGroup {
+                    width: parent.width
+                    title: "Player"
+                    CheckStringLabel {
+                        width: parent.width
+                        controller: screen.controller
+                        settings_name: "arma_name"
+                        label: "Profile"
+                        suggestions: screen.controller.player_profiles
+                        bubble_text: "Start the game with this player profile (-name)."
+                    }
+                    CheckStringLabel {
+                        width: parent.width
+                        controller: screen.controller
+                        settings_name: "arma_unit"
+                        label: "Unit"
+                        bubble_text: "Your Arma 3 unit's number (-unit)."
+                    }
+                }
+                OptionGroup {
+                    width: parent.width
+                    title: "Game"
+                    Grid {
+                        columns: 2
+                        columnSpacing: 12
+                        CheckLabel { controller: screen.controller; settings_name: "arma_win64"; text: "64-bit game"; bubble_text: "Start the 64-bit game (-win64)." }
+                        CheckLabel { controller: screen.controller; settings_name: "arma_win32"; text: "32-bit game"; bubble_text: "Start the 32-bit game (-win32)." }
+                        CheckLabel { controller: screen.controller; settings_name: "arma_window"; text: "Window mode"; bubble_text: "Run in a window instead of full screen (-window)." }
+                        CheckLabel { controller: screen.controller; settings_name: "arma_noPause"; text: "No pause"; bubble_text: "Keep the game running when its window\nloses the focus (-noPause)." }
+                        CheckLabel { controller: screen.controller; settings_name: "arma_noSound"; text: "No sound"; bubble_text: "Start without sound (-noSound)." }
+                        CheckLabel { controller: screen.controller; settings_name: "arma_showScriptErrors"; text: "Show script errors"; bubble_text: "Show script errors on screen (-showScriptErrors)." }
+                    }
+                }
+                OptionGroup {
+                    width: parent.width
+                    title: "Performance"
+                    CheckDropdownLabel {
+                        width: parent.width
+                        controller: screen.controller
+                        settings_name: "arma_exThreads"
+                        label: "Extra threads"
+                        values: ["0", "1", "3", "5", "7"]
+                        bubble_text: "Threads for file operations, geometry and textures (-exThreads)."
+                    }
+                    CheckLabel { controller: screen.controller; settings_name: "arma_hugePages"; text: "Huge pages"; bubble_text: "Use large memory pages (-hugepages)." }
+                }
+                OptionGroup {
+                    width: parent.width
+                    title: "Mission and parameters"
+                    CheckFileLabel {
+                        width: parent.width
+                        controller: screen.controller
+                        settings_name: "arma_mission_file"
+                        label: "Mission file"
+                        bubble_text: "Open this mission (.sqm) in the editor at start."
+                    }
+                    StringLabel {
+                        width: parent.width
+                        controller: screen.controller
+                        settings_name: "arma_additionalParameters"
+                        label: "More parameters"
+                        bubble_text: "More command-line parameters for the game,\nseparated by spaces; quotes group."
+                    }
+                }
+                OptionGroup {
+                    width: parent.width
+                    title: "Mod makers"
+                    Grid {
+                        columns: 2
+                        columnSpacing: 12
+                        CheckLabel { controller: screen.controller; settings_name: "arma_checkSignatures"; text: "Check signatures"; bubble_text: "Report mods with wrong signatures (-checkSignatures)." }
+                        CheckLabel { controller: screen.controller; settings_name: "arma_filePatching"; text: "File patching"; bubble_text: "Let the game load unpacked files (-filePatching)." }
+                    }
+                }
+                OptionGroup {
+                    width: parent.width
+                    title: "Head tracking (started with the game)"
+                    Grid {
+                        columns: 3
+                        columnSpacing: 12
+                        CheckLabel { controller: screen.controller; settings_name: "run_trackir"; text: "TrackIR"; bubble_text: "Start TrackIR with the game when it is installed." }
+                        CheckLabel { controller: screen.controller; settings_name: "run_opentrack"; text: "opentrack"; bubble_text: "Start opentrack with the game when it is installed." }
+                        CheckLabel { controller: screen.controller; settings_name: "run_facetracknoir"; text: "FaceTrackNoIR"; bubble_text: "Start FaceTrackNoIR with the game when it is installed." }
+                    }
+                }
+                OptionGroup {
+                    width: parent.width
+                    visible: screen.controller.devmode_shown
+                    title: "Developer: torrent addresses"
+                    DevmodeOptions {
+                        width: parent.width
+                        controller: screen.controller
+                    }
+                }
+            }
+        }
+    }
+
+    FileChooser {
+        id: moddir_chooser
+        open_at_once: false
+        controller: FileChooserController {
+            select_dir: true
+            title: "Choose the mods directory"
+            on_success: function (path) {
+                const refusal = screen.controller.mods_directory_chosen(path)
+                return refusal === "" ? null : refusal
+            }
+            on_canceled: function () { screen.controller.mods_directory_canceled() }
+        }
+    }
+    Component {
+        id: errorPopup
+        ErrorPopup { destroy_when_closed: true }
+    }
+    Connections {
+        target: screen.controller
+        function onError_popup(title, message, details, width, height) {
+            const props = { message: message, details: details }
+            if (title !== "")
+                props.title = title
+            if (width > 0)
+                props.width = width
+            const popup = errorPopup.createObject(screen, props)
+            if (height > 0)
+                popup.height = height
+            popup.chain_open()
+        }
+    }
+}
