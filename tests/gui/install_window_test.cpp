@@ -190,6 +190,11 @@ TEST(InstallWindow, ClicksFromInstallThroughTheDialogsToPlay) {
         QUICK_MS));
     QTest::qWait(700);  // the unfolding
     screenshot(*window, "server_list");
+    // Escape folds the list away; the server button unfolds it again.
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_TRUE(controller.server_list()->folded());
+    click(*window, by_name(*window, "selected_server"));
+    EXPECT_FALSE(controller.server_list()->folded());
     click_when_shown(*window, "No server, just run Arma");
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.settings().get("selected_server").is_null(); },
                                 QUICK_MS));
