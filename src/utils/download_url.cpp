@@ -7,17 +7,13 @@
 #include <memory>
 
 #include "config/launcher_config.h"
+#include "utils/curl_library.h"
 
 namespace veltmark {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-void global_init() {
-    static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
-    if (code != CURLE_OK) throw DownloadException("Could not download data from the server.");
-}
 
 struct Transfer {
     std::string content;
@@ -38,7 +34,7 @@ size_t on_header(char*, size_t size, size_t count, void* user) {
 
 bool is_connected(CURL* easy) {
     curl_off_t connect_time = 0;
-    return curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connect_time) == CURLE_OK &&
+    return curl_library().easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connect_time) == CURLE_OK &&
            connect_time > 0;
 }
 
@@ -78,46 +74,46 @@ bool is_connected(CURL* easy) {
 
 HttpResponse _download_url(const std::optional<std::string>& domain, const std::string& url,
                            const DownloadOptions& options) {
-    global_init();
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> address(curl_url(), curl_url_cleanup);
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(), curl_easy_cleanup);
-    std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(curl_multi_init(),
-                                                                curl_multi_cleanup);
+    const CurlLibrary& curl = curl_library();
+    std::unique_ptr<CURLU, decltype(curl.url_cleanup)> address(curl.url(), curl.url_cleanup);
+    std::unique_ptr<CURL, decltype(curl.easy_cleanup)> easy(curl.easy_init(), curl.easy_cleanup);
+    std::unique_ptr<CURLM, decltype(curl.multi_cleanup)> multi(curl.multi_init(),
+                                                               curl.multi_cleanup);
     if (!address || !easy || !multi) fail_other();
     // Characters that may not stand in an address (spaces, non-ASCII) are
     // percent-encoded; existing escapes are kept.
-    if (curl_url_set(address.get(), CURLUPART_URL, url.c_str(), CURLU_URLENCODE) != CURLUE_OK)
+    if (curl.url_set(address.get(), CURLUPART_URL, url.c_str(), CURLU_URLENCODE) != CURLUE_OK)
         fail_other();
 
     Transfer transfer;
     const std::string user_agent = std::string("VeltmarkLauncher/") + version;
     CURL* e = easy.get();
-    curl_easy_setopt(e, CURLOPT_CURLU, address.get());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 30L);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(e, CURLOPT_USERAGENT, user_agent.c_str());
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, on_header);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, &transfer);
+    curl.easy_setopt(e, CURLOPT_CURLU, address.get());
+    curl.easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl.easy_setopt(e, CURLOPT_MAXREDIRS, 30L);
+    curl.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    curl.easy_setopt(e, CURLOPT_USERAGENT, user_agent.c_str());
+    curl.easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
+    curl.easy_setopt(e, CURLOPT_WRITEDATA, &transfer);
+    curl.easy_setopt(e, CURLOPT_HEADERFUNCTION, on_header);
+    curl.easy_setopt(e, CURLOPT_HEADERDATA, &transfer);
     if (options.timeout)
-        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.timeout->count()));
+        curl.easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.timeout->count()));
     if (options.auth) {
         // Sent to the first host only, never after a redirect to another one.
-        curl_easy_setopt(e, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
-        curl_easy_setopt(e, CURLOPT_USERNAME, options.auth->first.c_str());
-        curl_easy_setopt(e, CURLOPT_PASSWORD, options.auth->second.c_str());
+        curl.easy_setopt(e, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+        curl.easy_setopt(e, CURLOPT_USERNAME, options.auth->first.c_str());
+        curl.easy_setopt(e, CURLOPT_PASSWORD, options.auth->second.c_str());
     }
-    if (curl_multi_add_handle(multi.get(), e) != CURLM_OK) fail_other();
+    if (curl.multi_add_handle(multi.get(), e) != CURLM_OK) fail_other();
     // Detached before either handle is cleaned up, on every way out.
     struct Detach {
         CURLM* multi;
         CURL* easy;
-        ~Detach() { curl_multi_remove_handle(multi, easy); }
+        ~Detach() { curl_library().multi_remove_handle(multi, easy); }
     } detach{multi.get(), e};
 
     // The time-out bounds every wait for data once connected, not the whole
@@ -125,7 +121,7 @@ HttpResponse _download_url(const std::optional<std::string>& domain, const std::
     bool connected = false;
     int running = 1;
     while (true) {
-        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) fail_other();
+        if (curl.multi_perform(multi.get(), &running) != CURLM_OK) fail_other();
         if (running == 0) break;
         int wait_ms = 1000;
         if (options.timeout) {
@@ -143,17 +139,17 @@ HttpResponse _download_url(const std::optional<std::string>& domain, const std::
                 wait_ms = 50;
             }
         }
-        if (curl_multi_poll(multi.get(), nullptr, 0, wait_ms, nullptr) != CURLM_OK) fail_other();
+        if (curl.multi_poll(multi.get(), nullptr, 0, wait_ms, nullptr) != CURLM_OK) fail_other();
     }
 
     CURLcode result = CURLE_OK;
     int queued = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi.get(), &queued))
+    while (CURLMsg* msg = curl.multi_info_read(multi.get(), &queued))
         if (msg->msg == CURLMSG_DONE && msg->easy_handle == e) result = msg->data.result;
     if (result != CURLE_OK) fail(result, connected || is_connected(e), domain);
 
     HttpResponse response;
-    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &response.status_code);
+    curl.easy_getinfo(e, CURLINFO_RESPONSE_CODE, &response.status_code);
     response.content = std::move(transfer.content);
     return response;
 }
