@@ -18,35 +18,12 @@ Window {
         anchors.fill: parent
         controller: mainWidget
     }
-    // The screens and the popups need Qt Quick Controls: loaded once the first frame is up.
+    // The screens and the popups need Qt Quick Controls: their file is named
+    // only once the first frame is up, so that nothing of them loads before.
     Loader {
         anchors.fill: parent
         asynchronous: true
-        active: false
         focus: true
-        sourceComponent: FocusScope {
-            id: screens
-            // "install_screen" or "pref_screen".
-            property string current: "install_screen"
-            focus: true
-            InstallScreen {
-                anchors.fill: parent
-                controller: installScreen
-                visible: screens.current === "install_screen"
-                focus: visible
-                onPreferences_requested: screens.current = "pref_screen"
-            }
-            PrefScreen {
-                anchors.fill: parent
-                controller: prefScreen
-                visible: screens.current === "pref_screen"
-                focus: visible
-                onBack_requested: screens.current = "install_screen"
-            }
-            PopupHost {
-                anchors.fill: parent
-            }
-        }
-        Component.onCompleted: root.frameSwapped.connect(() => active = true)
+        Component.onCompleted: root.frameSwapped.connect(() => source = "Screens.qml")
     }
 }
