@@ -827,7 +827,7 @@ void InstallScreenController::on_setting_changed(const std::string& key, const j
 
 void InstallScreenController::fetch_news() {
     if (options_.news_url.isEmpty()) return;
-    QNetworkReply* reply = network_.get(QNetworkRequest(QUrl(options_.news_url)));
+    QNetworkReply* reply = network().get(QNetworkRequest(QUrl(options_.news_url)));
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
         if (reply->error() != QNetworkReply::NoError) return;
@@ -844,8 +844,13 @@ void InstallScreenController::send_statistics() {
     query.addQueryItem(QStringLiteral("domain"),
                        QString::fromLatin1(QUrl::toPercentEncoding(options_.domain)));
     url.setQuery(query);
-    QNetworkReply* reply = network_.get(QNetworkRequest(url));
+    QNetworkReply* reply = network().get(QNetworkRequest(url));
     connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+}
+
+QNetworkAccessManager& InstallScreenController::network() {
+    if (!network_) network_ = std::make_unique<QNetworkAccessManager>();
+    return *network_;
 }
 
 }  // namespace veltmark

@@ -254,7 +254,9 @@ class InstallScreenController : public QObject {
     bool create_enabled_ = false;
     PendingAnswers answers_;
     size_t settings_observer_ = 0;
-    QNetworkAccessManager network_;
+    // Made by the first request: building one costs the window's start-up.
+    std::unique_ptr<QNetworkAccessManager> network_;
+    QNetworkAccessManager& network();
 };
 
 }  // namespace veltmark

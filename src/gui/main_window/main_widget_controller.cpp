@@ -87,7 +87,7 @@ void MainWidgetController::set_background(const QVariant& url_value) {
     spdlog::info("Background: Fetching url: {}", url.toStdString());
     QNetworkRequest request{QUrl(url)};
     request.setTransferTimeout(DOWNLOAD_TIMEOUT_MS);
-    QNetworkReply* reply = network_.get(request);
+    QNetworkReply* reply = network().get(request);
     // Refuse a body over the limit as soon as its size is known or passed.
     auto too_large = [reply] {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
@@ -210,6 +210,11 @@ void MainWidgetController::set_new_opacity(qreal opacity) {
     if (new_opacity_ == opacity) return;
     new_opacity_ = opacity;
     emit new_opacity_changed();
+}
+
+QNetworkAccessManager& MainWidgetController::network() {
+    if (!network_) network_ = std::make_unique<QNetworkAccessManager>();
+    return *network_;
 }
 
 }  // namespace veltmark

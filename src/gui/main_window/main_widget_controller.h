@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <QVariant>
 #include <QVariantAnimation>
+#include <memory>
 #include <optional>
 
 #include "gui/main_window/background_cache.h"
@@ -96,7 +97,9 @@ class MainWidgetController : public QObject {
     qreal new_opacity_ = 0;
     std::optional<QString> last_background_url_;
     QPointer<QVariantAnimation> anim_;
-    QNetworkAccessManager network_;
+    // Made by the first request: building one costs the window's start-up.
+    std::unique_ptr<QNetworkAccessManager> network_;
+    QNetworkAccessManager& network();
 };
 
 }  // namespace veltmark
