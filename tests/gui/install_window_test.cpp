@@ -228,6 +228,15 @@ TEST(InstallWindow, ClicksFromInstallThroughTheDialogsToPlay) {
     });
     click(*window, window_mode);
     EXPECT_EQ(screen.settings().get("arma_window"), true);
+    // The unit's switch, then Tab to its text.
+    QQuickItem* unit = find_item(window->contentItem(), [](QQuickItem* item) {
+        return item->inherits("QQuickCheckBox") && item->property("text") == "Unit";
+    });
+    click(*window, unit);
+    QTest::keyClick(window, Qt::Key_Tab);
+    QTest::keyClick(window, '7');
+    EXPECT_EQ(screen.settings().get("arma_unit_enabled"), true);
+    EXPECT_EQ(screen.settings().get("arma_unit"), "7");
     QTest::qWait(300);
     screenshot(*window, "preferences");
     QTest::keyClick(window, Qt::Key_Escape);
@@ -238,6 +247,7 @@ TEST(InstallWindow, ClicksFromInstallThroughTheDialogsToPlay) {
     const auto args = test::wait_for_record(screen.steam());
     ASSERT_TRUE(args);
     EXPECT_NE(std::find(args->begin(), args->end(), "-window"), args->end());
+    EXPECT_NE(std::find(args->begin(), args->end(), "-unit=7"), args->end());
     EXPECT_TRUE(screen.errors.empty()) << screen.errors.front();
 }
 

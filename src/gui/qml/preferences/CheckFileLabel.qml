@@ -31,21 +31,11 @@ RowLayout {
     onControllerChanged: load()
     spacing: 8
 
-    CheckBox {
+    SettingSwitch {
         id: check
         text: row.label
-        Layout.preferredWidth: 150
-        font.family: Theme.fontFamily
-        font.pixelSize: Theme.smallFontSize
-        onToggled: row.save()
-        Keys.onReturnPressed: toggle(), row.save()
-        Keys.onEnterPressed: toggle(), row.save()
-        Accessible.role: Accessible.CheckBox
-        Accessible.name: "Use " + row.label
-        Bubble {
-            text: row.bubble_text
-            shown: check.hovered || check.visualFocus
-        }
+        bubble_text: row.bubble_text
+        onChanged: row.save()
     }
     TextField {
         id: input
