@@ -14,6 +14,7 @@
 #include "game/arma.h"
 #include "game/arma_tracker.h"
 #include "game/game_context.h"
+#include "game/requirements.h"
 #include "gui/install_screen/install_screen_controller.h"
 #include "gui/player_fixture.h"
 #include "support/fakes/fake_programs.h"
@@ -80,6 +81,7 @@ class Screen : public test::Player {
         hooks.run_game = [this](ModManager& manager) { manager.run_the_game(game_); };
         hooks.registry_workaround = [](std::function<void()> next) { next(); };
         hooks.check_requirements = [](bool) { return true; };
+        hooks.show_troubleshooting = [this] { check_requirements_troubleshooting(game_); };
         InstallScreenOptions options;
         options.version = "1.16.0";
         options.build_id = "0123456789abcdef";
@@ -110,6 +112,7 @@ class Screen : public test::Player {
             [this](ModListController*) { controller_->answer_mod_search("download"); });
     }
     const fs::path& steam() const { return steam_; }
+    const test::RecordingGameUi& ui() const { return ui_; }
 
     bool wait_for(State state, bool enabled, int bound_ms) {
         return QTest::qWaitFor(

@@ -212,6 +212,20 @@ TEST(PrefScreen, TheTorrentExporterListsTheAddressesOfTheChosenMods) {
     EXPECT_EQ(popups[0][2].toString(), "");
 }
 
+// The troubleshooting box names the game's folder and the Steam found, and stays.
+TEST(PrefScreen, TroubleshootingShowsWhereTheProgramsAreFound) {
+    Checked checked;
+    Screen& screen = *checked.screen;
+    PrefScreenController prefs(screen.settings(), *checked.controller, {}, false);
+    prefs.show_troubleshooting();
+    ASSERT_FALSE(screen.ui().boxes.empty());
+    const auto& box = screen.ui().boxes.back();
+    EXPECT_EQ(box.title, TROUBLESHOOTING_TITLE);
+    EXPECT_EQ(box.kind, test::RecordingGameUi::Kind::lasting);
+    EXPECT_NE(box.text.find(screen.arma_dir().string()), std::string::npos) << box.text;
+    EXPECT_NE(box.text.find(screen.steam().string()), std::string::npos) << box.text;
+}
+
 // The install screen disables the folder choice and the mods list around its
 // actions and gives them back afterwards.
 TEST(PrefScreen, TheActionWidgetsFollowTheInstallScreen) {

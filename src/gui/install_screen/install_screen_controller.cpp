@@ -789,6 +789,10 @@ void InstallScreenController::restart_checking_mods(bool force_download) {
     restart_timer_.start();
 }
 
+void InstallScreenController::show_troubleshooting() {
+    if (hooks_.show_troubleshooting) hooks_.show_troubleshooting();
+}
+
 void InstallScreenController::application_stop() {
     spdlog::info("InstallScreen: Application Stop, Trying to close child process");
     upkeep_timer_.stop();

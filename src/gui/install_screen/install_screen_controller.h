@@ -49,6 +49,8 @@ struct InstallScreenHooks {
         request_update;
     // Ends the application (after the hand-over to the updater).
     std::function<void()> quit_application;
+    // Shows where TeamSpeak, Arma 3 and Steam were found, in a box that stays.
+    std::function<void()> show_troubleshooting;
 };
 
 struct InstallScreenOptions {
@@ -157,6 +159,8 @@ class InstallScreenController : public QObject {
     Q_INVOKABLE void answer_question(int token, bool yes);
     // A message box that asked for it was dismissed.
     Q_INVOKABLE void acknowledge(int token);
+    // Where the launcher finds the game and the programs around it.
+    Q_INVOKABLE void show_troubleshooting();
     // The application is about to stop: asks the running task to end first.
     Q_INVOKABLE void application_stop();
 

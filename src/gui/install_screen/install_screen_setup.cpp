@@ -46,6 +46,7 @@ InstallScreenController* make_install_screen(BaseApp& app, WindowGameUi& ui,
         request_my_update(new_executable, running);
     };
     hooks.quit_application = [] { QCoreApplication::quit(); };
+    hooks.show_troubleshooting = [game] { check_requirements_troubleshooting(*game); };
 
     InstallScreenOptions options;
     options.executable_name = QString::fromStdString(config.executable_name);

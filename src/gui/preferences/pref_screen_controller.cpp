@@ -216,6 +216,10 @@ QString PrefScreenController::mission_file_refusal(const QString& chosen) const 
     return {};
 }
 
+void PrefScreenController::show_troubleshooting() {
+    install_screen_.show_troubleshooting();
+}
+
 QString PrefScreenController::local_file(const QString& chosen) const {
     return qs(local_path(chosen));
 }

@@ -100,6 +100,9 @@ class PrefScreenController : public QObject {
     // The local path of what a chooser handed over (a path or a file URL).
     Q_INVOKABLE QString local_file(const QString& chosen) const;
 
+    // The box of where TeamSpeak, Arma 3 and Steam were found.
+    Q_INVOKABLE void show_troubleshooting();
+
     // The developer's exporter: "base_server", "server", "base" or "all".
     Q_INVOKABLE void show_torrents(const QString& option);
 

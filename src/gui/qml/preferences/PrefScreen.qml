@@ -290,6 +290,16 @@ FocusScope {
                 }
                 OptionGroup {
                     width: parent.width
+                    title: "Troubleshooting"
+                    HoverButton {
+                        objectName: "troubleshooting_button"
+                        label: "Where are my programs?"
+                        bubble_text: "Shows where the launcher finds Arma 3, Steam and TeamSpeak 3.\nThe box stays until you restart the launcher."
+                        onReleased: screen.controller.show_troubleshooting()
+                    }
+                }
+                OptionGroup {
+                    width: parent.width
                     visible: screen.controller.devmode_shown
                     title: "Developer: torrent addresses"
                     DevmodeOptions {
