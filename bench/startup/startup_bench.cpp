@@ -20,8 +20,22 @@ namespace {
 
 struct Run {
     double seconds = 0;
-    long max_rss_kib = 0;
+    long frame_rss_kib = 0;  // peak resident memory when the first frame is reported
+    long max_rss_kib = 0;    // peak resident memory over the whole run
 };
+
+// The process's peak resident memory so far, from /proc.
+long peak_rss_kib(pid_t pid) {
+    std::string path = "/proc/" + std::to_string(pid) + "/status";
+    FILE* status = std::fopen(path.c_str(), "r");
+    if (!status) return 0;
+    char line[256];
+    long kib = 0;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
+    std::fclose(status);
+    return kib;
+}
 
 Run run_once(const char* program) {
     int out[2];
@@ -42,9 +56,11 @@ Run run_once(const char* program) {
         ssize_t n = read(out[0], buf, sizeof buf);
         if (n <= 0) break;
         text.append(buf, static_cast<size_t>(n));
-        if (run.seconds == 0 && text.find("first frame") != std::string::npos)
+        if (run.seconds == 0 && text.find("first frame") != std::string::npos) {
             run.seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            run.frame_rss_kib = peak_rss_kib(pid);
+        }
     }
     close(out[0]);
     int status;
@@ -60,16 +76,18 @@ Run run_once(const char* program) {
 
 Run median(const char* program, int runs) {
     std::vector<double> times;
-    std::vector<long> rss;
+    std::vector<long> rss, frame_rss;
     run_once(program);  // warm the file cache
     for (int i = 0; i < runs; ++i) {
         Run r = run_once(program);
         times.push_back(r.seconds);
         rss.push_back(r.max_rss_kib);
+        frame_rss.push_back(r.frame_rss_kib);
     }
     std::sort(times.begin(), times.end());
     std::sort(rss.begin(), rss.end());
-    return {times[times.size() / 2], rss[rss.size() / 2]};
+    std::sort(frame_rss.begin(), frame_rss.end());
+    return {times[times.size() / 2], frame_rss[frame_rss.size() / 2], rss[rss.size() / 2]};
 }
 
 }  // namespace
@@ -86,13 +104,20 @@ int main(int argc, char** argv) {
     Run launcher = median(LAUNCHER, runs);
     Run bare = median(BARE_WINDOW, runs);
     std::printf("start-up to first frame (median of %d runs, offscreen)\n", runs);
-    std::printf("  VeltmarkLauncher: %7.1f ms  peak RSS %7.1f MiB\n", launcher.seconds * 1000,
-                launcher.max_rss_kib / 1024.0);
-    std::printf("  bare Qt window:   %7.1f ms  peak RSS %7.1f MiB\n", bare.seconds * 1000,
-                bare.max_rss_kib / 1024.0);
-    std::printf("  ratio time %.2fx  memory %.2fx  (goal: at most 1.5x each)\n",
-                launcher.seconds / bare.seconds,
-                static_cast<double>(launcher.max_rss_kib) / static_cast<double>(bare.max_rss_kib));
+    std::printf(
+        "  VeltmarkLauncher: %7.1f ms  peak RSS at first frame %7.1f MiB, whole run %7.1f MiB\n",
+        launcher.seconds * 1000, launcher.frame_rss_kib / 1024.0, launcher.max_rss_kib / 1024.0);
+    std::printf(
+        "  bare Qt window:   %7.1f ms  peak RSS at first frame %7.1f MiB, whole run %7.1f MiB\n",
+        bare.seconds * 1000, bare.frame_rss_kib / 1024.0, bare.max_rss_kib / 1024.0);
+    const auto ratio = [](long a, long b) {
+        return static_cast<double>(a) / static_cast<double>(b);
+    };
+    std::printf(
+        "  ratio time %.2fx  memory at first frame %.2fx, whole run %.2fx"
+        "  (goal: at most 1.5x each)\n",
+        launcher.seconds / bare.seconds, ratio(launcher.frame_rss_kib, bare.frame_rss_kib),
+        ratio(launcher.max_rss_kib, bare.max_rss_kib));
     std::string cleanup = std::string("rm -rf '") + tmp + "'";
     return std::system(cleanup.c_str()) == 0 ? 0 : 0;
 }
