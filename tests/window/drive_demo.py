@@ -146,11 +146,25 @@ def main():
         play = wait_for("enabled PLAY button", lambda: button(app, "PLAY"), bound=300)
         time.sleep(1)
         screenshot("play")
+        # The preferences: the window mode switched on reaches the game's command line.
+        press(wait_for("Options button", lambda: button(app, "Options")))
+        back = wait_for("Back button", lambda: button(app, "Back"))
+        window_mode = wait_for("Window mode check box", lambda: find(
+            app, lambda n: n.getRoleName() == "check box" and n.name == "Window mode"))
+        press(window_mode)
+        wait_for("Window mode checked",
+                 lambda: window_mode.getState().contains(pyatspi.STATE_CHECKED))
+        time.sleep(0.5)
+        screenshot("preferences")
+        press(back)
+        play = wait_for("enabled PLAY button again", lambda: button(app, "PLAY"))
         press(play)
         game_log = os.path.join(data, "game.log")
-        wait_for("the game started through Steam",
-                 lambda: os.path.exists(game_log) and "-applaunch 107410" in open(game_log).read())
-        print("PASS: INSTALL, download, PLAY and the game's start through Steam", flush=True)
+        wait_for("the game started through Steam in a window",
+                 lambda: os.path.exists(game_log) and "-applaunch 107410" in open(game_log).read()
+                 and "-window" in open(game_log).read())
+        print("PASS: INSTALL, download, the preferences, PLAY and the game's start through Steam",
+              flush=True)
         launcher.send_signal(signal.SIGTERM)
         launcher.wait(timeout=30)
     finally:

@@ -21,7 +21,9 @@ RowLayout {
             return
         loaded = false
         dropdown.default_value = controller.setting_text(settings_name)
+        check.loading = true
         check.checked = controller.setting_flag(settings_name + "_enabled")
+        check.loading = false
         loaded = true
     }
     function save() {

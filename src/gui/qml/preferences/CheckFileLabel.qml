@@ -20,7 +20,9 @@ RowLayout {
         if (!controller || settings_name === "")
             return
         input.text = controller.setting_text(settings_name)
+        check.loading = true
         check.checked = controller.setting_flag(settings_name + "_enabled")
+        check.loading = false
     }
     function save() { controller.save_flag_and_text(settings_name, check.checked, input.text) }
     function choose_path() {

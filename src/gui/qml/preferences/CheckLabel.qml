@@ -10,15 +10,21 @@ CheckBox {
     property string settings_name: ""
     property string bubble_text: ""
 
+    property bool loading: false
+
     function load() {
-        if (controller && settings_name !== "")
-            checked = controller.setting_flag(settings_name)
+        if (!controller || settings_name === "")
+            return
+        loading = true
+        checked = controller.setting_flag(settings_name)
+        loading = false
     }
     onSettings_nameChanged: load()
     onControllerChanged: load()
-    onToggled: controller.save_flag(settings_name, checked)
-    Keys.onReturnPressed: toggle(), toggled()
-    Keys.onEnterPressed: toggle(), toggled()
+    // However it changed: pointer, keyboard or a screen reader's action.
+    onCheckedChanged: if (!loading && controller) controller.save_flag(settings_name, checked)
+    Keys.onReturnPressed: toggle()
+    Keys.onEnterPressed: toggle()
 
     font.family: Theme.fontFamily
     font.pixelSize: Theme.smallFontSize

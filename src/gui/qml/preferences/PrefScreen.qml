@@ -147,9 +147,10 @@ FocusScope {
                             property string seeding_type: modelData.type
                             text: modelData.label
                             checked: screen.controller.seeding_type === seeding_type
-                            onToggled: if (checked) screen.controller.set_seeding_type(seeding_type)
-                            Keys.onReturnPressed: { checked = true; toggled() }
-                            Keys.onEnterPressed: { checked = true; toggled() }
+                            // However it was chosen: pointer, keyboard or a screen reader's action.
+                            onCheckedChanged: if (checked) screen.controller.set_seeding_type(seeding_type)
+                            Keys.onReturnPressed: checked = true
+                            Keys.onEnterPressed: checked = true
                             font.family: Theme.fontFamily
                             font.pixelSize: Theme.smallFontSize
                             Accessible.role: Accessible.RadioButton

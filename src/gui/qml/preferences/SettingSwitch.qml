@@ -3,20 +3,22 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Launcher
 
-// The switch of a labelled setting: toggled by the pointer, the space bar or
-// Enter; changed() asks the row to save.
+// The switch of a labelled setting: toggled by the pointer, the space bar,
+// Enter or a screen reader; changed() asks the row to save unless the row is
+// loading it.
 CheckBox {
     id: check
 
     property string bubble_text: ""
+    property bool loading: false
     signal changed()
 
     Layout.preferredWidth: 150
     font.family: Theme.fontFamily
     font.pixelSize: Theme.smallFontSize
-    onToggled: check.changed()
-    Keys.onReturnPressed: { toggle(); check.changed() }
-    Keys.onEnterPressed: { toggle(); check.changed() }
+    onCheckedChanged: if (!loading) check.changed()
+    Keys.onReturnPressed: toggle()
+    Keys.onEnterPressed: toggle()
     Accessible.role: Accessible.CheckBox
     Accessible.name: "Use " + text
     Bubble {
