@@ -71,6 +71,7 @@ ArmaSources ArmaSources::of_this_system() {
     sources.launcher_directory = get_external_executable_dir();
     sources.documents_directory = get_user_documents_directory();
     sources.home_directory = veltmark::home_directory();
+    sources.program_search = ProgramSearch::of_this_system();
 #ifndef _WIN32
     sources.runs_through_proton = true;
 #endif

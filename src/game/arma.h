@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "config/devmode.h"
+#include "game/head_tracking.h"
 #include "game/registry.h"
 #include "game/software_not_installed.h"
 #include "utils/started_process.h"
@@ -30,6 +31,8 @@ struct ArmaSources {
     std::string documents_directory;
     // The user's home, where Steam lives on a system without a registry.
     std::string home_directory;
+    // Where the head trackers are looked for on a system without a registry.
+    ProgramSearch program_search;
     // The game is a Windows program run by Steam's compatibility layer
     // (Proton): it always starts through Steam and sees Linux paths as Z:.
     bool runs_through_proton = false;

@@ -2,12 +2,17 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "utils/process_launcher.h"
 #include "utils/system_processes.h"
 
 namespace veltmark {
+
+namespace fs = std::filesystem;
 
 const HeadTracker FACETRACKNOIR = {
     "FaceTrackNoIR",
@@ -15,6 +20,8 @@ const HeadTracker FACETRACKNOIR = {
     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\FaceTrackNoIR_is1",
     "InstallLocation",
     "FaceTrackNoIR.exe",
+    nullptr,
+    nullptr,
     [] { throw FaceTrackNoIRNotInstalled(); },
 };
 
@@ -25,12 +32,20 @@ const HeadTracker OPENTRACK = {
     "{63F53541-A29E-4B53-825A-9B6F876A2BD6}_is1",
     "InstallLocation",
     "opentrack.exe",
+    "opentrack",
+    "io.github.opentrack.OpenTrack",
     [] { throw OpentrackNotInstalled(); },
 };
 
 const HeadTracker TRACKIR = {
-    "TrackIR", "trackir_path", "Software\\NaturalPoint\\NaturalPoint\\NPClient Location",
-    "Path",    "TrackIR5.exe", [] { throw TrackIRNotInstalled(); },
+    "TrackIR",
+    "trackir_path",
+    "Software\\NaturalPoint\\NaturalPoint\\NPClient Location",
+    "Path",
+    "TrackIR5.exe",
+    nullptr,
+    nullptr,
+    [] { throw TrackIRNotInstalled(); },
 };
 
 namespace {
@@ -40,7 +55,9 @@ namespace {
     throw SoftwareNotInstalled();  // unreachable: every record throws its own kind
 }
 
-std::string install_location(const HeadTracker& program, const RegistryBackend& registry) {
+// The registry's folder for the program; nothing where the system has no registry.
+std::optional<std::string> install_location(const HeadTracker& program,
+                                            const RegistryBackend& registry) {
     Registry::Value value;
     try {
         value = Registry::ReadValueUserAndMachine(program.registry_key, program.registry_value,
@@ -48,23 +65,81 @@ std::string install_location(const HeadTracker& program, const RegistryBackend& 
     } catch (const Registry::Error&) {
         not_installed(program);
     } catch (const RegistryNotImplemented&) {
-        // Without a registry only the developer override can name the program.
-        not_installed(program);
+        return std::nullopt;
     }
     if (auto* text = std::get_if<std::string>(&value)) return *text;
     not_installed(program);
 }
 
+bool is_executable_file(const fs::path& file) {
+    std::error_code ec;
+    const auto status = fs::status(file, ec);
+    return !ec && fs::is_regular_file(status) &&
+           (status.permissions() & (fs::perms::owner_exec | fs::perms::group_exec |
+                                    fs::perms::others_exec)) != fs::perms::none;
+}
+
+std::vector<fs::path> path_folders(const std::string& path) {
+    std::vector<fs::path> folders;
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t end = std::min(path.find(':', start), path.size());
+        // An empty entry would mean the current folder; never looked at.
+        if (end > start) folders.emplace_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return folders;
+}
+
 }  // namespace
 
+ProgramSearch ProgramSearch::of_this_system() {
+    const char* path = std::getenv("PATH");
+    const char* home = std::getenv("HOME");
+    return {path ? path : "", "/", home ? home : ""};
+}
+
+std::optional<std::string> find_linux_head_tracker(const HeadTracker& program,
+                                                   const ProgramSearch& search) {
+    if (!program.linux_program) return std::nullopt;
+    const std::string name = program.linux_program;
+    std::vector<fs::path> candidates;
+    for (const auto& folder : path_folders(search.path)) candidates.push_back(folder / name);
+    if (!search.root.empty()) {
+        const fs::path root = search.root;
+        for (const auto& folder : {root / "usr" / "bin", root / "usr" / "local" / "bin",
+                                   root / "opt" / name, root / "opt" / name / "bin"})
+            candidates.push_back(folder / name);
+    }
+    if (program.flatpak_app) {
+        const fs::path exports = fs::path("flatpak") / "exports" / "bin" / program.flatpak_app;
+        if (!search.home.empty())
+            candidates.push_back(fs::path(search.home) / ".local" / "share" / exports);
+        if (!search.root.empty())
+            candidates.push_back(fs::path(search.root) / "var" / "lib" / exports);
+    }
+    for (const auto& candidate : candidates)
+        if (is_executable_file(candidate)) return candidate.string();
+    return std::nullopt;
+}
+
 std::string get_head_tracker_path(const HeadTracker& program, const Devmode& overrides,
-                                  const RegistryBackend& registry) {
+                                  const RegistryBackend& registry, const ProgramSearch& search) {
     if (auto path = overrides.path_override(program.override_key)) return *path;
-    const std::string folder = install_location(program, registry);
+    const auto location = install_location(program, registry);
+    if (!location) {
+        // Without a registry the program is found where Linux installs it.
+        const auto path = find_linux_head_tracker(program, search);
+        if (!path) not_installed(program);
+        spdlog::info("{}: Install location: {}", program.log_name,
+                     fs::path(*path).parent_path().string());
+        return *path;
+    }
+    const std::string& folder = *location;
     spdlog::info("{}: Install location: {}", program.log_name, folder);
-    const std::string path = (std::filesystem::path(folder) / program.executable).string();
+    const std::string path = (fs::path(folder) / program.executable).string();
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
+    if (!fs::exists(path, ec)) {
         spdlog::info("{}: Found install location but no expected exe file found: {}",
                      program.log_name, path);
         not_installed(program);
@@ -73,14 +148,16 @@ std::string get_head_tracker_path(const HeadTracker& program, const Devmode& ove
 }
 
 bool is_head_tracker_running(const HeadTracker& program) {
-    return program_running({program.executable});
+    std::vector<std::string> names{program.executable};
+    if (program.linux_program) names.push_back(program.linux_program);
+    return program_running(names);
 }
 
 void run_head_tracker(const HeadTracker& program, const Devmode& overrides,
-                      const RegistryBackend& registry) {
+                      const RegistryBackend& registry, const ProgramSearch& search) {
     std::string path;
     try {
-        path = get_head_tracker_path(program, overrides, registry);
+        path = get_head_tracker_path(program, overrides, registry, search);
     } catch (const SoftwareNotInstalled&) {
         spdlog::info("{0}: No {0} installation found.", program.log_name);
         return;
@@ -94,13 +171,16 @@ void run_head_tracker(const HeadTracker& program, const Devmode& overrides,
 }
 
 std::string get_faceTrackNoIR_path() {
-    return get_head_tracker_path(FACETRACKNOIR, devmode(), system_registry());
+    return get_head_tracker_path(FACETRACKNOIR, devmode(), system_registry(),
+                                 ProgramSearch::of_this_system());
 }
 std::string get_opentrack_path() {
-    return get_head_tracker_path(OPENTRACK, devmode(), system_registry());
+    return get_head_tracker_path(OPENTRACK, devmode(), system_registry(),
+                                 ProgramSearch::of_this_system());
 }
 std::string get_TrackIR_path() {
-    return get_head_tracker_path(TRACKIR, devmode(), system_registry());
+    return get_head_tracker_path(TRACKIR, devmode(), system_registry(),
+                                 ProgramSearch::of_this_system());
 }
 bool is_facetrackNoIR_running() {
     return is_head_tracker_running(FACETRACKNOIR);
@@ -112,13 +192,13 @@ bool is_TrackIR_running() {
     return is_head_tracker_running(TRACKIR);
 }
 void run_faceTrackNoIR() {
-    run_head_tracker(FACETRACKNOIR, devmode(), system_registry());
+    run_head_tracker(FACETRACKNOIR, devmode(), system_registry(), ProgramSearch::of_this_system());
 }
 void run_opentrack() {
-    run_head_tracker(OPENTRACK, devmode(), system_registry());
+    run_head_tracker(OPENTRACK, devmode(), system_registry(), ProgramSearch::of_this_system());
 }
 void run_TrackIR() {
-    run_head_tracker(TRACKIR, devmode(), system_registry());
+    run_head_tracker(TRACKIR, devmode(), system_registry(), ProgramSearch::of_this_system());
 }
 
 }  // namespace veltmark

@@ -30,6 +30,15 @@ Registry::Value read_in_view(const RegistryBackend& backend, Registry::Hive root
     throw RegistryNotImplemented("Registry: cannot read " + key + ": " + r.error_message);
 }
 
+}  // namespace
+
+bool registry_exists(const RegistryBackend& backend) {
+    return backend.read(Registry::Hive::current_user, "Software", "", RegistryView::native)
+               .status != RegistryRead::Status::not_implemented;
+}
+
+namespace {
+
 bool not_found(const Registry::Error& e) {
     return e.error_number() == Registry::ERROR_FILE_NOT_FOUND;
 }

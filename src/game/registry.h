@@ -20,6 +20,10 @@ class RegistryBackend {
 
 const RegistryBackend& system_registry();
 
+// False where the system has no registry at all (Linux): there the programs
+// are looked for in their usual folders instead.
+bool registry_exists(const RegistryBackend& backend);
+
 // This system has no registry. Deliberately not a Registry::Error.
 class RegistryNotImplemented : public std::runtime_error {
   public:

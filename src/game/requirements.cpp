@@ -9,6 +9,7 @@
 
 #include "config/launcher_configuration.h"
 #include "game/steam.h"
+#include "game/teamspeak.h"
 #include "utils/caseless_lookup.h"
 #include "utils/exe_version_checker.h"
 
@@ -33,6 +34,20 @@ std::string or_cannot_get_data(const std::function<std::string()>& lookup) {
     } catch (...) {
         return CANNOT_GET_DATA;
     }
+}
+
+// "a, b and c".
+std::string listed(const std::vector<std::string>& items) {
+    std::string out;
+    for (size_t i = 0; i < items.size(); ++i)
+        out += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+    return out;
+}
+
+// The devmode.conf beside the launcher, where the overrides go.
+std::string devmode_file_of(const GameContext& context) {
+    return (std::filesystem::path(context.arma.sources().launcher_directory) / DEVMODE_FILE)
+        .string();
 }
 
 }  // namespace
@@ -85,6 +100,40 @@ std::string development_build_text() {
            "Afterwards, restart this launcher.";
 }
 
+std::string linux_teamspeak_hint(const std::string& devmode_file) {
+    std::vector<std::string> folders;
+    for (const char* folder : teamspeak::LINUX_HOME_FOLDERS)
+        folders.push_back("~/" + std::string(folder));
+    folders.insert(folders.end(), teamspeak::LINUX_SYSTEM_FOLDERS.begin(),
+                   teamspeak::LINUX_SYSTEM_FOLDERS.end());
+    return "\n\nOn Linux there is no registry: the client is looked for in\n" + listed(folders) +
+           ".\nIf it is elsewhere, set \"ts_install_location\" (its folder), or\n"
+           "\"ts_executable\" and \"ts_addon_installer\", in " +
+           devmode_file;
+}
+
+std::string linux_steam_hint(const std::string& devmode_file) {
+    std::vector<std::string> folders;
+    for (const char* folder : LINUX_STEAM_ROOTS) folders.push_back("~/" + std::string(folder));
+    return "\n\nOn Linux Steam is looked for in " + listed(folders) +
+           ".\nIf it is elsewhere, set \"steam_executable\" (its steam.sh) in " + devmode_file;
+}
+
+std::string linux_arma_hint(const std::string& devmode_file) {
+    return "\n\nOn Linux there is no registry: the game is looked for in Steam's libraries\n"
+           "(steamapps/libraryfolders.vdf). If it is elsewhere, set \"arma_path\"\n"
+           "(the Arma 3 folder) in " +
+           devmode_file;
+}
+
+std::string linux_troubleshooting_hint(const std::string& devmode_file) {
+    return "\n\nOn Linux there is no registry: where a field says \"Cannot get data\", set its\n"
+           "place in " +
+           devmode_file +
+           ":\n"
+           "ts_install_location, ts_executable, ts_addon_installer, arma_path, steam_executable.";
+}
+
 std::string troubleshooting_text(const TroubleshootingValues& v) {
     const std::string stars(70, '*');
     const std::vector<std::string> lines = {
@@ -115,12 +164,18 @@ std::string troubleshooting_text(const TroubleshootingValues& v) {
 }
 
 bool check_requirements(const GameContext& context, bool verbose) {
+    // A game run through Proton means a Linux player, who gets the hint.
+    const auto hint = [&](std::string (*text)(const std::string&)) {
+        return context.arma.sources().runs_through_proton ? text(devmode_file_of(context))
+                                                          : std::string();
+    };
     try {
         context.teamspeak.check_installed();
     } catch (const TeamspeakNotInstalled& e) {
         if (verbose)
-            context.ui.show_lasting_box(teamspeak_required_text(e.what()),
-                                        TEAMSPEAK_REQUIRED_TITLE);
+            context.ui.show_lasting_box(
+                teamspeak_required_text(e.what()) + hint(linux_teamspeak_hint),
+                TEAMSPEAK_REQUIRED_TITLE);
         return false;
     }
 
@@ -128,8 +183,9 @@ bool check_requirements(const GameContext& context, bool verbose) {
         context.arma.steam_exe_path();
     } catch (const SteamNotInstalled&) {
         if (verbose)
-            context.ui.show_lasting_box(steam_required_text(launcher_config().launcher_name),
-                                        STEAM_REQUIRED_TITLE);
+            context.ui.show_lasting_box(
+                steam_required_text(launcher_config().launcher_name) + hint(linux_steam_hint),
+                STEAM_REQUIRED_TITLE);
         return false;
     }
 
@@ -137,7 +193,9 @@ bool check_requirements(const GameContext& context, bool verbose) {
     try {
         folder = context.arma.get_installation_path();
     } catch (const ArmaNotInstalled&) {
-        if (verbose) context.ui.show_lasting_box(arma_required_text(), ARMA_REQUIRED_TITLE);
+        if (verbose)
+            context.ui.show_lasting_box(arma_required_text() + hint(linux_arma_hint),
+                                        ARMA_REQUIRED_TITLE);
         return false;
     }
 
@@ -167,7 +225,9 @@ void check_requirements_troubleshooting(const GameContext& context) {
         or_cannot_get_data([&] { return context.arma.get_installation_path(); }),
         or_cannot_get_data([&] { return context.arma.steam_exe_path(); }),
     };
-    const std::string text = troubleshooting_text(values);
+    std::string text = troubleshooting_text(values);
+    if (context.arma.sources().runs_through_proton)
+        text += linux_troubleshooting_hint(devmode_file_of(context));
     for (int i = 0; i < 10; ++i) spdlog::info("");
     spdlog::info("{}", text);
     context.ui.show_lasting_box(text, TROUBLESHOOTING_TITLE);

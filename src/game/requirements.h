@@ -26,6 +26,14 @@ std::string steam_required_text(const std::string& launcher_name);
 std::string arma_required_text();
 std::string development_build_text();
 
+// What a Linux player (the game run through Proton) reads below a box:
+// where the launcher looked and which devmode.conf keys point it elsewhere.
+// devmode_file is the devmode.conf beside the launcher.
+std::string linux_teamspeak_hint(const std::string& devmode_file);
+std::string linux_steam_hint(const std::string& devmode_file);
+std::string linux_arma_hint(const std::string& devmode_file);
+std::string linux_troubleshooting_hint(const std::string& devmode_file);
+
 struct TroubleshootingValues {
     std::string ts_executable;
     std::string ts_addon_installer;
@@ -37,8 +45,8 @@ struct TroubleshootingValues {
 std::string troubleshooting_text(const TroubleshootingValues& values);
 
 // False at the first missing program or for a development build of the game;
-// with verbose the matching box is shown and stays. A version that cannot be
-// read passes.
+// with verbose the matching box is shown and stays, with the Linux hint when
+// the game runs through Proton. A version that cannot be read passes.
 bool check_requirements(const GameContext& context, bool verbose = true);
 
 // Logs and shows the locations of TeamSpeak, Arma 3 and Steam in a box that stays.

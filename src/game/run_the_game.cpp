@@ -130,7 +130,8 @@ void run_the_game(const GameContext& context, const std::vector<std::string>& mo
         if (!is_on(context.settings.get(tracker.setting))) continue;
         spdlog::info(tracker.trying);
         start_companion(context.ui, tracker.program.log_name, [&] {
-            run_head_tracker(tracker.program, sources.overrides, *sources.registry);
+            run_head_tracker(tracker.program, sources.overrides, *sources.registry,
+                             sources.program_search);
         });
     }
 

@@ -2,10 +2,13 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <system_error>
 
 #include "config/devmode.h"
@@ -77,21 +80,60 @@ std::string get_steam_exe_path(const std::optional<std::string>& executable_over
     throw SteamNotInstalled();
 }
 
-std::optional<std::string> library_line_value(const std::string& line) {
+namespace {
+
+struct QuotedPair {
+    std::string key;
+    std::string value;
+};
+
+// Optional white space, a quoted key, white space and a quoted non-empty value
+// without quotes; anything may follow.
+std::optional<QuotedPair> quoted_pair(const std::string& line) {
     size_t i = 0;
     const size_t n = line.size();
     while (i < n && is_space(line[i])) ++i;
     if (i >= n || line[i++] != '"') return std::nullopt;
     const size_t key_start = i;
-    while (i < n && is_digit(line[i])) ++i;
-    if (i == key_start || i >= n || line[i++] != '"') return std::nullopt;
+    while (i < n && line[i] != '"') ++i;
+    if (i >= n) return std::nullopt;
+    QuotedPair pair{line.substr(key_start, i - key_start), {}};
+    ++i;
     const size_t gap_start = i;
     while (i < n && is_space(line[i])) ++i;
     if (i == gap_start || i >= n || line[i++] != '"') return std::nullopt;
     const size_t value_start = i;
     while (i < n && line[i] != '"') ++i;
     if (i == value_start || i >= n) return std::nullopt;
-    return line.substr(value_start, i - value_start);
+    pair.value = line.substr(value_start, i - value_start);
+    return pair;
+}
+
+bool is_number(const std::string& text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), is_digit);
+}
+
+// Steam's keys compare without regard to case.
+bool is_path_key(const std::string& key) {
+    constexpr std::string_view word = "path";
+    return std::equal(key.begin(), key.end(), word.begin(), word.end(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == b;
+    });
+}
+
+}  // namespace
+
+std::optional<std::string> library_line_value(const std::string& line) {
+    auto pair = quoted_pair(line);
+    if (!pair || !is_number(pair->key)) return std::nullopt;
+    return pair->value;
+}
+
+std::optional<std::string> linux_library_line_value(const std::string& line) {
+    auto pair = quoted_pair(line);
+    if (!pair || !(is_number(pair->key) || is_path_key(pair->key))) return std::nullopt;
+    if (!pair->value.starts_with('/')) return std::nullopt;
+    return pair->value;
 }
 
 std::vector<std::string> find_steam_libraries() {
@@ -113,6 +155,7 @@ std::vector<std::string> find_steam_libraries(const std::optional<std::string>& 
         spdlog::warn("Steam: Could not read library file {}: {}", file.string(),
                      std::generic_category().message(err ? err : EIO));
     };
+    const bool no_registry = !registry_exists(registry);
     errno = 0;
     std::ifstream in(file, std::ios::binary);
     if (!in) {
@@ -126,7 +169,7 @@ std::vector<std::string> find_steam_libraries(const std::optional<std::string>& 
             if (in.bad()) read_failed(errno);
             break;
         }
-        auto raw = library_line_value(line);
+        auto raw = no_registry ? linux_library_line_value(line) : library_line_value(line);
         if (!raw) continue;
         try {
             std::string library = undouble_backslashes(decode_utf8(*raw));

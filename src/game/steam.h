@@ -54,4 +54,10 @@ std::string home_directory();
 // value. Nothing for any other line. The value's bytes are returned as they are.
 std::optional<std::string> library_line_value(const std::string& line);
 
+// The same for the file of a Steam without a registry (Linux), which lists its
+// libraries as "path" lines of nested blocks: a line counts when its key is a
+// number or "path" and its value is an absolute path, so application sizes and
+// other numbers inside the blocks are not taken for folders.
+std::optional<std::string> linux_library_line_value(const std::string& line);
+
 }  // namespace veltmark

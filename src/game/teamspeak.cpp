@@ -99,9 +99,14 @@ std::optional<std::string> find_linux_client(const std::string& home) {
     return std::nullopt;
 }
 
-std::string names_as_list() {
+// The names searched, one a line with "- " in front; the Linux client's too
+// where they were searched.
+std::string names_as_list(bool with_linux_names) {
+    std::vector<const char*> names(EXECUTABLE_NAMES.begin(), EXECUTABLE_NAMES.end());
+    if (with_linux_names)
+        names.insert(names.end(), LINUX_EXECUTABLE_NAMES.begin(), LINUX_EXECUTABLE_NAMES.end());
     std::string list;
-    for (const char* name : EXECUTABLE_NAMES) {
+    for (const char* name : names) {
         if (!list.empty()) list += '\n';
         list += std::string("- ") + name;
     }
@@ -172,7 +177,8 @@ std::string get_executable_path(const Environment& environment) {
         const std::string path = join(folder, name);
         if (exists(path)) return path;
     }
-    if (linux_layout(environment)) {
+    const bool linux_client = linux_layout(environment);
+    if (linux_client) {
         for (const char* name : LINUX_EXECUTABLE_NAMES) {
             const std::string path = join(folder, name);
             if (exists(path)) return path;
@@ -187,7 +193,7 @@ std::string get_executable_path(const Environment& environment) {
         "\n"
         "\n"
         "None of the following executables were found there:\n" +
-        names_as_list() + "    ");
+        names_as_list(linux_client) + "    ");
 }
 
 std::string get_addon_installer_path(const Environment& environment) {
@@ -209,7 +215,7 @@ std::string get_addon_installer_path(const Environment& environment) {
         "\n"
         "\n"
         "The following executable was not found there:\n" +
-        ADDON_INSTALLER_NAME + "    ");
+        name + "    ");
 }
 
 std::vector<std::string> get_plugins_locations(const Environment& environment) {
@@ -264,7 +270,10 @@ std::unique_ptr<StartedProcess> run_and_connect(const std::vector<std::string>& 
         spdlog::info("TS: Running Teamspeak process not found.");
     }
     const std::string link = ts3server_link(addresses.front());
-    const std::string executable = get_executable_path(environment);
+    // Without a registry the desktop knows which program takes the link.
+    const bool desktop_handler = !environment.executable_override && linux_layout(environment);
+    const std::string executable =
+        desktop_handler ? environment.link_opener : get_executable_path(environment);
     spdlog::info("TS: Connecting to teamspeak server: {} using the executable: {}", link,
                  executable);
     // The link is one argument of the client; no shell ever reads it.

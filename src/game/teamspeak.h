@@ -12,6 +12,7 @@
 #include "game/client_query.h"
 #include "game/registry.h"
 #include "game/software_not_installed.h"
+#include "utils/browser.h"
 #include "utils/paths.h"
 #include "utils/process_launcher.h"
 
@@ -60,6 +61,10 @@ struct Environment {
     std::uint16_t clientquery_port = ClientQuery::DEFAULT_PORT;
     ClientQueryTimeouts clientquery_timeouts;
     ProgramStarter starter = system_starter();
+    // Where the system has no registry, the desktop's handler of links (found
+    // on PATH) opens the "ts3server://" link, unless executable_override
+    // names the client to start with it.
+    std::string link_opener = HYPERLINK_OPENER;
 };
 
 // The overrides of devmode.conf and the system's own services.
@@ -85,8 +90,9 @@ void check_installed(const Environment& environment = system_environment());
 bool is_teamspeak_running(const Environment& environment = system_environment());
 
 // Makes the client join the first of the addresses, unless it already runs
-// connected to the host of one of them. The client gets the "ts3server://"
-// link as its only argument, without a shell in between. Returns the
+// connected to the host of one of them. The client (or, without a registry,
+// the desktop's link handler) gets the "ts3server://" link as its only
+// argument, without a shell in between. Returns the
 // started client (to wait for it, or not), or null when nothing was started.
 // A missing ClientQuery api key goes to report and the client is started as
 // if it were connected nowhere. Throws std::invalid_argument for an empty

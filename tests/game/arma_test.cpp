@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 #include "game/steam.h"
 #include "support/fakes/fake_programs.h"
 #include "support/fakes/in_memory_registry.h"
+#include "support/fakes/linux_home.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
@@ -160,6 +162,45 @@ TEST_F(ArmaTest, WithoutARegistryTheGameIsFoundThroughSteamUnderTheHome) {
     none.home_directory = home.string();
     Arma arma(none);
     EXPECT_EQ(arma.get_installation_path(), (library / "steamapps" / "common" / "Arma 3").string());
+}
+
+// A second library on another disk holds the game; Steam is in each of its
+// places under the home, and its library file in each of its forms.
+TEST_F(ArmaTest, WithoutARegistryTheGameIsFoundInASecondLibraryOfEveryKindOfSteam) {
+    using Steam = test::FakeLinuxHome::Steam;
+    const fs::path library = tmp / "mnt" / "Games Disk" / "SteamLibrary";
+    const fs::path game = test::FakeLinuxHome::add_arma(library);
+    const std::vector<std::pair<std::string, std::function<std::string(const fs::path&)>>> files = {
+        {"nested, as Steam writes it today",
+         [&](const fs::path& root) {
+             return "// written by Steam\n\n" +
+                    test::FakeLinuxHome::nested_library_file(root, {library});
+         }},
+        {"old, numbers to paths",
+         [&](const fs::path&) {
+             return "\"LibraryFolders\"\n{\n\t\"TimeNextStatsReport\"\t\t\"1561832478\"\n"
+                    "\t\"ContentStatsID\"\t\t\"-5281336289052497012\"\n\n"
+                    "\t\"1\"\t\t\"" +
+                    library.string() + "\"\n}\n";
+         }},
+    };
+    int n = 0;
+    for (Steam kind : {Steam::link, Steam::native, Steam::flatpak}) {
+        for (const auto& [form, file] : files) {
+            SCOPED_TRACE(form + ", Steam kind " + std::to_string(static_cast<int>(kind)));
+            test::FakeLinuxHome home(tmp / ("home" + std::to_string(n++)));
+            const fs::path root = home.add_steam(kind);
+            test::FakeLinuxHome::write_library_file(root, file(root));
+            ArmaSources none = sources();
+            none.registry = &system_registry();
+            none.home_directory = home.str();
+            Arma arma(none);
+            LogCapture log;
+            EXPECT_EQ(arma.get_installation_path(), game.string());
+            EXPECT_TRUE(log.contains("Steam: Adding library: " + library.string()));
+            EXPECT_TRUE(log.contains("Arma: Arma3.exe found in Steam libraries: " + game.string()));
+        }
+    }
 }
 
 TEST_F(ArmaTest, TheExecutableFollowsTheForceFlagsThenTheSystem) {

@@ -109,6 +109,109 @@ TEST(HeadTrackerPath, FromTheOverrideOrTheRegistryFolder) {
     }
 }
 
+// Without a registry opentrack is found where Linux installs it; the other
+// two have no Linux build and stay missing.
+TEST(HeadTrackerPath, WithoutARegistryOpentrackIsFoundWhereLinuxInstallsIt) {
+    const std::string flatpak_app = "io.github.opentrack.OpenTrack";
+    struct Case {
+        std::string what;
+        std::vector<std::string> files;  // below the fake tree; the last is not executable
+        bool last_not_executable;
+        std::optional<std::string> found;
+    };
+    const std::vector<Case> cases = {
+        {"on PATH, second folder", {"path2/opentrack"}, false, "path2/opentrack"},
+        {"PATH before /usr/bin",
+         {"root/usr/bin/opentrack", "path1/opentrack"},
+         false,
+         "path1/opentrack"},
+        {"a file on PATH that cannot run",
+         {"root/usr/bin/opentrack", "path1/opentrack"},
+         true,
+         "root/usr/bin/opentrack"},
+        {"/usr/local/bin", {"root/usr/local/bin/opentrack"}, false, "root/usr/local/bin/opentrack"},
+        {"/opt/opentrack", {"root/opt/opentrack/opentrack"}, false, "root/opt/opentrack/opentrack"},
+        {"/opt/opentrack/bin",
+         {"root/opt/opentrack/bin/opentrack"},
+         false,
+         "root/opt/opentrack/bin/opentrack"},
+        {"/usr/bin before the Flatpak",
+         {"home/.local/share/flatpak/exports/bin/" + flatpak_app, "root/usr/bin/opentrack"},
+         false,
+         "root/usr/bin/opentrack"},
+        {"the user's Flatpak before the system's",
+         {"root/var/lib/flatpak/exports/bin/" + flatpak_app,
+          "home/.local/share/flatpak/exports/bin/" + flatpak_app},
+         false,
+         "home/.local/share/flatpak/exports/bin/" + flatpak_app},
+        {"the system's Flatpak",
+         {"root/var/lib/flatpak/exports/bin/" + flatpak_app},
+         false,
+         "root/var/lib/flatpak/exports/bin/" + flatpak_app},
+        {"a Windows build only",
+         {"root/usr/bin/opentrack.exe", "path1/opentrack.exe"},
+         false,
+         std::nullopt},
+        {"nothing", {}, false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir tmp;
+        for (size_t i = 0; i < c.files.size(); ++i) {
+            write_recording_program(tmp / c.files[i]);
+            if (c.last_not_executable && i + 1 == c.files.size())
+                fs::permissions(tmp / c.files[i], fs::perms::owner_read | fs::perms::owner_write);
+        }
+        ProgramSearch search{(tmp / "path1").string() + ":" + (tmp / "path2").string(),
+                             (tmp / "root").string(), (tmp / "home").string()};
+        if (c.found) {
+            const fs::path found = tmp / *c.found;
+            LogCapture log;
+            EXPECT_EQ(get_head_tracker_path(OPENTRACK, Devmode(), system_registry(), search),
+                      found.string());
+            EXPECT_EQ(log.lines(), std::vector<std::string>{"Opentrack: Install location: " +
+                                                            found.parent_path().string()});
+        } else {
+            EXPECT_THROW(get_head_tracker_path(OPENTRACK, Devmode(), system_registry(), search),
+                         OpentrackNotInstalled);
+        }
+        // Whatever lies there, the programs without a Linux build are not found.
+        EXPECT_THROW(get_head_tracker_path(TRACKIR, Devmode(), system_registry(), search),
+                     TrackIRNotInstalled);
+        EXPECT_THROW(get_head_tracker_path(FACETRACKNOIR, Devmode(), system_registry(), search),
+                     FaceTrackNoIRNotInstalled);
+        // A registry, even an empty one, is the only place looked at.
+        EXPECT_THROW(get_head_tracker_path(OPENTRACK, Devmode(), InMemoryRegistry(), search),
+                     OpentrackNotInstalled);
+    }
+}
+
+// opentrack's Flatpak is started through the launcher it exports, once, and
+// not while a process of the Linux build's name runs.
+TEST(RunHeadTracker, OnLinuxOpentrackStartsOnceAndNotWhileItRuns) {
+    ProcessNameLock lock;
+    TempDir tmp;
+    const fs::path exported =
+        tmp / "home/.local/share/flatpak/exports/bin/io.github.opentrack.OpenTrack";
+    write_recording_program(exported);
+    const ProgramSearch search{"", (tmp / "root").string(), (tmp / "home").string()};
+    {
+        LogCapture log;
+        run_head_tracker(OPENTRACK, Devmode(), system_registry(), search);
+        EXPECT_EQ(log.lines().back(), "Opentrack: Running file: " + exported.string());
+    }
+    EXPECT_EQ(*test::wait_for_record(exported), std::vector<std::string>{exported.string()});
+    fs::remove(test::record_of(exported));
+
+    RunningCopy running(tmp / "elsewhere", "opentrack");
+    EXPECT_TRUE(is_head_tracker_running(OPENTRACK));
+    LogCapture log;
+    run_head_tracker(OPENTRACK, Devmode(), system_registry(), search);
+    EXPECT_EQ(log.lines().back(), "Opentrack: Opentrack found already running.");
+    EXPECT_FALSE(log.contains("Running file"));
+    EXPECT_FALSE(fs::exists(test::record_of(exported)));
+}
+
 TEST(RunHeadTracker, StartsTheInstalledProgramOnceAndOnlyWhileItIsNotRunning) {
     ProcessNameLock lock;
     TempDir tmp;

@@ -6,6 +6,7 @@
 
 #include "config/launcher_configuration.h"
 #include "support/fakes/in_memory_registry.h"
+#include "support/fakes/linux_home.h"
 #include "support/fakes/recording_game_ui.h"
 #include "support/fakes/test_settings.h"
 #include "support/log_capture.h"
@@ -242,6 +243,139 @@ TEST_F(RequirementsTest, TroubleshootingShowsEveryLocationOrThatItCannotBeHad) {
     EXPECT_EQ(ui.boxes[1].text,
               expected({"C:\\TS\\ts3client_win64.exe", "C:\\TS\\package_inst.exe", "C:\\TS",
                         "C:\\TS\\config", "D:\\Arma 3", "C:\\Steam\\steam.exe"}));
+}
+
+// A Linux player's home: Steam, the game in a library on another disk and
+// TeamSpeak's Linux client, found without any override. Without one of them
+// the test fails with that program's box, the Linux hint below its text.
+TEST_F(RequirementsTest, OnLinuxTheFakesPassAndEachMissingProgramShowsItsBoxWithTheLinuxHint) {
+    const std::string devmode_file = (tmp / "launcher" / "devmode.conf").string();
+    enum class Missing { nothing, teamspeak, steam, arma };
+    struct Case {
+        Missing missing;
+        std::string title;
+        std::string part_text;
+        std::string linux_hint;
+    };
+    const std::vector<Case> cases = {
+        {Missing::nothing, "", "", ""},
+        {Missing::teamspeak, "Teamspeak required!",
+         "\nYour Teamspeak installation is too old or not installed correctly.\n\n"
+         "[color=FF0000]Could not get the TS install location\n\n[/color]"
+         "[ref=https://www.teamspeak.com/en/downloads/][color=3572b0]"
+         ">> Click here to get Teamspeak <<[/color][/ref]\n\n"
+         "(Re)Install Teamspeak and restart the launcher.",
+         "\n\nOn Linux there is no registry: the client is looked for in\n"
+         "~/.local/share/TeamSpeak3-Client-linux_amd64, ~/TeamSpeak3-Client-linux_amd64, "
+         "/opt/TeamSpeak3-Client-linux_amd64 and /opt/teamspeak3-client.\n"
+         "If it is elsewhere, set \"ts_install_location\" (its folder), or\n"
+         "\"ts_executable\" and \"ts_addon_installer\", in " +
+             devmode_file},
+        {Missing::steam, "Steam required!",
+         "\nSteam does not seem to be installed.\n"
+         "Having Steam is required in order to play " +
+             launcher_config().launcher_name +
+             ".\n\n"
+             "[ref=https://store.steampowered.com/about/][color=3572b0]"
+             ">> Click here to get Steam <<[/color][/ref]\n\n"
+             "Install Steam and restart the launcher.",
+         "\n\nOn Linux Steam is looked for in ~/.steam/steam, ~/.local/share/Steam and "
+         "~/.var/app/com.valvesoftware.Steam/.local/share/Steam.\n"
+         "If it is elsewhere, set \"steam_executable\" (its steam.sh) in " +
+             devmode_file},
+        {Missing::arma, "Arma 3 required!",
+         "\nCannot find Arma 3 installation directory.\n"
+         "This happens after clicking \"Verify integrity of game cache\" on Steam.\n\n"
+         "[b]To fix this problem you have to run the original Arma 3 launcher once\n"
+         "or move this launcher directly to Arma 3 directory.\n"
+         "Afterwards, restart this launcher.[/b]\n\n"
+         "[ref=steam://run/107410][color=3572b0]"
+         ">> Click here to run the Arma 3 launcher <<[/color][/ref]",
+         "\n\nOn Linux there is no registry: the game is looked for in Steam's libraries\n"
+         "(steamapps/libraryfolders.vdf). If it is elsewhere, set \"arma_path\"\n"
+         "(the Arma 3 folder) in " +
+             devmode_file},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const fs::path place = tmp / ("player" + std::to_string(n++));
+        test::FakeLinuxHome home(place / "home");
+        const fs::path library = place / "mnt" / "SteamLibrary";
+        if (c.missing != Missing::steam) {
+            const fs::path root = home.add_steam(test::FakeLinuxHome::Steam::native);
+            test::FakeLinuxHome::write_library_file(
+                root, test::FakeLinuxHome::nested_library_file(root, {library}));
+        }
+        if (c.missing != Missing::arma)
+            test::FakeLinuxHome::add_arma(library, test::pe_with_version(1, 98, 150, 7));
+        if (c.missing != Missing::teamspeak) home.add_teamspeak();
+
+        ArmaSources linux_sources;
+        linux_sources.registry = &system_registry();
+        linux_sources.launcher_directory = (tmp / "launcher").string();
+        linux_sources.home_directory = home.str();
+        linux_sources.runs_through_proton = true;
+        Arma arma(std::move(linux_sources));
+        teamspeak::Environment environment;
+        environment.registry = &system_registry();
+        environment.home = home.str();
+        teamspeak = teamspeak_hooks(environment);
+        ui.boxes.clear();
+
+        if (c.missing == Missing::nothing) {
+            LogCapture log;
+            EXPECT_TRUE(check(arma));
+            EXPECT_TRUE(ui.boxes.empty());
+            EXPECT_TRUE(log.contains("Got version: 1.98.150.7"));
+            continue;
+        }
+        EXPECT_FALSE(check(arma));
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_EQ(ui.boxes[0].kind, Kind::lasting);
+        EXPECT_EQ(ui.boxes[0].title, c.title);
+        EXPECT_EQ(ui.boxes[0].text, c.part_text + c.linux_hint);
+    }
+}
+
+// On Linux the troubleshooting box shows what was found below the home, and
+// says where to set what was not.
+TEST_F(RequirementsTest, OnLinuxTroubleshootingShowsThePlacesFoundBelowTheHome) {
+    test::FakeLinuxHome home(tmp / "home");
+    const fs::path root = home.add_steam(test::FakeLinuxHome::Steam::flatpak);
+    const fs::path library = tmp / "mnt" / "SteamLibrary";
+    test::FakeLinuxHome::write_library_file(
+        root, test::FakeLinuxHome::nested_library_file(root, {library}));
+    const fs::path game = test::FakeLinuxHome::add_arma(library);
+    const fs::path client = home.add_teamspeak();
+    ArmaSources linux_sources;
+    linux_sources.registry = &system_registry();
+    linux_sources.launcher_directory = (tmp / "launcher").string();
+    linux_sources.home_directory = home.str();
+    linux_sources.runs_through_proton = true;
+    Arma arma(std::move(linux_sources));
+    teamspeak::Environment environment;
+    environment.registry = &system_registry();
+    environment.home = home.str();
+    teamspeak = teamspeak_hooks(environment);
+
+    check_requirements_troubleshooting(GameContext{*settings, arma, ui, tracker, teamspeak});
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    const std::string& text = ui.boxes[0].text;
+    for (const std::string& line : std::vector<std::string>{
+             "TS executable path: " + (client / "ts3client_runscript.sh").string(),
+             "TS addon installer path: " + (client / "package_inst").string(),
+             "TS install location: " + client.string(),
+             "TS config flag: " + (home.path() / ".ts3client").string(),
+             "Arma location: " + game.string(), "Steam location: " + (root / "steam.sh").string()})
+        EXPECT_NE(text.find("\n" + line + "\n"), std::string::npos) << line;
+    const std::string hint =
+        "\n\nOn Linux there is no registry: where a field says \"Cannot get data\", set its\n"
+        "place in " +
+        (tmp / "launcher" / "devmode.conf").string() +
+        ":\n"
+        "ts_install_location, ts_executable, ts_addon_installer, arma_path, steam_executable.";
+    EXPECT_TRUE(text.ends_with(std::string(70, '*') + hint)) << text;
 }
 
 }  // namespace

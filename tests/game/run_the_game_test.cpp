@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "support/fakes/fake_programs.h"
 #include "support/fakes/in_memory_registry.h"
+#include "support/fakes/linux_home.h"
 #include "support/fakes/recording_game_ui.h"
 #include "support/fakes/test_settings.h"
 #include "support/log_capture.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace veltmark {
@@ -85,6 +88,72 @@ TEST_F(RunTheGameTest, StartsTeamSpeakAndTheGameWithTheModFoldersAndTheServer) {
     EXPECT_FALSE(log.contains("secret"));
     // Launched: the game may be running until its process has come and gone.
     EXPECT_TRUE(tracker.arma_may_be_running());
+}
+
+// On Linux nothing is set by hand: Steam is the one under the home, the game
+// is in its library, and Steam (or the Flatpak's launcher, found on PATH)
+// gets the whole command line with the paths the game sees under Proton.
+TEST_F(RunTheGameTest, OnLinuxTheSteamUnderTheHomeStartsTheGameWithTheWholeCommandLine) {
+    using Steam = test::FakeLinuxHome::Steam;
+    const fs::path bin = tmp / "bin";
+    const fs::path flatpak = bin / "flatpak";
+    test::write_recording_program(flatpak);
+    test::ScopedEnv path("PATH", bin.string() + ":/usr/bin:/bin");
+    // opentrack's Linux build starts beside the game.
+    settings->set("run_opentrack", true);
+    const fs::path opentrack = tmp / "tools" / "opentrack";
+    test::write_recording_program(opentrack);
+    const fs::path moddir = tmp / "Veltmark Mods";
+    settings->set("launcher_moddir", moddir.string());
+    const auto z = [](const fs::path& p) {
+        std::string text = "Z:" + p.string();
+        std::replace(text.begin(), text.end(), '/', '\\');
+        return text;
+    };
+    const Args game_args = {"-applaunch",
+                            "107410",
+                            "-nolauncher",
+                            "-usebe",
+                            "-nosplash",
+                            "-skipIntro",
+                            "-mod=" + z(moddir / "@cba_a3") + ";" + z(moddir / "@ace"),
+                            "-connect=192.0.2.10",
+                            "-port=2302",
+                            "-password=pass word",
+                            "-noPause"};
+    int n = 0;
+    for (Steam kind : {Steam::native, Steam::flatpak}) {
+        test::FakeLinuxHome home(tmp / ("home" + std::to_string(n++)));
+        const fs::path root = home.add_steam(kind);
+        const fs::path library = tmp / ("library" + std::to_string(n));
+        test::FakeLinuxHome::write_library_file(
+            root, test::FakeLinuxHome::nested_library_file(root, {library}));
+        test::FakeLinuxHome::add_arma(library);
+        ArmaSources s;
+        s.registry = &system_registry();
+        s.launcher_directory = (tmp / "launcher").string();
+        s.home_directory = home.str();
+        s.runs_through_proton = true;
+        s.program_search.path = opentrack.parent_path().string();
+        Arma arma(std::move(s));
+        play(arma, {"@cba_a3", "@ace"}, "192.0.2.10", 2302, "pass word", nullptr);
+        if (kind == Steam::native) {
+            Args expected = {(root / "steam.sh").string()};
+            expected.insert(expected.end(), game_args.begin(), game_args.end());
+            EXPECT_EQ(*test::wait_for_record(root / "steam.sh"), expected);
+        } else {
+            auto recorded = test::wait_for_record(flatpak);
+            ASSERT_TRUE(recorded);
+            Args expected = {recorded->front(), "run", "com.valvesoftware.Steam"};
+            expected.insert(expected.end(), game_args.begin(), game_args.end());
+            EXPECT_EQ(*recorded, expected);
+            EXPECT_EQ(fs::path(recorded->front()).filename(), "flatpak");
+            EXPECT_FALSE(fs::exists(test::record_of(root / "steam.sh")));
+        }
+        EXPECT_TRUE(ui.boxes.empty());
+        EXPECT_EQ(*test::wait_for_record(opentrack), Args{opentrack.string()});
+        fs::remove(test::record_of(opentrack));
+    }
 }
 
 TEST_F(RunTheGameTest, TheTeamSpeakClientGetsTheLinkOfTheFirstAddress) {

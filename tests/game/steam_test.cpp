@@ -231,3 +231,32 @@ TEST_F(LinuxSteam, LibrariesComeFromTheLibraryFileOfTheFolderFound) {
 
 }  // namespace
 }  // namespace veltmark
+
+namespace veltmark {
+namespace {
+
+// Steam without a registry lists its libraries as "path" lines of nested
+// blocks; numbers inside the blocks are no folders.
+TEST(LinuxLibraryLine, PathLinesAndNumberedPathsCountOtherPairsDoNot) {
+    struct Case {
+        std::string line;
+        std::optional<std::string> value;
+    };
+    const std::vector<Case> cases = {
+        {"\t\t\"path\"\t\t\"/home/p/.local/share/Steam\"", "/home/p/.local/share/Steam"},
+        {"\t\t\"Path\"\t\t\"/mnt/Games Disk/SteamLibrary\"\r", "/mnt/Games Disk/SteamLibrary"},
+        {"\t\"1\"\t\t\"/media/lib\" // the old form", "/media/lib"},
+        {"\t\t\t\"107410\"\t\t\"41255632123\"", std::nullopt},
+        {"\t\t\"contentid\"\t\t\"/not/a/library\"", std::nullopt},
+        {"\t\t\"label\"\t\t\"\"", std::nullopt},
+        {"\t\"0\"", std::nullopt},
+        {"// \"1\" \"/commented/out\"", std::nullopt},
+        {"\"path\" \"relative/folder\"", std::nullopt},
+        {"\"path\"\"/no/gap\"", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(linux_library_line_value(c.line), c.value) << c.line;
+}
+
+}  // namespace
+}  // namespace veltmark

@@ -12,7 +12,9 @@
 #include "platform/spawn.h"
 #include "support/fakes/fake_clientquery_server.h"
 #include "support/fakes/in_memory_registry.h"
+#include "support/fakes/linux_home.h"
 #include "support/log_capture.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace veltmark {
@@ -199,6 +201,32 @@ TEST_F(TeamspeakInstall, OnLinuxTheClientIsFoundBelowTheHome) {
     e.home = home.path().string();
     EXPECT_EQ(teamspeak::get_install_location(e), install().string());
     EXPECT_EQ(teamspeak::get_config_location(e), (install() / "config").string());
+}
+
+// A Linux folder without the client names the files that were searched for
+// there, the Linux client's among them.
+TEST_F(TeamspeakInstall, OnLinuxTheMissingFilesTextsNameTheFilesSearchedFor) {
+    TempDir home;
+    const fs::path folder = root_ / "empty TeamSpeak";
+    fs::create_directories(folder);
+    auto e = environment();
+    e.registry = &system_registry();
+    e.home = home.path().string();
+    e.install_location_override = folder.string();
+    EXPECT_EQ(not_installed_text([&] { teamspeak::get_executable_path(e); }),
+              "Could not find the TS executable path.\n\n"
+              "The following directory was retrieved from your Windows registry\n"
+              "and searched for the executables:\n" +
+                  folder.string() +
+                  "\n\nNone of the following executables were found there:\n"
+                  "- ts3client_win32.exe\n- ts3client_win64.exe\n"
+                  "- ts3client_runscript.sh\n- ts3client_linux_amd64    ");
+    EXPECT_EQ(not_installed_text([&] { teamspeak::get_addon_installer_path(e); }),
+              "Could not get the TS plugin installer path.\n\n"
+              "The following directory was retrieved from your Windows registry\n"
+              "and searched for the executable:\n" +
+                  folder.string() +
+                  "\n\nThe following executable was not found there:\npackage_inst    ");
 }
 
 TEST_F(TeamspeakInstall, MissingRegistryEntriesFailWithTheirTexts) {
@@ -591,6 +619,50 @@ TEST_F(TeamspeakInstall, ARunningClientIsAskedWhereItIsConnectedWithTheApiKey) {
             EXPECT_EQ(lines.back(), "TS: Connecting to teamspeak server: " + *c.link +
                                         " using the executable: " + client.string());
         }
+    }
+}
+
+// Without a registry the link goes to the desktop's handler of links, the
+// xdg-open found first on PATH, as its one argument; a client named by the
+// developer override gets the link itself.
+TEST_F(TeamspeakInstall, OnLinuxTheLinkIsOpenedByTheDesktopsHandler) {
+    test::FakeLinuxHome home(root_ / "home");
+    const fs::path client = home.add_teamspeak() / "ts3client_runscript.sh";
+    const fs::path opener = root_ / "bin" / "xdg-open";
+    test::write_recording_program(opener);
+    test::ScopedEnv path("PATH", (root_ / "bin").string() + ":/usr/bin:/bin");
+    auto e = environment();
+    e.registry = &system_registry();
+    e.home = home.str();
+    ASSERT_FALSE(teamspeak::is_teamspeak_running(e));
+
+    const std::string address = "ts.example.org:9987/?nickname=A B&password=x;y";
+    const std::string link =
+        "ts3server://ts.example.org:9987%2F%3Fnickname%3DA%20B%26password%3Dx%3By";
+    struct Case {
+        std::optional<std::string> executable_override;
+        fs::path started;
+    };
+    for (const Case& c : {Case{std::nullopt, opener}, Case{client.string(), client}}) {
+        SCOPED_TRACE(c.started.string());
+        auto linux_e = e;
+        linux_e.executable_override = c.executable_override;
+        LogCapture log;
+        auto started = teamspeak::run_and_connect({address, "192.0.2.10"}, linux_e);
+        ASSERT_NE(started, nullptr);
+        EXPECT_EQ(started->wait(), 0);
+        const auto recorded = test::wait_for_record(c.started);
+        ASSERT_TRUE(recorded);
+        EXPECT_EQ(recorded->size(), 2u);
+        EXPECT_EQ(fs::path(recorded->front()).filename(), c.started.filename());
+        EXPECT_EQ(recorded->back(), link);
+        EXPECT_EQ(log.lines().back(), "TS: Connecting to teamspeak server: " + link +
+                                          " using the executable: " +
+                                          (c.executable_override ? client.string() : "xdg-open"));
+        // Only the one program was started.
+        fs::remove(test::record_of(c.started));
+        EXPECT_FALSE(fs::exists(test::record_of(client)));
+        EXPECT_FALSE(fs::exists(test::record_of(opener)));
     }
 }
 
