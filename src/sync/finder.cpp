@@ -2,7 +2,10 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <regex>
 #include <utility>
 
 #include "game/arma.h"
@@ -42,6 +45,14 @@ void normalise_into(std::string_view name, std::string& out) {
         if (is_kept(c)) out += c;
 }
 
+// The Steam Workshop's folder of Arma 3 is named by the game's Steam number.
+constexpr const char* WORKSHOP_APP_ID = "107410";
+
+bool is_number(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 std::string_view last_component(std::string_view path) {
     while (path.size() > 1 && kSeparators.find(path.back()) != std::string_view::npos)
         path.remove_suffix(1);
@@ -77,7 +88,42 @@ std::string keep_meaningful_data(std::string_view name) {
 }
 
 std::vector<std::string> get_mod_locations() {
-    return {arma().get_installation_path()};
+    Arma& game = arma();
+    return mod_locations(game.get_installation_path(), game.sources().runs_through_proton);
+}
+
+std::vector<std::string> mod_locations(const std::string& arma_folder, bool with_workshop) {
+    std::vector<std::string> locations{arma_folder};
+    if (!with_workshop) return locations;
+    // <library>/steamapps/common/Arma 3 -> <library>/steamapps/workshop/content/107410
+    const std::filesystem::path workshop =
+        std::filesystem::path(arma_folder).parent_path().parent_path() / "workshop" / "content" /
+        WORKSHOP_APP_ID;
+    std::error_code error;
+    if (std::filesystem::is_directory(workshop, error)) locations.push_back(workshop.string());
+    return locations;
+}
+
+std::optional<std::string> workshop_item_name(const std::string& folder) {
+    const std::filesystem::path path(folder);
+    const std::string item = path.filename().string();
+    if (!is_number(item)) return std::nullopt;
+    if (path.parent_path().filename() != WORKSHOP_APP_ID ||
+        path.parent_path().parent_path().filename() != "content")
+        return std::nullopt;
+    std::ifstream meta(path / "meta.cpp", std::ios::binary);
+    if (!meta) return std::nullopt;
+    // meta.cpp is small; a bound keeps a strange file from being read whole.
+    std::string text(16 * 1024, '\0');
+    meta.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(meta.gcount()));
+    static const std::regex name_line(R"re((?:^|[\r\n])\s*name\s*=\s*"([^"\r\n]+)")re",
+                                      std::regex::icase);
+    std::smatch match;
+    if (!std::regex_search(text, match, name_line)) return std::nullopt;
+    std::string name = match[1].str();
+    if (!name.starts_with('@')) name.insert(0, "@");
+    return name;
 }
 
 FinderResult find_mods(const std::string& mods_directory, const std::vector<std::string>& mod_names,
@@ -96,6 +142,9 @@ FinderResult find_mods(const std::string& mods_directory, const std::vector<std:
         spdlog::info("Finder: Trying {}", location);
         for (const WalkEntry& entry : walk(location)) {
             normalise_into(last_component(entry.dirpath), name);
+            // A Workshop item's folder is named by its number: its meta.cpp names it.
+            if (is_number(name))
+                if (auto title = workshop_item_name(entry.dirpath)) normalise_into(*title, name);
             const auto renamed = MOD_MAPPING.find(name);
             const std::string* mapped = renamed == MOD_MAPPING.end() ? nullptr : &renamed->second;
             std::size_t match = 0;

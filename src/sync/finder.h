@@ -20,9 +20,19 @@ std::string keep_meaningful_data(std::string_view name);
 // name that the master server gives the same mod.
 extern const std::map<std::string, std::string> MOD_MAPPING;
 
-// Where missing mods are looked for by default: the Arma 3 folder. Throws
+// Where missing mods are looked for by default: the Arma 3 folder and, for
+// a game run through Proton, the Steam Workshop's folder of the game. Throws
 // ArmaNotInstalled (game/arma.h) when the game cannot be found.
 std::vector<std::string> get_mod_locations();
+
+// The Arma 3 folder, then with_workshop the Workshop's folder of the game in
+// the same Steam library when it exists.
+std::vector<std::string> mod_locations(const std::string& arma_folder, bool with_workshop);
+
+// A Workshop item's folder (named by the item's number, in the Workshop's
+// folder of the game) gives the name in its meta.cpp, "@" in front; any
+// other folder gives nothing.
+std::optional<std::string> workshop_item_name(const std::string& folder);
 
 // Requested name, as given -> the directories proposed for it, in the order
 // the walk met them. Names without proposals are left out.

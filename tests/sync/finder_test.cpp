@@ -206,5 +206,37 @@ TEST(FindMods, NothingFoundAndUnreadableLocationsGiveAnEmptyResult) {
     EXPECT_TRUE(found.empty());
 }
 
+// A game run through Proton also has its Workshop folder searched; its items
+// are folders named by number and go by the name in their meta.cpp.
+TEST(FindMods, TheGamesWorkshopIsSearchedAndItsItemsGoByTheirMetaName) {
+    TempDir dir;
+    const fs::path steamapps = dir / "SteamLibrary" / "steamapps";
+    const fs::path arma = steamapps / "common" / "Arma 3";
+    fs::create_directories(arma);
+    EXPECT_EQ(mod_locations(str(arma), true), std::vector<std::string>{str(arma)});
+
+    const fs::path workshop = steamapps / "workshop" / "content" / "107410";
+    test::write_file(workshop / "450814997" / "meta.cpp",
+                     "protocol = 1;\r\npublishedid = 450814997;\r\nname = \"CBA_A3\";\r\n");
+    test::write_file(workshop / "450814997" / "addons" / "cba_main.pbo", "x");
+    test::write_file(workshop / "463939057" / "meta.cpp",
+                     "publishedid = 463939057;\nname = \"ace\";\n");
+    test::write_file(workshop / "12345" / "addons" / "no_meta.pbo", "x");
+    test::write_file(dir / "Downloads" / "450814997" / "meta.cpp", "name = \"CBA_A3\";\n");
+    EXPECT_EQ(mod_locations(str(arma), true), (std::vector<std::string>{str(arma), str(workshop)}));
+    EXPECT_EQ(mod_locations(str(arma), false), std::vector<std::string>{str(arma)});
+
+    EXPECT_EQ(workshop_item_name(str(workshop / "450814997")), "@CBA_A3");
+    EXPECT_EQ(workshop_item_name(str(workshop / "12345")), std::nullopt);
+    EXPECT_EQ(workshop_item_name(str(dir / "Downloads" / "450814997")), std::nullopt);
+
+    fs::create_directories(dir / "Mods");
+    const FinderResult found =
+        find_mods(str(dir / "Mods"), {"@cba_a3", "@ace3", "@other"}, {},
+                  std::vector<std::string>{str(workshop), str(dir / "Downloads")});
+    EXPECT_EQ(found, (FinderResult{{"@cba_a3", {str(workshop / "450814997")}},
+                                   {"@ace3", {str(workshop / "463939057")}}}));
+}
+
 }  // namespace
 }  // namespace veltmark
