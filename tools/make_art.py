@@ -15,14 +15,16 @@ import zlib
 DOMINANT = (0x2F, 0xA7, 0xD4)
 
 
-def write_png(path, width, height, pixel):
-    """pixel(x, y) -> (r, g, b, a), each 0..255."""
+def write_png(path, width, height, pixel, alpha=True):
+    """pixel(x, y) -> (r, g, b, a), each 0..255. Without alpha the picture is
+    stored opaque (RGB): less to decode, and nothing to blend."""
     rows = bytearray()
     for y in range(height):
         rows.append(0)
         for x in range(width):
             r, g, b, a = pixel(x, y)
-            rows += bytes((clamp(r), clamp(g), clamp(b), clamp(a)))
+            rows += bytes((clamp(r), clamp(g), clamp(b), clamp(a)) if alpha
+                          else (clamp(r), clamp(g), clamp(b)))
 
     def chunk(kind, data):
         body = kind + data
@@ -31,7 +33,8 @@ def write_png(path, width, height, pixel):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "wb") as f:
         f.write(b"\x89PNG\r\n\x1a\n")
-        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)))
+        color_type = 6 if alpha else 2
+        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, color_type, 0, 0, 0)))
         f.write(chunk(b"IDAT", zlib.compress(bytes(rows), 9)))
         f.write(chunk(b"IEND", b""))
 
@@ -65,7 +68,8 @@ def background(path, width=1000, height=666):
         shade = 1 - 0.35 * min(1.0, v * v)
         return (base[0] * shade, base[1] * shade, base[2] * shade, 255)
 
-    write_png(path, width, height, pixel)
+    # The window's first frame waits for it: opaque, so stored without alpha.
+    write_png(path, width, height, pixel, alpha=False)
 
 
 def loader_frames(folder, count=12, size=48):

@@ -74,20 +74,37 @@ Run run_once(const char* program) {
     return run;
 }
 
-Run median(const char* program, int runs) {
-    std::vector<double> times;
-    std::vector<long> rss, frame_rss;
-    run_once(program);  // warm the file cache
+template <typename T>
+T median_of(std::vector<T> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+struct Results {
+    Run launcher, bare;
+    double ratio = 0;  // the median of the ratios of runs made one after the other
+};
+
+// The two programs alternate, so that both meet the same state of the machine.
+Results measure(int runs) {
+    run_once(LAUNCHER);  // warm the file cache
+    run_once(BARE_WINDOW);
+    std::vector<double> launcher_times, bare_times, ratios;
+    std::vector<long> launcher_rss, launcher_frame_rss, bare_rss, bare_frame_rss;
     for (int i = 0; i < runs; ++i) {
-        Run r = run_once(program);
-        times.push_back(r.seconds);
-        rss.push_back(r.max_rss_kib);
-        frame_rss.push_back(r.frame_rss_kib);
+        const Run launcher = run_once(LAUNCHER);
+        const Run bare = run_once(BARE_WINDOW);
+        launcher_times.push_back(launcher.seconds);
+        bare_times.push_back(bare.seconds);
+        ratios.push_back(launcher.seconds / bare.seconds);
+        launcher_rss.push_back(launcher.max_rss_kib);
+        launcher_frame_rss.push_back(launcher.frame_rss_kib);
+        bare_rss.push_back(bare.max_rss_kib);
+        bare_frame_rss.push_back(bare.frame_rss_kib);
     }
-    std::sort(times.begin(), times.end());
-    std::sort(rss.begin(), rss.end());
-    std::sort(frame_rss.begin(), frame_rss.end());
-    return {times[times.size() / 2], frame_rss[frame_rss.size() / 2], rss[rss.size() / 2]};
+    return {{median_of(launcher_times), median_of(launcher_frame_rss), median_of(launcher_rss)},
+            {median_of(bare_times), median_of(bare_frame_rss), median_of(bare_rss)},
+            median_of(ratios)};
 }
 
 }  // namespace
@@ -101,9 +118,13 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("QT_QUICK_BACKEND", "software", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    Run launcher = median(LAUNCHER, runs);
-    Run bare = median(BARE_WINDOW, runs);
-    std::printf("start-up to first frame (median of %d runs, offscreen)\n", runs);
+    const Results results = measure(runs);
+    const Run& launcher = results.launcher;
+    const Run& bare = results.bare;
+    std::printf(
+        "start-up to first frame (medians of %d runs of each, alternating, offscreen;\n"
+        "the time ratio is the median of the ratios of neighbouring runs)\n",
+        runs);
     std::printf(
         "  VeltmarkLauncher: %7.1f ms  peak RSS at first frame %7.1f MiB, whole run %7.1f MiB\n",
         launcher.seconds * 1000, launcher.frame_rss_kib / 1024.0, launcher.max_rss_kib / 1024.0);
