@@ -79,8 +79,6 @@ void BaseApp::open_hyperlink(const QString& path) {
 }
 
 int BaseApp::run() {
-    QGuiApplication::setWindowIcon(
-        QIcon(resource_path(QString::fromStdString(launcher_config().icon))));
     engine_ = std::make_unique<QQmlApplicationEngine>();
     engine_->addImportPath("qrc:/");
     engine_->rootContext()->setContextProperty("app", this);
@@ -88,13 +86,20 @@ int BaseApp::run() {
     engine_->load(root_layout_);
     if (engine_->rootObjects().isEmpty())
         throw std::runtime_error("The window layout could not be loaded");
-    // The sound device opens once the window shows, not before.
+    // The sound device opens and the icon (with the image plug-ins it needs)
+    // loads once the window shows, not before.
     if (auto* window = qobject_cast<QQuickWindow*>(engine_->rootObjects().first())) {
         QObject::connect(
             window, &QQuickWindow::frameSwapped, this,
             [this] {
                 QMetaObject::invokeMethod(
-                    this, [this] { sounds(); }, Qt::QueuedConnection);
+                    this,
+                    [this] {
+                        QGuiApplication::setWindowIcon(
+                            QIcon(resource_path(QString::fromStdString(launcher_config().icon))));
+                        sounds();
+                    },
+                    Qt::QueuedConnection);
             },
             Qt::SingleShotConnection);
     }

@@ -12,6 +12,7 @@
 #include "gui/base_app.h"
 #include "gui/gui_application.h"
 #include "gui/install_screen/install_screen_setup.h"
+#include "gui/main_window/local_image_provider.h"
 #include "gui/main_window/main_widget_controller.h"
 #include "gui/popups/popup_handler.h"
 #include "gui/popups/ui_services.h"
@@ -44,6 +45,8 @@ MainWidgetController* setup_launcher_window(QQmlApplicationEngine& engine, BaseA
 
     auto* main_widget = new MainWidgetController(&app);
     main_widget->set_settings(&app.settings());
+    engine.addImageProvider(QLatin1String(LocalImageProvider::NAME), new LocalImageProvider);
+    main_widget->use_local_image_provider();
     main_widget->set_cache_dir(
         QString::fromStdString(app.settings().launcher_default_basedir() + "/filecache"));
     main_widget->setProperty("default_background", app.resource_path("images/back.png"));

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "gui/main_window/local_image_provider.h"
 #include "utils/settings.h"
 
 namespace veltmark {
@@ -215,6 +216,11 @@ void MainWidgetController::set_new_opacity(qreal opacity) {
 QNetworkAccessManager& MainWidgetController::network() {
     if (!network_) network_ = std::make_unique<QNetworkAccessManager>();
     return *network_;
+}
+
+QUrl MainWidgetController::local_url(const QString& path) const {
+    if (path.isEmpty()) return {};
+    return use_provider_ ? LocalImageProvider::url_of(path) : QUrl::fromLocalFile(path);
 }
 
 }  // namespace veltmark

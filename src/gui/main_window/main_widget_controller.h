@@ -48,6 +48,9 @@ class MainWidgetController : public QObject {
 
     // Where the last picture is remembered; without settings nothing is.
     void set_settings(Settings* settings) { settings_ = settings; }
+    // The pictures' addresses go through the LocalImageProvider, which the
+    // engine showing them must have.
+    void use_local_image_provider() { use_provider_ = true; }
 
     QString background() const { return background_; }
     QString background_new() const { return background_new_; }
@@ -80,15 +83,14 @@ class MainWidgetController : public QObject {
     void download_finished(const QString& url, bool cached);
 
   private:
-    static QUrl local_url(const QString& path) {
-        return path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
-    }
+    QUrl local_url(const QString& path) const;
     void fetched(QNetworkReply* reply, const QString& url);
     void set_background_source(const QString& path);
     void set_new_source(const QString& path);
     void set_new_opacity(qreal opacity);
 
     Settings* settings_ = nullptr;
+    bool use_provider_ = false;
     BackgroundCache cache_;
     QString default_background_;
     int fade_ms_ = 2000;
