@@ -45,11 +45,13 @@ MainWidgetController* setup_launcher_window(QQmlApplicationEngine& engine, BaseA
 
     auto* main_widget = new MainWidgetController(&app);
     main_widget->set_settings(&app.settings());
-    engine.addImageProvider(QLatin1String(LocalImageProvider::NAME), new LocalImageProvider);
+    auto* images = new LocalImageProvider;
+    engine.addImageProvider(QLatin1String(LocalImageProvider::NAME), images);
     main_widget->use_local_image_provider();
     main_widget->set_cache_dir(
         QString::fromStdString(app.settings().launcher_default_basedir() + "/filecache"));
     main_widget->setProperty("default_background", app.resource_path("images/back.png"));
+    images->prefetch(main_widget->first_picture());
     engine.rootContext()->setContextProperty(QStringLiteral("mainWidget"), main_widget);
 
     auto* game_ui = new WindowGameUi(&app);

@@ -19,19 +19,37 @@ QString LocalImageProvider::path_of(const QString& id) {
     return decoded ? QString::fromUtf8(*decoded) : QString();
 }
 
+QImage LocalImageProvider::read(const QString& path) {
+    QImage image;
+    if (path.isEmpty()) return image;
+    const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
+    if (!format.isEmpty()) {
+        // Otherwise every plug-in is loaded and asked first, the named format too.
+        QImageReader reader(path, format);
+        reader.setAutoDetectImageFormat(false);
+        image = reader.read();
+    }
+    if (image.isNull()) image = QImageReader(path).read();
+    return image;
+}
+
+void LocalImageProvider::prefetch(const QString& path) {
+    std::lock_guard lock(mutex_);
+    prefetched_[path] = std::async(std::launch::async, [path] { return read(path); });
+}
+
 QImage LocalImageProvider::requestImage(const QString& id, QSize* size, const QSize&) {
     const QString path = path_of(id);
-    QImage image;
-    if (!path.isEmpty()) {
-        const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
-        if (!format.isEmpty()) {
-            // Otherwise every plug-in is loaded and asked first, the named format too.
-            QImageReader reader(path, format);
-            reader.setAutoDetectImageFormat(false);
-            image = reader.read();
+    std::future<QImage> early;
+    {
+        std::lock_guard lock(mutex_);
+        if (auto found = prefetched_.find(path); found != prefetched_.end()) {
+            early = std::move(found->second);
+            prefetched_.erase(found);
         }
-        if (image.isNull()) image = QImageReader(path).read();
     }
+    // Read again later, a changed file shows as it is then.
+    const QImage image = early.valid() ? early.get() : read(path);
     if (size) *size = image.size();
     return image;
 }

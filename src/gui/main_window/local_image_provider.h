@@ -7,6 +7,9 @@
 #include <QSize>
 #include <QString>
 #include <QUrl>
+#include <future>
+#include <map>
+#include <mutex>
 
 namespace veltmark {
 
@@ -22,8 +25,19 @@ class LocalImageProvider : public QQuickImageProvider {
     // The file's path in an address's id; empty when the id is none of ours.
     static QString path_of(const QString& id);
 
+    // Starts reading the picture on a thread of its own; the first request
+    // for it takes the result. The window's first picture decodes while the
+    // rest of the window is built.
+    void prefetch(const QString& path);
+
     // A name without a known suffix, or a suffix that lies, is read by content.
     QImage requestImage(const QString& id, QSize* size, const QSize& requested_size) override;
+
+    static QImage read(const QString& path);
+
+  private:
+    std::mutex mutex_;
+    std::map<QString, std::future<QImage>> prefetched_;
 };
 
 }  // namespace veltmark

@@ -62,6 +62,13 @@ void MainWidgetController::set_cache_dir(const QString& folder) {
     emit options_changed();
 }
 
+QString MainWidgetController::first_picture() const {
+    const auto value = settings_ ? settings_->get(SETTING) : nlohmann::json();
+    return value.is_string() && !value.get<std::string>().empty()
+               ? QString::fromStdString(value.get<std::string>())
+               : default_background_;
+}
+
 void MainWidgetController::on_next_frame() {
     if (!settings_) return;
     const auto value = settings_->get(SETTING);

@@ -64,6 +64,8 @@ class MainWidgetController : public QObject {
 
     // Shows the remembered picture at once.
     Q_INVOKABLE void on_next_frame();
+    // The picture on_next_frame shows: the remembered one, else the default.
+    QString first_picture() const;
     // The selected server's background address, or null for the default picture.
     Q_INVOKABLE void set_background(const QVariant& url);
     // A picture file, or null for the default picture.

@@ -64,6 +64,15 @@ TEST(LocalImageProvider, ReadsByTheSuffixOrByContentAndKeepsEveryPath) {
             << c.file.toStdString();
     }
     EXPECT_TRUE(request(folder + "/missing.png").isNull());
+
+    // A prefetched picture is handed to its first request; later ones read the file again.
+    LocalImageProvider provider;
+    const QString path = folder + "/back.png";
+    provider.prefetch(path);
+    const QString id = LocalImageProvider::url_of(path).path().mid(1);
+    EXPECT_EQ(provider.requestImage(id, nullptr, {}).pixelColor(5, 5), QColor(Qt::red));
+    ASSERT_TRUE(filled(Qt::cyan).save(path, "PNG"));
+    EXPECT_EQ(provider.requestImage(id, nullptr, {}).pixelColor(5, 5), QColor(Qt::cyan));
     EXPECT_TRUE(LocalImageProvider::path_of("not base64 !").isEmpty());
     EXPECT_TRUE(LocalImageProvider::url_of("").isEmpty());
 }
