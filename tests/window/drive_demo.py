@@ -128,9 +128,24 @@ def main():
         env = dict(os.environ, VELTMARK_TREE_TOP=os.path.join(data, "launcher"),
                    LOCALAPPDATA=os.path.join(data, "local"), QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                    QT_QPA_PLATFORM="xcb", SDL_AUDIODRIVER="dummy")
-        with open(os.path.join(ARTIFACTS, "demo-launcher.log"), "w") as log:
-            launcher = subprocess.Popen([LAUNCHER], env=env, stdout=log, stderr=subprocess.STDOUT)
-        processes.append(launcher)
+        log_path = os.path.join(ARTIFACTS, "demo-launcher.log")
+
+        def start_launcher():
+            with open(log_path, "w") as log:
+                started = subprocess.Popen([LAUNCHER], env=env, stdout=log,
+                                           stderr=subprocess.STDOUT)
+            processes.append(started)
+            return started
+
+        launcher = start_launcher()
+        # The X server has now and then refused the first client here (not
+        # the launcher's doing): a launcher that could not reach the display
+        # is started once more.
+        time.sleep(2)
+        if launcher.poll() is not None and "could not connect to display" in open(log_path).read():
+            print("The launcher could not reach the X display; starting it again", flush=True)
+            time.sleep(1)
+            launcher = start_launcher()
 
         app = wait_for("launcher on the accessibility bus", application)
         install = wait_for("enabled INSTALL button", lambda: button(app, "INSTALL"))
