@@ -81,12 +81,18 @@ void screenshot(QQuickWindow& window, const std::string& name) {
     std::printf("Screenshot: %s\n", file.c_str());
 }
 
+PrefScreenHooks profiles() {
+    PrefScreenHooks hooks;
+    hooks.player_profiles = [] { return std::vector<std::string>{"Alice", "Bob"}; };
+    return hooks;
+}
+
 // The window's context as the launcher sets it up, around the test's controller.
 class Window {
   public:
     Window(Screen& screen, InstallScreenController& controller)
         : app_(screen.settings(), screen.tasks(), QStringLiteral("Veltmark Launcher"), QUrl()),
-          pref_screen_(screen.settings(), controller, {}, true) {
+          pref_screen_(screen.settings(), controller, profiles(), true) {
         link_launcher_qml_module();
         Theme::configure(QStringLiteral("#2FA7D4CC"),
                          {app_.resource_path("fonts/DejaVuSans.ttf"),
@@ -239,6 +245,17 @@ TEST(InstallWindow, ClicksFromInstallThroughTheDialogsToPlay) {
     EXPECT_EQ(screen.settings().get("arma_unit"), "7");
     QTest::qWait(300);
     screenshot(*window, "preferences");
+    // The developer's exporter lists every mod's torrent address in a popup
+    // (its buttons lie below the scrolled part: pressed as a screen reader does).
+    QQuickItem* all = button(*window, "All");
+    ASSERT_NE(all, nullptr);
+    QMetaObject::invokeMethod(all, "released");
+    QQuickItem* ok = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (ok = button(*window, "Ok")) != nullptr; }, QUICK_MS));
+    QTest::qWait(300);
+    screenshot(*window, "torrents_exporter");
+    click(*window, ok);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button(*window, "Ok") == nullptr; }, QUICK_MS));
     QTest::keyClick(window, Qt::Key_Escape);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return by_name(*window, "action_button") != nullptr; }, QUICK_MS));

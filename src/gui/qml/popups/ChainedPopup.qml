@@ -41,7 +41,15 @@ Popup {
     // Fits the content, within the window.
     height: Math.min(parent ? parent.height - 20 : 500, Math.ceil(decorations + holder.height))
     padding: 12
-    onClosed: if (destroy_when_closed) popup.destroy()
+    // Keyboard focus goes back where it was, so that keys keep working on the screen below.
+    property Item focus_before: null
+    onAboutToShow: focus_before = parent ? parent.Window.activeFocusItem : null
+    onClosed: {
+        if (focus_before)
+            focus_before.forceActiveFocus()
+        if (destroy_when_closed)
+            popup.destroy()
+    }
 
     HoverBehavior {
         target: popup.background
