@@ -43,6 +43,19 @@ class RequirementsTest : public ::testing::Test {
         return make_arma({{"arma_path", (tmp / "Arma 3").string()},
                           {"steam_executable", "C:\\Steam\\steam.exe"}});
     }
+    // A Linux player's game and TeamSpeak, found below the home with no registry.
+    Arma linux_player(const test::FakeLinuxHome& home) {
+        teamspeak::Environment environment;
+        environment.registry = &system_registry();
+        environment.home = home.str();
+        teamspeak = teamspeak_hooks(environment);
+        ArmaSources sources;
+        sources.registry = &system_registry();
+        sources.launcher_directory = (tmp / "launcher").string();
+        sources.home_directory = home.str();
+        sources.runs_through_proton = true;
+        return Arma(std::move(sources));
+    }
     bool check(Arma& arma, bool verbose = true) {
         return check_requirements(GameContext{*settings, arma, ui, tracker, teamspeak}, verbose);
     }
@@ -311,16 +324,7 @@ TEST_F(RequirementsTest, OnLinuxTheFakesPassAndEachMissingProgramShowsItsBoxWith
             test::FakeLinuxHome::add_arma(library, test::pe_with_version(1, 98, 150, 7));
         if (c.missing != Missing::teamspeak) home.add_teamspeak();
 
-        ArmaSources linux_sources;
-        linux_sources.registry = &system_registry();
-        linux_sources.launcher_directory = (tmp / "launcher").string();
-        linux_sources.home_directory = home.str();
-        linux_sources.runs_through_proton = true;
-        Arma arma(std::move(linux_sources));
-        teamspeak::Environment environment;
-        environment.registry = &system_registry();
-        environment.home = home.str();
-        teamspeak = teamspeak_hooks(environment);
+        Arma arma = linux_player(home);
         ui.boxes.clear();
 
         if (c.missing == Missing::nothing) {
@@ -348,16 +352,7 @@ TEST_F(RequirementsTest, OnLinuxTroubleshootingShowsThePlacesFoundBelowTheHome) 
         root, test::FakeLinuxHome::nested_library_file(root, {library}));
     const fs::path game = test::FakeLinuxHome::add_arma(library);
     const fs::path client = home.add_teamspeak();
-    ArmaSources linux_sources;
-    linux_sources.registry = &system_registry();
-    linux_sources.launcher_directory = (tmp / "launcher").string();
-    linux_sources.home_directory = home.str();
-    linux_sources.runs_through_proton = true;
-    Arma arma(std::move(linux_sources));
-    teamspeak::Environment environment;
-    environment.registry = &system_registry();
-    environment.home = home.str();
-    teamspeak = teamspeak_hooks(environment);
+    Arma arma = linux_player(home);
 
     check_requirements_troubleshooting(GameContext{*settings, arma, ui, tracker, teamspeak});
     ASSERT_EQ(ui.boxes.size(), 1u);

@@ -49,7 +49,7 @@ RowLayout {
     HoverButton {
         id: pick
         visible: row.suggestions.length > 0
-        label: "v"
+        label: "\u25BE"
         implicitWidth: 36
         bubble_text: "Choose one of your Arma 3 profiles."
         Accessible.name: "Choose " + row.label
