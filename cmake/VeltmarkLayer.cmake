@@ -39,6 +39,12 @@ function(veltmark_tests name)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE test_support ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_precompile_headers(${name} PRIVATE ${VELTMARK_COMMON_PCH} <gtest/gtest.h>)
+  # The code under test lives in the layers' libraries, built as shipped; the
+  # tests' own code is compiled unoptimised, in a fraction of the time, and
+  # several test files to a translation unit, so that the headers and
+  # templates they share are compiled once per batch.
+  target_compile_options(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O0>)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
   # Tests start the real executable.
   add_dependencies(${name} VeltmarkLauncher)
   # From the build folder, so that relative source paths in stack traces resolve.

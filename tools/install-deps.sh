@@ -3,7 +3,7 @@
 # (Debian 12); returns at once when all of them are already installed.
 set -euo pipefail
 PACKAGES=(
-  cmake ninja-build g++ pkg-config git ca-certificates ccache clang-format python3
+  cmake ninja-build g++ mold pkg-config git ca-certificates ccache clang-format python3
   qt6-base-dev qt6-declarative-dev libgl-dev
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtquick-dialogs

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>
 #include <cctype>
 #include <charconv>
@@ -90,7 +92,17 @@ ClientQueryException::ClientQueryException(std::string msg, int error_number, st
       error_number_(error_number),
       command_(std::move(command)) {}
 
-ClientQuery::ClientQuery(ClientQueryTimeouts timeouts) : timeouts_(timeouts) {}
+struct ClientQuery::Connection {
+    asio::io_context io;
+    std::optional<tcp::socket> socket;
+};
+
+ClientQuery::ClientQuery(ClientQueryTimeouts timeouts)
+    : timeouts_(timeouts), connection_(std::make_unique<Connection>()) {}
+
+bool ClientQuery::connected() const {
+    return connection_->socket.has_value();
+}
 
 ClientQuery::~ClientQuery() {
     close();
@@ -98,15 +110,15 @@ ClientQuery::~ClientQuery() {
 
 void ClientQuery::cancel() {
     boost::system::error_code ignored;
-    if (socket_) socket_->cancel(ignored);
+    if (connection_->socket) connection_->socket->cancel(ignored);
 }
 
 void ClientQuery::close() {
-    if (!socket_) return;
+    if (!connection_->socket) return;
     boost::system::error_code ignored;
-    socket_->shutdown(tcp::socket::shutdown_both, ignored);
-    socket_->close(ignored);
-    socket_.reset();
+    connection_->socket->shutdown(tcp::socket::shutdown_both, ignored);
+    connection_->socket->close(ignored);
+    connection_->socket.reset();
 }
 
 bool ClientQuery::connect(const std::string& host, std::uint16_t port) {
@@ -115,7 +127,7 @@ bool ClientQuery::connect(const std::string& host, std::uint16_t port) {
     const auto deadline = IoClock::now() + timeouts_.connect;
 
     std::optional<boost::system::error_code> result;
-    tcp::resolver resolver(io_);
+    tcp::resolver resolver(connection_->io);
     tcp::resolver::results_type endpoints;
     resolver.async_resolve(host, std::to_string(port),
                            [&](const boost::system::error_code& e, tcp::resolver::results_type r) {
@@ -123,16 +135,16 @@ bool ClientQuery::connect(const std::string& host, std::uint16_t port) {
                                endpoints = std::move(r);
                            });
     bool in_time = run_until(
-        io_, deadline, [&] { return result.has_value(); }, [&] { resolver.cancel(); });
+        connection_->io, deadline, [&] { return result.has_value(); }, [&] { resolver.cancel(); });
 
-    tcp::socket socket(io_);
+    tcp::socket socket(connection_->io);
     if (in_time && !*result) {
         result.reset();
         asio::async_connect(
             socket, endpoints,
             [&](const boost::system::error_code& e, const tcp::endpoint&) { result = e; });
         in_time = run_until(
-            io_, deadline, [&] { return result.has_value(); },
+            connection_->io, deadline, [&] { return result.has_value(); },
             [&] {
                 boost::system::error_code ignored;
                 socket.close(ignored);
@@ -150,18 +162,19 @@ bool ClientQuery::connect(const std::string& host, std::uint16_t port) {
         spdlog::error("ClientQuery: Could not connect: {}", result->message());
         return false;
     }
-    socket_.emplace(std::move(socket));
+    connection_->socket.emplace(std::move(socket));
     spdlog::debug("ClientQuery: Connected successfully!");
     return true;
 }
 
 void ClientQuery::send(const std::string& data) {
-    if (!socket_) return;
+    if (!connection_->socket) return;
     std::optional<boost::system::error_code> result;
-    asio::async_write(*socket_, asio::buffer(data),
+    asio::async_write(*connection_->socket, asio::buffer(data),
                       [&](const boost::system::error_code& e, size_t) { result = e; });
     const bool in_time = run_until(
-        io_, IoClock::now() + timeouts_.io, [&] { return result.has_value(); }, [&] { cancel(); });
+        connection_->io, IoClock::now() + timeouts_.io, [&] { return result.has_value(); },
+        [&] { cancel(); });
     if (!in_time) {
         spdlog::error("ClientQuery: send: got a timeout. Closing the socket.");
         close();
@@ -174,7 +187,7 @@ void ClientQuery::send(const std::string& data) {
 }
 
 std::optional<std::vector<std::string>> ClientQuery::receive(bool greeting) {
-    if (!socket_) return std::nullopt;
+    if (!connection_->socket) return std::nullopt;
     const auto start = IoClock::now();
     std::string received;
     std::array<char, RECEIVE_SIZE> buffer;
@@ -186,13 +199,13 @@ std::optional<std::vector<std::string>> ClientQuery::receive(bool greeting) {
         }
         std::optional<boost::system::error_code> result;
         size_t count = 0;
-        socket_->async_read_some(asio::buffer(buffer),
-                                 [&](const boost::system::error_code& e, size_t n) {
-                                     result = e;
-                                     count = n;
-                                 });
+        connection_->socket->async_read_some(asio::buffer(buffer),
+                                             [&](const boost::system::error_code& e, size_t n) {
+                                                 result = e;
+                                                 count = n;
+                                             });
         const bool in_time = run_until(
-            io_, IoClock::now() + timeouts_.io, [&] { return result.has_value(); },
+            connection_->io, IoClock::now() + timeouts_.io, [&] { return result.has_value(); },
             [&] { cancel(); });
         if (!in_time) {
             spdlog::error("ClientQuery: recv: got a timeout. Closing the socket.");

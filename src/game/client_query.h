@@ -2,10 +2,9 @@
 // A client of the TeamSpeak 3 client's ClientQuery interface: a line protocol
 // over a local TCP connection. Used to learn which servers the running
 // TeamSpeak client is connected to.
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -80,7 +79,7 @@ class ClientQuery {
     // The addresses of the servers of every connected server tab, in tab order.
     std::vector<std::string> get_servers_connected();
 
-    bool connected() const { return socket_.has_value(); }
+    bool connected() const;
     void close();
 
     // The value of the first "key=value" token with that key, or of all of them.
@@ -105,8 +104,10 @@ class ClientQuery {
     std::optional<std::vector<std::string>> receive(bool greeting);
 
     ClientQueryTimeouts timeouts_;
-    boost::asio::io_context io_;
-    std::optional<boost::asio::ip::tcp::socket> socket_;
+    // The socket and its I/O context, kept out of this header so that its
+    // many includers do not compile Boost.Asio.
+    struct Connection;
+    std::unique_ptr<Connection> connection_;
 };
 
 // The addresses of the servers the running TeamSpeak client is connected to,

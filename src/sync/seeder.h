@@ -3,7 +3,6 @@
 // disk, alone on one loopback address: the master's own peer.
 #include <cstdint>
 #include <libtorrent/fwd.hpp>
-#include <libtorrent/torrent_handle.hpp>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,6 +34,7 @@ class Seeder {
 
   private:
     std::unique_ptr<lt::session> session_;
+    // Declared only: its includers need no libtorrent headers.
     std::vector<lt::torrent_handle> handles_;
 };
 

@@ -11,6 +11,7 @@
 #include "config/launcher_configuration.h"
 #include "sync/mod.h"
 #include "sync/session_settings.h"
+#include "sync/torrent_syncer.h"
 #include "sync/ts3_plugin_presence.h"
 #include "sync/ts_plugin_install.h"
 #include "utils/paths.h"

@@ -10,7 +10,8 @@
 
 #include "config/devmode.h"
 #include "game/teamspeak.h"
-#include "sync/torrent_syncer.h"
+#include "sync/mod.h"
+#include "sync/session_settings_hook.h"
 #include "tasks/connection_wrapper.h"
 #include "tasks/task_protocol.h"
 
@@ -24,7 +25,7 @@ inline constexpr const char* SYNC_LOOPBACK_ENV = "VELTMARK_SYNC_LOOPBACK_ADDRESS
 struct SyncTaskEnvironment {
     Devmode overrides;  // ip_whitelist
     teamspeak::Environment teamspeak;
-    TorrentSyncer::SettingsHook session_settings;
+    SessionSettingsHook session_settings;
     // Where the mods' metadata files lie (LauncherFolders::metadata_directory).
     std::string metadata_directory;
     // The community's signing key; empty when torrents are not signed.

@@ -19,6 +19,7 @@
 #include "sync/eta.h"
 #include "sync/metadata_file.h"
 #include "sync/mod.h"
+#include "sync/session_settings_hook.h"
 #include "tasks/connection_wrapper.h"
 
 namespace veltmark {
@@ -31,8 +32,7 @@ class PrepareParametersException : public std::runtime_error {
 
 class TorrentSyncer {
   public:
-    // Changes the session's settings before the session starts (tests: loopback swarms).
-    using SettingsHook = std::function<void(lt::settings_pack&)>;
+    using SettingsHook = SessionSettingsHook;
 
     // Longest time between two progress reports and command checks.
     static constexpr std::chrono::seconds _update_interval{1};

@@ -2,6 +2,7 @@
 // children of the built executable against a master server on loopback
 // (metadata over HTTP, torrents announced to opentracker and seeded by a
 // libtorrent session) and a fake Arma 3 folder holding a copy of one mod.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 

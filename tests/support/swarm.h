@@ -6,9 +6,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <libtorrent/fwd.hpp>
-#include <libtorrent/session.hpp>
-#include <libtorrent/settings_pack.hpp>
-#include <libtorrent/torrent_handle.hpp>
 #include <memory>
 #include <string>
 #include <utility>
