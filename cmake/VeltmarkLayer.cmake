@@ -17,11 +17,19 @@ function(veltmark_layer name)
     if(L_PCH)
       target_precompile_headers(${name} PRIVATE ${L_PCH})
     endif()
+    veltmark_unity(${name})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} INTERFACE ${L_DEPS})
   endif()
+endfunction()
+
+# Several source files to a translation unit: the headers and templates they
+# share (JSON, formatting, logging) are compiled once per batch instead of once
+# per file, which halves a build from nothing and a header's rebuild.
+function(veltmark_unity name)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${VELTMARK_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE 8)
 endfunction()
 
 # veltmark_tests(<name> DIR <folder> [EXCLUDE <folder> ...] DEPS ...)
@@ -44,7 +52,7 @@ function(veltmark_tests name)
   # several test files to a translation unit, so that the headers and
   # templates they share are compiled once per batch.
   target_compile_options(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O0>)
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
+  veltmark_unity(${name})
   # Tests start the real executable.
   add_dependencies(${name} VeltmarkLauncher)
   # From the build folder, so that relative source paths in stack traces resolve.

@@ -5,16 +5,9 @@
 #include <QTimer>
 
 #include "gui/critical_messagebox.h"
+#include "gui/qt_text.h"
 
 namespace veltmark {
-
-namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-}  // namespace
 
 void WindowGameUi::queue_message(const std::string& text, const std::string& title) {
     spdlog::info("GameUi: message \"{}\": {}", title, text);

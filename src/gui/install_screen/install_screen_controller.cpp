@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "gui/qt_text.h"
 #include "gui/theme/label_markup.h"
 #include "publish/make_torrent.h"
 #include "update/self_update.h"
@@ -25,10 +26,6 @@ constexpr const char* STATE_CHECKING = "checking";
 constexpr const char* STATE_INSTALL = "install";
 constexpr const char* STATE_SELF_UPGRADE = "self_upgrade";
 constexpr const char* ARMA_LAUNCHER = "arma3launcher.exe";
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 std::string text_of(const json& data, const char* key) {
     if (!data.is_object() || !data.contains(key) || !data[key].is_string()) return {};

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "gui/mod_manager.h"
+#include "gui/qt_text.h"
 #include "sync/mod_paths.h"
 #include "utils/paths.h"
 #include "utils/settings.h"
@@ -16,10 +17,6 @@ namespace veltmark {
 namespace {
 
 using json = nlohmann::json;
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 bool is_directory(const std::string& path) {
     std::error_code ec;

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "gui/install_screen/install_screen_controller.h"
+#include "gui/qt_text.h"
 #include "utils/paths.h"
 #include "utils/settings.h"
 
@@ -18,10 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
-
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 // A chooser hands over a path or a file URL.
 std::string local_path(const QString& chosen) {
