@@ -14,10 +14,10 @@ function(veltmark_layer name)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${L_DEPS})
-    if(L_PCH)
-      target_precompile_headers(${name} PRIVATE ${L_PCH})
-    endif()
     veltmark_unity(${name})
+    if(L_PCH)
+      veltmark_pch(${name} "${srcs}" ${L_PCH})
+    endif()
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
@@ -28,8 +28,19 @@ endfunction()
 # Several source files to a translation unit: the headers and templates they
 # share (JSON, formatting, logging) are compiled once per batch instead of once
 # per file, which halves a build from nothing and a header's rebuild.
+set(VELTMARK_UNITY_BATCH 8)
 function(veltmark_unity name)
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ${VELTMARK_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE 8)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${VELTMARK_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE ${VELTMARK_UNITY_BATCH})
+endfunction()
+
+# veltmark_pch(<target> <sources> <header> ...)
+# A precompiled header pays only where several translation units share it:
+# a target whose files all fit in one unity batch parses the headers once anyway.
+function(veltmark_pch name srcs)
+  list(LENGTH srcs count)
+  if(NOT VELTMARK_UNITY_BUILD OR count GREATER VELTMARK_UNITY_BATCH)
+    target_precompile_headers(${name} PRIVATE ${ARGN})
+  endif()
 endfunction()
 
 # veltmark_tests(<name> DIR <folder> [EXCLUDE <folder> ...] DEPS ...)
@@ -46,7 +57,7 @@ function(veltmark_tests name)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE test_support ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
-  target_precompile_headers(${name} PRIVATE ${VELTMARK_COMMON_PCH} <gtest/gtest.h>)
+  veltmark_pch(${name} "${srcs}" ${VELTMARK_COMMON_PCH} <gtest/gtest.h>)
   # The code under test lives in the layers' libraries, built as shipped; the
   # tests' own code is compiled unoptimised, in a fraction of the time, and
   # several test files to a translation unit, so that the headers and
