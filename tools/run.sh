@@ -16,8 +16,13 @@ data="$(realpath -m "${1:-$(demo_default_folder)}")"
 demo_start "$data"
 trap demo_stop EXIT
 demo_player "$data"
-echo "Demo master running (log: $data/demo-master.log); starting the launcher."
-VELTMARK_TREE_TOP="$data/launcher" LOCALAPPDATA="$data/local" ./build/VeltmarkLauncher &
+# The launcher's log lines go to its log file, not to this terminal; what it
+# would show in a box still prints here.
+echo "Demo master running (log: $data/demo-master.log)."
+echo "Starting the launcher (log: $data/local/Veltmark Launcher/launcher.log)."
+echo "The stand-in game writes what it was asked to $data/game.log."
+VELTMARK_TREE_TOP="$data/launcher" LOCALAPPDATA="$data/local" ./build/VeltmarkLauncher \
+    2> "$data/launcher-stderr.log" &
 launcher=$!
 # A signal to this script ends the launcher as closing its window does; the
 # demo master stops once the launcher is gone.

@@ -112,6 +112,16 @@ int BaseApp::run() {
     return gui ? gui->run_loop() : QGuiApplication::exec();
 }
 
+void BaseApp::bring_to_front() {
+    if (!engine_ || engine_->rootObjects().isEmpty()) return;
+    auto* window = qobject_cast<QQuickWindow*>(engine_->rootObjects().first());
+    if (!window) return;
+    if (window->visibility() == QWindow::Minimized) window->showNormal();
+    window->show();
+    window->raise();
+    window->requestActivate();
+}
+
 LauncherApp::LauncherApp(Settings& settings, TaskContext tasks)
     : BaseApp(settings, std::move(tasks), QString::fromStdString(launcher_config().launcher_name),
               QUrl("qrc:/Launcher/qml/LauncherWindow.qml")) {}

@@ -33,6 +33,8 @@ class BaseApp : public QObject {
 
     // Loads the root layout and runs the GUI loop; returns its exit code.
     int run();
+    // Shows the window above the others (a second start asked for it).
+    void bring_to_front();
 
   protected:
     // Runs once the engine exists, before the root layout loads.

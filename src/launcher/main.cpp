@@ -16,6 +16,7 @@
 #include "gui/gui_application.h"
 #include "gui/qt_start_guard.h"
 #include "gui/quit_on_signals.h"
+#include "gui/single_instance.h"
 #include "launcher/library_check.h"
 #include "launcher/unpack.h"
 #include "tasks/child_runner.h"
@@ -40,10 +41,28 @@ int print_for(const CommandLineExit& request) {
     return request.exit_code;
 }
 
+// A second launcher on the same data folder: the first one shows its window
+// (or, when it does not answer, the player is told) and this one ends.
+int refuse_second_start(const SingleInstance::Running& running) {
+    spdlog::info(
+        "SingleInstance: The launcher already runs{}; {}",
+        running.pid ? " as process " + std::to_string(*running.pid) : std::string(),
+        running.answered ? "its window was asked to come to the front." : "it did not answer.");
+    if (!running.answered)
+        MessageBox(already_running_text(launcher_config().launcher_name, running),
+                   launcher_config().launcher_name);
+    remove_unpacked_resources();
+    return 0;
+}
+
 // An error that leaves the launcher's GUI loop is shown with the build and its
 // trace; the process then ends normally.
-int run_launcher(GuiApplication& qt_app, Settings& settings, const TaskContext& tasks) {
+int run_launcher(GuiApplication& qt_app, Settings& settings, const TaskContext& tasks,
+                 SingleInstance* instance) {
     LauncherApp app(settings, tasks);
+    if (instance)
+        QObject::connect(instance, &SingleInstance::show_requested, &app,
+                         &LauncherApp::bring_to_front);
     try {
         return app.run();
     } catch (...) {
@@ -106,6 +125,16 @@ int start(int argc, char** argv) {
     }
     quit_on_signals(*qt_app);
 
+    // The launcher's window is one per data folder; the self-updater runs
+    // beside the launcher it replaces.
+    std::unique_ptr<SingleInstance> instance;
+    if (!options.update) {
+        auto claim = SingleInstance::claim(folders.launcher_directory);
+        if (auto* running = std::get_if<SingleInstance::Running>(&claim))
+            return refuse_second_start(*running);
+        instance = std::move(std::get<std::unique_ptr<SingleInstance>>(claim));
+    }
+
     Settings settings(folders, find_arma_folder);
     try {
         settings.apply_options(options);
@@ -134,7 +163,7 @@ int start(int argc, char** argv) {
         SelfUpdaterApp app(settings, tasks);
         code = app.run();
     } else {
-        code = run_launcher(*qt_app, settings, tasks);
+        code = run_launcher(*qt_app, settings, tasks, instance.get());
     }
     BackgroundTask::stop_all_children();
     remove_unpacked_resources();

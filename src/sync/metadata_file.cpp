@@ -13,6 +13,7 @@
 
 #include "json/json_reader.h"
 #include "sync/mod.h"
+#include "utils/atomic_write.h"
 #include "utils/base64.h"
 #include "utils/paths.h"
 
@@ -120,12 +121,9 @@ void MetadataFile::read_data(bool ignore_open_errors) {
 void MetadataFile::write_data() {
     const std::filesystem::path file(file_name_);
     mkdir_p(file.parent_path().string());
-    const std::string text = data_.dump(2, ' ', true);
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    if (out) out.close();
-    if (!out)
-        throw std::system_error(errno, std::generic_category(), "Could not write " + file_name_);
+    // Whole or not at all: a reader (or the next start after a crash or a
+    // full disk) never finds half a document.
+    write_file_atomically(file.string(), data_.dump(2, ' ', true));
 }
 
 nlohmann::json& MetadataFile::value(const char* key, const nlohmann::json& absent) {

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
 #include "sync/admin_required_error.h"
 #include "sync/finder.h"
 #include "sync/mod_folders.h"
+#include "sync/mods_folder_lock.h"
 #include "sync/symlink_mod.h"
 #include "sync/tree_copy.h"
 #include "tasks/message_names.h"
@@ -213,6 +215,14 @@ void Preparer::say(const std::string& text) {
 
 void prepare_all(ConnectionWrapper& connection, std::vector<Mod> mods, std::vector<Mod> all_mods,
                  std::string mods_directory) {
+    std::optional<ModsFolderLock> lock;
+    try {
+        lock = ModsFolderLock::take({mods_directory});
+    } catch (const ModsFolderBusy& e) {
+        spdlog::error("Preparer: {}", e.what());
+        connection.reject({{"msg", e.what()}});
+        return;
+    }
     Preparer preparer(connection, std::move(mods), std::move(all_mods), std::move(mods_directory),
                       get_mod_locations);
     preparer.run();

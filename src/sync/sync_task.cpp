@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "config/launcher_configuration.h"
 #include "sync/mod.h"
+#include "sync/mods_folder_lock.h"
 #include "sync/session_settings.h"
 #include "sync/torrent_syncer.h"
 #include "sync/ts3_plugin_presence.h"
@@ -75,6 +77,14 @@ SyncTaskEnvironment system_sync_task_environment() {
 void sync_all(ConnectionWrapper& connection, std::vector<Mod> elements,
               std::int64_t max_download_speed, std::int64_t max_upload_speed, bool seed,
               const SyncTaskEnvironment& environment) {
+    std::optional<ModsFolderLock> lock;
+    try {
+        lock = ModsFolderLock::take(mods_folders_of(elements), environment.mods_folder_wait);
+    } catch (const ModsFolderBusy& e) {
+        spdlog::error("_sync_all: {}", e.what());
+        connection.reject(TaskText{e.what()});
+        return;
+    }
     const std::vector<bool> complete_before =
         completeness_before_sync(elements, environment.metadata_directory, environment.teamspeak);
     TorrentSyncer syncer(connection, elements, environment.metadata_directory, max_download_speed,

@@ -2,6 +2,7 @@
 // The "sync" task: the torrent syncer over the given elements, then the
 // TeamSpeak plug-ins of every element that the sync has just completed, each
 // such element reported to the user interface so that it marks it complete.
+#include <chrono>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -30,6 +31,8 @@ struct SyncTaskEnvironment {
     std::string metadata_directory;
     // The community's signing key; empty when torrents are not signed.
     std::string signing_public_key;
+    // How long another task's hold on a mods folder is waited out.
+    std::chrono::milliseconds mods_folder_wait = std::chrono::seconds(5);
 };
 
 // The process's developer overrides, launcher folders and TeamSpeak

@@ -1,8 +1,11 @@
 // The executable's start in its roles, run for real (offscreen).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 
+#include "platform/file_lock.h"
 #include "support/dev_tree.h"
 #include "support/run_process.h"
 #include "support/temp_dir.h"
@@ -137,6 +140,47 @@ TEST(Startup, ABackgroundChildReadsNoSettingsAndOpensNoWindow) {
     EXPECT_EQ(r.err.find("Settings:"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("\"status\":\"resolve\""), std::string::npos) << r.out;
     EXPECT_EQ(test::read_file(tree.launcher_directory() + "/config.json"), "{ not json");
+}
+
+// One launcher per data folder: a second start brings the first one's window
+// to the front and ends; once the first has ended, the lock file it left
+// behind does not stop the next start.
+TEST(Startup, ASecondLauncherOnTheSameDataFolderDefersToTheFirst) {
+    using namespace std::chrono_literals;
+    test::DevTree tree;
+    auto env = tree.env();
+    env["VELTMARK_REPORT_FIRST_FRAME"] = "1";
+    test::RunningProcess first({launcher_executable()}, env);
+    ASSERT_TRUE(first.wait_for_output("Window: first frame", 60s)) << first.output().err;
+
+    auto second = run_process({launcher_executable()}, first_frame_env(tree));
+    EXPECT_EQ(second.exit_code, 0) << second.err;
+    EXPECT_EQ(second.out.find("Window:"), std::string::npos) << second.out;
+    EXPECT_NE(second.err.find("SingleInstance: The launcher already runs as process " +
+                              std::to_string(first.pid()) +
+                              "; its window was asked to come to the front."),
+              std::string::npos)
+        << second.err;
+    EXPECT_TRUE(first.wait_for_output("SingleInstance: A second start asked for the window.", 10s))
+        << first.output().err;
+
+    first.send_signal(SIGTERM);
+    first.finish(30s);
+    auto third = run_process({launcher_executable()}, first_frame_env(tree));
+    EXPECT_NE(third.out.find("Window: first frame"), std::string::npos) << third.out << third.err;
+}
+
+// A launcher that holds the folder but does not answer is named in a box.
+TEST(Startup, ALauncherThatDoesNotAnswerIsNamed) {
+    test::DevTree tree;
+    fs::create_directories(tree.launcher_directory());
+    auto lock = platform::FileLock::try_lock(tree.launcher_directory() + "/launcher.lock");
+    ASSERT_TRUE(std::holds_alternative<platform::FileLock>(lock));
+    auto r = run_process({launcher_executable()}, first_frame_env(tree));
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "'Veltmark Launcher'\n'Veltmark Launcher is already running (process " +
+                         std::to_string(getpid()) +
+                         "). Use its window, or close it before starting another.'\n");
 }
 
 }  // namespace veltmark

@@ -1,6 +1,7 @@
 #include "sync/sync_task.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <exception>
@@ -19,6 +20,7 @@
 #include "support/swarm.h"
 #include "support/temp_dir.h"
 #include "support/ts3_plugin_builder.h"
+#include "sync/mods_folder_lock.h"
 #include "sync/ts_plugin_install.h"
 
 namespace veltmark {
@@ -591,6 +593,44 @@ TEST_F(SyncAllTest, TerminateResolvesWithSyncingFinished) {
             << log.text();
         EXPECT_TRUE(log.contains("TorrentSyncer wants termination")) << c.label;
     }
+}
+
+// A mods folder that another task holds (a second launcher) refuses the sync
+// before anything is written; a holder that lets go within the wait (the
+// previous task of the same launcher ending) is waited out.
+TEST_F(SyncAllTest, AModsFolderHeldByAnotherTaskIsRefusedOrWaitedFor) {
+    const std::string alpha = publish("@alpha", FILES);
+    tracker_.start(info_hashes());
+    test::Seeder seeder;
+    seed_all(seeder);
+    fs::create_directories(mods());
+    auto other = platform::FileLock::try_lock((mods() / MODS_FOLDER_LOCK_NAME).string());
+    ASSERT_TRUE(std::holds_alternative<platform::FileLock>(other));
+
+    SyncTaskEnvironment e = sync_environment();
+    e.mods_folder_wait = 300ms;
+    const std::vector<Mod> elements = {element("@alpha", alpha, false)};
+    const auto sync = [&] {
+        return run_task([&](ConnectionWrapper& c) { sync_all(c, elements, 0, 0, false, e); },
+                        acknowledge);
+    };
+    EXPECT_EQ(sync(), std::vector<json>{
+                          reject({{"msg", "Another launcher (process " + std::to_string(getpid()) +
+                                              ") is working on the mods folder " + mods().string() +
+                                              ". Close it, or wait until it has finished, and try "
+                                              "again."}})});
+    EXPECT_FALSE(fs::exists(mods() / "@alpha"));
+
+    e.mods_folder_wait = 20s;
+    std::thread release([&] {
+        std::this_thread::sleep_for(300ms);
+        other = platform::FileLock::Held{};
+    });
+    const std::vector<json> messages = sync();
+    release.join();
+    EXPECT_EQ(after_torrent_loop(messages),
+              (std::vector<json>{synchronized("@alpha"), resolve("Downloading mods finished.")}));
+    EXPECT_EQ(tree(mods() / "@alpha"), tree(source() / "@alpha"));
 }
 
 TEST_F(SyncAllTest, WhitelistFromTheDeveloperOverridesRestrictsThePeers) {
