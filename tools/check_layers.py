@@ -8,7 +8,7 @@ import sys
 # Lowest first. A longer prefix wins, so a sub-folder may sit on its own rank:
 # the task protocols name records of the synchronisation while the task
 # machinery below them serves it.
-LAYERS = ["platform", "json", "config", "utils", "tasks", "update", "game", "sync", "publish", "tasks/protocol", "demo", "gui", "launcher"]
+LAYERS = ["platform", "json", "config", "utils", "tasks", "update", "game", "sync", "publish", "tasks/protocol", "headless", "demo", "gui", "launcher"]
 QT_ALLOWED = ("gui", "launcher")
 LIBTORRENT_ALLOWED = ("sync",)
 

@@ -1,0 +1,100 @@
+// veltmark-sync run for real against a master server on loopback.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "support/master_fixture.h"
+#include "support/run_process.h"
+#include "support/temp_dir.h"
+
+namespace veltmark {
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+class VeltmarkSyncTest : public ::testing::Test {
+  protected:
+    VeltmarkSyncTest() {
+        json document = {
+            {"protocol", "1.0"},
+            {"mods", json::array({master_.mod_map("@alpha")})},
+            {"servers", json::array({{{"name", "Altis"},
+                                      {"ip", "127.0.0.1"},
+                                      {"port", 2302},
+                                      {"mods", json::array({master_.mod_map("@beta"),
+                                                            master_.mod_map("@alpha")})}}})}};
+        master_.publish(document);
+        test::write_file(dir_ / "devmode.conf", master_.devmode_overrides().dump());
+        fs::create_directories(mods());
+    }
+
+    fs::path mods() const { return dir_ / "mods"; }
+
+    test::ProcessResult run(std::vector<std::string> args, const std::string& devmode = {}) {
+        std::vector<std::string> argv = {VELTMARK_SYNC_TOOL};
+        argv.insert(argv.end(), args.begin(), args.end());
+        argv.insert(argv.end(),
+                    {"--mods-dir", mods().string(), "--data-dir", (dir_ / "data").string(),
+                     "--devmode", devmode.empty() ? (dir_ / "devmode.conf").string() : devmode});
+        return test::run_process(argv);
+    }
+
+    test::MasterFixture master_{{{"@alpha", {{"addons/a.pbo", 20000}}},
+                                 {"@beta", {{"addons/b.pbo", 30000}, {"mod.cpp", 50}}}}};
+    test::TempDir dir_;
+};
+
+TEST_F(VeltmarkSyncTest, CheckOfAnEmptyFolderNamesEveryModIncomplete) {
+    auto base = run({"check"});
+    EXPECT_EQ(base.exit_code, 1) << base.err;
+    EXPECT_EQ(base.out, "@alpha  incomplete\n1 of 1 mods are incomplete.\n");
+    EXPECT_EQ(base.err, "");
+
+    auto server = run({"check", "--server", "Altis", "--json"});
+    EXPECT_EQ(server.exit_code, 1) << server.err;
+    std::vector<json> lines;
+    std::istringstream text(server.out);
+    for (std::string line; std::getline(text, line);) lines.push_back(json::parse(line));
+    EXPECT_EQ(lines, (std::vector<json>{{{"mod", "@alpha"}, {"complete", false}},
+                                        {{"mod", "@beta"}, {"complete", false}}}));
+
+    auto line = run({"mod-line", "--server", "Altis"});
+    EXPECT_EQ(line.exit_code, 0) << line.err;
+    EXPECT_EQ(line.out,
+              "-mod=" + (mods() / "@alpha").string() + ";" + (mods() / "@beta").string() + "\n");
+}
+
+// Failures are one line and an exit code; the cached metadata of an earlier
+// run serves when the master cannot be reached.
+TEST_F(VeltmarkSyncTest, FailuresAreOneLineAndTheCacheServesAnUnreachableMaster) {
+    auto unknown = run({"check", "--server", "Stratis"});
+    EXPECT_EQ(unknown.exit_code, 3);
+    EXPECT_EQ(unknown.err,
+              "Error: The metadata names no server \"Stratis\"; its servers: Altis.\n");
+
+    json dead = master_.devmode_overrides();
+    dead["launcher_domain"] = "127.0.0.1:1";
+    test::write_file(dir_ / "dead.conf", dead.dump());
+    auto cached = run({"check"}, (dir_ / "dead.conf").string());
+    EXPECT_EQ(cached.exit_code, 1) << cached.err;
+    EXPECT_EQ(cached.out, "@alpha  incomplete\n1 of 1 mods are incomplete.\n");
+    EXPECT_NE(cached.err.find("Using the cached metadata of the last run."), std::string::npos)
+        << cached.err;
+
+    fs::remove_all(dir_ / "data");
+    auto nothing = run({"check"}, (dir_ / "dead.conf").string());
+    EXPECT_EQ(nothing.exit_code, 3);
+    EXPECT_EQ(nothing.err.rfind("Error: ", 0), 0u) << nothing.err;
+    EXPECT_EQ(std::count(nothing.err.begin(), nothing.err.end(), '\n'), 1) << nothing.err;
+    EXPECT_EQ(nothing.out, "");
+
+    auto usage = test::run_process({VELTMARK_SYNC_TOOL, "check"});
+    EXPECT_EQ(usage.exit_code, 2);
+    EXPECT_NE(usage.err.find("--mods-dir is required"), std::string::npos) << usage.err;
+}
+
+}  // namespace
+}  // namespace veltmark
