@@ -9,6 +9,9 @@
 #include "headless/in_process_task.h"
 #include "json/json_reader.h"
 #include "sync/check_task.h"
+#include "sync/preparer.h"
+#include "sync/sync_task.h"
+#include "tasks/message_names.h"
 #include "utils/atomic_write.h"
 
 namespace veltmark::headless {
@@ -58,6 +61,105 @@ json read_cache(const fs::path& file) {
     if (!in || !document || !document->is_object())
         throw CommandError("The cached metadata " + file.string() + " cannot be read");
     return *document;
+}
+
+// Progress of a task as a person (or a program, with --json) follows it.
+class ProgressPrinter {
+  public:
+    ProgressPrinter(const CommandOptions& options, std::ostream& out)
+        : options_(options), out_(out) {}
+    ~ProgressPrinter() { finish(); }
+
+    void show(const json& message) {
+        const json data = message.value(message::DATA, json());
+        if (!data.is_object() || !data.contains("msg") || !data["msg"].is_string()) return;
+        const std::string text = one_line(data["msg"].get<std::string>());
+        const double percentage = message.value(message::PERCENTAGE, 0.0);
+        if (options_.json) {
+            out_ << json{{"progress", percentage}, {"msg", text}}.dump() << "\n";
+        } else if (options_.terminal) {
+            out_ << "\r\033[K" << text << std::flush;
+            open_line_ = true;
+        } else if (text != last_) {
+            out_ << text << "\n";
+        }
+        last_ = text;
+        out_.flush();
+    }
+    void finish() {
+        if (open_line_) out_ << "\n";
+        open_line_ = false;
+    }
+
+  private:
+    const CommandOptions& options_;
+    std::ostream& out_;
+    std::string last_;
+    bool open_line_ = false;
+};
+
+// The preparer's questions answered as a server wants: copies found
+// elsewhere are ignored, missing mods are downloaded.
+void answer_preparer(InProcessTask& task, const json& message) {
+    const auto question = special_message_of(message.value(message::DATA, json()));
+    if (!question) return;
+    if (question->command == MOD_FOUND_QUESTION) {
+        const ModFound found = question->params.get<ModFound>();
+        task.send({{message::COMMAND, MOD_REUSE_COMMAND},
+                   {message::PARAMS, ModReuse{found.mod_name, std::nullopt, "ignore"}}});
+    } else if (question->command == MISSING_MODS_QUESTION) {
+        task.send({{message::COMMAND, MOD_SEARCH_COMMAND},
+                   {message::PARAMS, ModSearch{"download", std::nullopt}}});
+    }
+}
+
+void prepare(const CommandOptions& options, const std::vector<Mod>& mods,
+             ProgressPrinter& progress) {
+    InProcessTask task("prepare_all", [&](ConnectionWrapper& connection) {
+        Preparer preparer(connection, mods, mods, options.mods_dir,
+                          [] { return std::vector<std::string>{}; });
+        preparer.run();
+    });
+    const TaskEnd end = run_to_end(task, [&](const json& message) {
+        answer_preparer(task, message);
+        progress.show(message);
+    });
+    if (!end.resolved) throw CommandError(one_line(reject_text(end.data)));
+}
+
+// Syncs the mods; false when a stop request ended it.
+void synchronise(const CommandOptions& options, const std::vector<Mod>& mods,
+                 ProgressPrinter& progress) {
+    SyncTaskEnvironment environment{
+        Devmode(), teamspeak::system_environment(), options.session_settings,
+        (fs::path(options.data_dir) / "mods_metadata").string(), options.source.signing_public_key};
+    InProcessTask task("sync", [&](ConnectionWrapper& connection) {
+        sync_all(connection, mods, options.max_download_kib, options.max_upload_kib, options.seed,
+                 environment);
+    });
+    const TaskEnd end = run_to_end(
+        task, [&](const json& message) { progress.show(message); }, options.stop_requested);
+    progress.finish();
+    if (!end.resolved) throw CommandError(one_line(reject_text(end.data)));
+}
+
+// One line per mod and its state; the exit code of check.
+int report_states(const CommandOptions& options, const std::vector<Mod>& mods, std::ostream& out) {
+    std::size_t incomplete = 0;
+    for (const Mod& mod : mods) {
+        const bool complete = mod.up_to_date.value_or(false);
+        if (!complete) ++incomplete;
+        if (options.json)
+            out << json{{"mod", mod.foldername}, {"complete", complete}}.dump() << "\n";
+        else
+            out << mod.foldername << (complete ? "  complete" : "  incomplete") << "\n";
+    }
+    if (!options.json)
+        out << (incomplete ? std::to_string(incomplete) + " of " + std::to_string(mods.size()) +
+                                 " mods are incomplete."
+                           : "All " + std::to_string(mods.size()) + " mods are complete.")
+            << "\n";
+    return incomplete ? EXIT_INCOMPLETE : EXIT_COMPLETE;
 }
 
 }  // namespace
@@ -137,22 +239,18 @@ int guarded(std::ostream& err, Body body) {
 
 int check_command(const CommandOptions& options, std::ostream& out, std::ostream& err) {
     return guarded(err, [&] {
-        const std::vector<Mod> mods = checked_mods(options, fetch_metadata(options, err));
-        std::size_t incomplete = 0;
-        for (const Mod& mod : mods) {
-            const bool complete = mod.up_to_date.value_or(false);
-            if (!complete) ++incomplete;
-            if (options.json)
-                out << json{{"mod", mod.foldername}, {"complete", complete}}.dump() << "\n";
-            else
-                out << mod.foldername << (complete ? "  complete" : "  incomplete") << "\n";
-        }
-        if (!options.json)
-            out << (incomplete ? std::to_string(incomplete) + " of " + std::to_string(mods.size()) +
-                                     " mods are incomplete."
-                               : "All " + std::to_string(mods.size()) + " mods are complete.")
-                << "\n";
-        return incomplete ? EXIT_INCOMPLETE : EXIT_COMPLETE;
+        return report_states(options, checked_mods(options, fetch_metadata(options, err)), out);
+    });
+}
+
+int sync_command(const CommandOptions& options, std::ostream& out, std::ostream& err) {
+    return guarded(err, [&] {
+        const json document = fetch_metadata(options, err);
+        const std::vector<Mod> mods = checked_mods(options, document);
+        ProgressPrinter progress(options, out);
+        prepare(options, mods, progress);
+        synchronise(options, mods, progress);
+        return report_states(options, checked_mods(options, document), out);
     });
 }
 

@@ -60,17 +60,19 @@ std::optional<ModSynchronized> mod_synchronized(const json& progress) {
     return progress.get<ModSynchronized>();
 }
 
+SessionSettingsHook loopback_session_hook(const std::string& address) {
+    if (address.empty()) return {};
+    return [address](lt::settings_pack& pack) { restrict_to_loopback(pack, address); };
+}
+
 SyncTaskEnvironment system_sync_task_environment() {
     SyncTaskEnvironment environment{devmode(),
                                     teamspeak::system_environment(),
                                     {},
                                     launcher_folders().metadata_directory(),
                                     launcher_config().signing_public_key};
-    if (const char* address = std::getenv(SYNC_LOOPBACK_ENV); address && *address) {
-        environment.session_settings = [address = std::string(address)](lt::settings_pack& pack) {
-            restrict_to_loopback(pack, address);
-        };
-    }
+    if (const char* address = std::getenv(SYNC_LOOPBACK_ENV))
+        environment.session_settings = loopback_session_hook(address);
     return environment;
 }
 

@@ -35,6 +35,10 @@ struct SyncTaskEnvironment {
     std::chrono::milliseconds mods_folder_wait = std::chrono::seconds(5);
 };
 
+// A session kept on one loopback address (see SYNC_LOOPBACK_ENV); the
+// configured session when the address is empty.
+SessionSettingsHook loopback_session_hook(const std::string& address);
+
 // The process's developer overrides, launcher folders and TeamSpeak
 // installation; the session as configured, or on loopback when
 // SYNC_LOOPBACK_ENV is set.

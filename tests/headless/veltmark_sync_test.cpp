@@ -1,7 +1,9 @@
 // veltmark-sync run for real against a master server on loopback.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -33,13 +35,26 @@ class VeltmarkSyncTest : public ::testing::Test {
 
     fs::path mods() const { return dir_ / "mods"; }
 
-    test::ProcessResult run(std::vector<std::string> args, const std::string& devmode = {}) {
+    std::vector<std::string> command(std::vector<std::string> args,
+                                     const std::string& devmode = {}) const {
         std::vector<std::string> argv = {VELTMARK_SYNC_TOOL};
         argv.insert(argv.end(), args.begin(), args.end());
         argv.insert(argv.end(),
                     {"--mods-dir", mods().string(), "--data-dir", (dir_ / "data").string(),
                      "--devmode", devmode.empty() ? (dir_ / "devmode.conf").string() : devmode});
-        return test::run_process(argv);
+        return argv;
+    }
+    test::ProcessResult run(std::vector<std::string> args, const std::string& devmode = {}) {
+        return test::run_process(command(std::move(args), devmode), loopback());
+    }
+    static std::map<std::string, std::string> loopback() {
+        return {{"VELTMARK_SYNC_LOOPBACK_ADDRESS", "127.0.0.1"}};
+    }
+    // Whether the mod's files below the mods folder are the master's.
+    void expect_identical(const std::string& mod) const {
+        for (const std::string& file : master_.files(mod))
+            EXPECT_TRUE(test::read_file(mods() / mod / file) == master_.file_bytes(mod, file))
+                << mod << "/" << file << " differs from the master's";
     }
 
     test::MasterFixture master_{{{"@alpha", {{"addons/a.pbo", 20000}}},
@@ -94,6 +109,51 @@ TEST_F(VeltmarkSyncTest, FailuresAreOneLineAndTheCacheServesAnUnreachableMaster)
     auto usage = test::run_process({VELTMARK_SYNC_TOOL, "check"});
     EXPECT_EQ(usage.exit_code, 2);
     EXPECT_NE(usage.err.find("--mods-dir is required"), std::string::npos) << usage.err;
+}
+
+// A sync brings an empty folder to the master's state, a later check finds it
+// complete, and a file changed on disk is found and repaired.
+TEST_F(VeltmarkSyncTest, SyncDownloadsThenCheckFindsEverythingCompleteAndRepairsAChange) {
+    auto sync = run({"sync", "--server", "Altis"});
+    EXPECT_EQ(sync.exit_code, 0) << sync.out << sync.err;
+    EXPECT_NE(sync.out.find("@alpha  complete\n@beta  complete\nAll 2 mods are complete.\n"),
+              std::string::npos)
+        << sync.out;
+    expect_identical("@alpha");
+    expect_identical("@beta");
+
+    auto check = run({"check", "--server", "Altis"});
+    EXPECT_EQ(check.exit_code, 0) << check.err;
+    EXPECT_EQ(check.out, "@alpha  complete\n@beta  complete\nAll 2 mods are complete.\n");
+
+    test::write_file(mods() / "@beta" / "mod.cpp", "changed on disk");
+    auto damaged = run({"check", "--server", "Altis"});
+    EXPECT_EQ(damaged.exit_code, 1);
+    EXPECT_EQ(damaged.out, "@alpha  complete\n@beta  incomplete\n1 of 2 mods are incomplete.\n");
+    auto repair = run({"sync", "--server", "Altis", "--json"});
+    EXPECT_EQ(repair.exit_code, 0) << repair.out << repair.err;
+    std::istringstream lines(repair.out);
+    for (std::string line; std::getline(lines, line);) EXPECT_NO_THROW(json::parse(line)) << line;
+    expect_identical("@beta");
+}
+
+// SIGTERM in the middle of a download ends it cleanly; nothing is counted
+// complete that is not, and the next run completes the mods.
+TEST_F(VeltmarkSyncTest, AStoppedSyncResumesAtTheNextRun) {
+    using namespace std::chrono_literals;
+    master_.set_upload_limit(10000);
+    test::RunningProcess first(command({"sync", "--server", "Altis"}), loopback());
+    ASSERT_TRUE(first.wait_for_output("Syncing", 60s)) << first.output().out << first.output().err;
+    first.send_signal(SIGTERM);
+    auto stopped = first.finish(60s);
+    EXPECT_EQ(stopped.exit_code, 1) << stopped.out << stopped.err;
+    EXPECT_NE(stopped.out.find("incomplete"), std::string::npos) << stopped.out;
+
+    master_.set_upload_limit(0);
+    auto second = run({"sync", "--server", "Altis"});
+    EXPECT_EQ(second.exit_code, 0) << second.out << second.err;
+    expect_identical("@alpha");
+    expect_identical("@beta");
 }
 
 }  // namespace

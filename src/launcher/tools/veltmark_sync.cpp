@@ -1,13 +1,18 @@
 // The game server's mods without a window, on the launcher's own core:
 //   veltmark-sync check    --mods-dir D [--server NAME]   each mod's state
+//   veltmark-sync sync     --mods-dir D [--server NAME] [--seed]
+//                          [--max-download KIB] [--max-upload KIB]
 //   veltmark-sync mod-line --mods-dir D [--server NAME]   the game's -mod= argument
 // The community is the launcher's own, or --master URL / --devmode FILE.
 // Exit codes: 0 complete (or done), 1 some mods incomplete, 2 bad usage, 3 failure.
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/null_sink.h>
 #include <spdlog/spdlog.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -16,6 +21,7 @@
 #include "config/devmode.h"
 #include "config/launcher_configuration.h"
 #include "headless/commands.h"
+#include "sync/sync_task.h"
 
 namespace veltmark::headless {
 namespace {
@@ -36,22 +42,19 @@ std::string default_data_dir() {
     return "veltmark-sync";
 }
 
-// The host part of an http(s) address, for the failure texts.
-std::string host_of(const std::string& url) {
-    std::string rest = url.substr(url.find("://") == std::string::npos ? 0 : url.find("://") + 3);
-    return rest.substr(0, rest.find('/'));
-}
-
-MetadataSource community_source(const Arguments& args) {
-    if (!args.master.empty()) {
-        MetadataSource source;
-        source.domain = host_of(args.master);
-        source.url = args.master;
-        return source;
-    }
-    const Devmode overrides = args.devmode_file.empty() ? load_devmode_of_this_program()
-                                                        : Devmode::load(args.devmode_file);
-    return metadata_source(overrides, launcher_config());
+// The community's overrides: another master's address, a devmode.conf, or
+// this program's own devmode.conf.
+Devmode community_overrides(const Arguments& args) {
+    if (args.master.empty())
+        return args.devmode_file.empty() ? load_devmode_of_this_program()
+                                         : Devmode::load(args.devmode_file);
+    const auto scheme = args.master.find("://");
+    const std::string rest =
+        scheme == std::string::npos ? args.master : args.master.substr(scheme + 3);
+    const auto slash = rest.find('/');
+    return Devmode(
+        nlohmann::json{{"launcher_domain", rest.substr(0, slash)},
+                       {"metadata_path", slash == std::string::npos ? "/" : rest.substr(slash)}});
 }
 
 // Log lines go to a file beside the cached metadata, never to the terminal.
@@ -66,6 +69,18 @@ void log_to_file(const std::string& data_dir) {
         spdlog::set_default_logger(std::make_shared<spdlog::logger>(
             "veltmark-sync", std::make_shared<spdlog::sinks::null_sink_mt>()));
     }
+}
+
+std::atomic<bool> stop_signal{false};
+
+// SIGTERM (the service manager) and SIGINT end a sync as the launcher's
+// window ends its task: resume data saved, nothing counted that is not.
+void stop_on_signals() {
+    struct sigaction action {};
+    action.sa_handler = [](int) { stop_signal = true; };
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
 }
 
 void add_common(CLI::App& command, Arguments& args) {
@@ -86,9 +101,16 @@ int run(int argc, char** argv) {
     Arguments args;
     args.options.data_dir = default_data_dir();
     CLI::App* check = app.add_subcommand("check", "Print each mod's state");
+    CLI::App* sync = app.add_subcommand("sync", "Make the mods identical to the master's");
     CLI::App* line = app.add_subcommand("mod-line", "Print the game server's -mod= argument");
     add_common(*check, args);
+    add_common(*sync, args);
     add_common(*line, args);
+    sync->add_flag("--seed", args.options.seed, "Keep seeding afterwards, until stopped");
+    sync->add_option("--max-download", args.options.max_download_kib, "Download limit in KiB/s")
+        ->check(CLI::NonNegativeNumber);
+    sync->add_option("--max-upload", args.options.max_upload_kib, "Upload limit in KiB/s")
+        ->check(CLI::NonNegativeNumber);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -97,12 +119,23 @@ int run(int argc, char** argv) {
     }
     log_to_file(args.options.data_dir);
     try {
-        args.options.source = community_source(args);
+        args.options.overrides = community_overrides(args);
+        args.options.source = metadata_source(args.options.overrides, launcher_config());
+        // The metadata's records find their torrents through the process's overrides.
+        install_devmode(args.options.overrides);
     } catch (const std::exception& e) {
         std::cerr << "Error: " << e.what() << "\n";
         return EXIT_ERROR;
     }
+    args.options.terminal = isatty(STDOUT_FILENO) == 1;
+    if (const char* address = std::getenv(SYNC_LOOPBACK_ENV))
+        args.options.session_settings = loopback_session_hook(address);
     if (check->parsed()) return check_command(args.options, std::cout, std::cerr);
+    if (sync->parsed()) {
+        stop_on_signals();
+        args.options.stop_requested = [] { return stop_signal.load(); };
+        return sync_command(args.options, std::cout, std::cerr);
+    }
     return mod_line_command(args.options, std::cout, std::cerr);
 }
 
