@@ -1,6 +1,7 @@
 #include "headless/commands.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -127,18 +128,18 @@ void prepare(const CommandOptions& options, const std::vector<Mod>& mods,
     if (!end.resolved) throw CommandError(one_line(reject_text(end.data)));
 }
 
-// Syncs the mods; false when a stop request ended it.
-void synchronise(const CommandOptions& options, const std::vector<Mod>& mods,
-                 ProgressPrinter& progress) {
+// Syncs the mods until the sync ends or `stop` says so.
+void synchronise(const CommandOptions& options, const std::vector<Mod>& mods, bool seed,
+                 ProgressPrinter& progress, const std::function<bool()>& stop) {
     SyncTaskEnvironment environment{
-        Devmode(), teamspeak::system_environment(), options.session_settings,
+        options.overrides, teamspeak::system_environment(), options.session_settings,
         (fs::path(options.data_dir) / "mods_metadata").string(), options.source.signing_public_key};
     InProcessTask task("sync", [&](ConnectionWrapper& connection) {
-        sync_all(connection, mods, options.max_download_kib, options.max_upload_kib, options.seed,
+        sync_all(connection, mods, options.max_download_kib, options.max_upload_kib, seed,
                  environment);
     });
     const TaskEnd end = run_to_end(
-        task, [&](const json& message) { progress.show(message); }, options.stop_requested);
+        task, [&](const json& message) { progress.show(message); }, stop);
     progress.finish();
     if (!end.resolved) throw CommandError(one_line(reject_text(end.data)));
 }
@@ -164,22 +165,45 @@ int report_states(const CommandOptions& options, const std::vector<Mod>& mods, s
 
 }  // namespace
 
-json fetch_metadata(const CommandOptions& options, std::ostream& notes) {
+namespace {
+
+// The master's document, or the reason why there is none.
+std::optional<json> fetch_from_master(const CommandOptions& options, std::string& reason) {
     InProcessTask task("get_mod_descriptions", [&](ConnectionWrapper& connection) {
         fetch_mod_descriptions(connection, "", "", options.source);
     });
     const TaskEnd end = run_to_end(task, {});
+    if (end.resolved) return end.data.value("data", json());
+    reason = one_line(reject_text(end.data));
+    return std::nullopt;
+}
+
+void store_cache(const CommandOptions& options, const json& document) {
     const fs::path cache = cache_file(options);
-    if (end.resolved) {
-        const json document = end.data.value("data", json());
-        fs::create_directories(cache.parent_path());
-        write_file_atomically(cache.string(), document.dump());
-        return document;
+    fs::create_directories(cache.parent_path());
+    write_file_atomically(cache.string(), document.dump());
+}
+
+// How often a seeding sync looks for new metadata: the metadata's "refresh"
+// in seconds when it is 10 or more, otherwise 10 minutes, as the launcher does.
+std::chrono::seconds refresh_interval(const json& document) {
+    const json refresh = document.is_object() ? document.value("refresh", json()) : json();
+    if (refresh.is_number_integer() && refresh.get<std::int64_t>() >= 10)
+        return std::chrono::seconds(refresh.get<std::int64_t>());
+    return std::chrono::minutes(10);
+}
+
+}  // namespace
+
+json fetch_metadata(const CommandOptions& options, std::ostream& notes) {
+    std::string reason;
+    if (auto document = fetch_from_master(options, reason)) {
+        store_cache(options, *document);
+        return *document;
     }
-    const std::string reason = one_line(reject_text(end.data));
-    if (!fs::exists(cache)) throw CommandError(reason);
+    if (!fs::exists(cache_file(options))) throw CommandError(reason);
     notes << reason << " Using the cached metadata of the last run.\n";
-    return read_cache(cache);
+    return read_cache(cache_file(options));
 }
 
 std::vector<Mod> checked_mods(const CommandOptions& options, const json& document) {
@@ -245,11 +269,37 @@ int check_command(const CommandOptions& options, std::ostream& out, std::ostream
 
 int sync_command(const CommandOptions& options, std::ostream& out, std::ostream& err) {
     return guarded(err, [&] {
-        const json document = fetch_metadata(options, err);
-        const std::vector<Mod> mods = checked_mods(options, document);
-        ProgressPrinter progress(options, out);
-        prepare(options, mods, progress);
-        synchronise(options, mods, progress);
+        json document = fetch_metadata(options, err);
+        for (;;) {
+            const std::vector<Mod> mods = checked_mods(options, document);
+            ProgressPrinter progress(options, out);
+            prepare(options, mods, progress);
+
+            synchronise(options, mods, false, progress, options.stop_requested);
+            if (!options.seed || (options.stop_requested && options.stop_requested())) break;
+
+            // While seeding, new metadata on the master ends this round and starts the next.
+            using Clock = std::chrono::steady_clock;
+            const auto interval = refresh_interval(document);
+            auto next_look = Clock::now() + interval;
+            std::optional<json> newer;
+            const auto stop = [&] {
+                if (options.stop_requested && options.stop_requested()) return true;
+                if (Clock::now() < next_look) return false;
+                next_look = Clock::now() + interval;
+                std::string reason;
+                auto fetched = fetch_from_master(options, reason);
+                if (!fetched || *fetched == document) return false;
+                newer = std::move(fetched);
+                return true;
+            };
+            // The seeding sync judges the mods anew: the download made them complete.
+            synchronise(options, checked_mods(options, document), true, progress, stop);
+            if (!newer) break;
+            out << "The master server published new metadata; checking the mods again.\n";
+            document = std::move(*newer);
+            store_cache(options, document);
+        }
         return report_states(options, checked_mods(options, document), out);
     });
 }

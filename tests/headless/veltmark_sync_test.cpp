@@ -58,7 +58,8 @@ class VeltmarkSyncTest : public ::testing::Test {
     }
 
     test::MasterFixture master_{{{"@alpha", {{"addons/a.pbo", 20000}}},
-                                 {"@beta", {{"addons/b.pbo", 30000}, {"mod.cpp", 50}}}}};
+                                 {"@beta", {{"addons/b.pbo", 30000}, {"mod.cpp", 50}}},
+                                 {"@gamma", {{"addons/c.pbo", 10000}}}}};
     test::TempDir dir_;
 };
 
@@ -154,6 +155,41 @@ TEST_F(VeltmarkSyncTest, AStoppedSyncResumesAtTheNextRun) {
     EXPECT_EQ(second.exit_code, 0) << second.out << second.err;
     expect_identical("@alpha");
     expect_identical("@beta");
+}
+
+// A seeding sync looks for new metadata at the metadata's refresh interval
+// and brings a mod published meanwhile; SIGTERM then ends it.
+TEST_F(VeltmarkSyncTest, ASeedingSyncPicksUpNewMetadata) {
+    using namespace std::chrono_literals;
+    json document = {
+        {"protocol", "1.0"},
+        {"refresh", 10},
+        {"mods", json::array({master_.mod_map("@alpha")})},
+        {"servers",
+         json::array(
+             {{{"name", "Altis"}, {"ip", "127.0.0.1"}, {"port", 2302}, {"mods", json::array()}}})}};
+    master_.publish(document);
+    test::RunningProcess seeding(command({"sync", "--seed"}), loopback());
+    ASSERT_TRUE(seeding.wait_for_output("Seeding", 60s))
+        << seeding.output().out << seeding.output().err;
+
+    document["mods"].push_back(master_.mod_map("@gamma"));
+    master_.publish(document);
+    ASSERT_TRUE(seeding.wait_for_output("checking the mods again", 30s)) << seeding.output().out;
+    // Seeding again, once @gamma is there.
+    const std::size_t before = seeding.output().out.size();
+    for (int i = 0; i < 300 && seeding.output().out.find("Seeding", before) == std::string::npos;
+         ++i)
+        seeding.wait_for_output("(reads what arrived meanwhile)", 200ms);
+    ASSERT_NE(seeding.output().out.find("Seeding", before), std::string::npos)
+        << seeding.output().out;
+    seeding.send_signal(SIGTERM);
+    auto end = seeding.finish(60s);
+    EXPECT_EQ(end.exit_code, 0) << end.out << end.err;
+    EXPECT_NE(end.out.find("@alpha  complete\n@gamma  complete\nAll 2 mods are complete.\n"),
+              std::string::npos)
+        << end.out;
+    expect_identical("@gamma");
 }
 
 }  // namespace
