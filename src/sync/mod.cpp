@@ -39,13 +39,6 @@ std::optional<T> optional_from(const nlohmann::json& j, const char* key) {
 
 }  // namespace
 
-bool is_plain_folder_name(std::string_view name) {
-    if (name.empty() || name.find_first_of(std::string_view("/\\:\0", 4)) != std::string_view::npos)
-        return false;
-    // Windows drops trailing dots and spaces, so "..." or "@mod." would name another folder.
-    return name.back() != '.' && name.back() != ' ';
-}
-
 Mod::Mod(std::string foldername, bool optional, std::optional<std::string> parent_location,
          std::optional<std::string> torrent_url, TorrentTimestamp torrent_timestamp,
          std::string full_name, std::string version, std::optional<bool> up_to_date)

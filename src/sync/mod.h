@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "sync/folder_name.h"
 #include "sync/torrent_timestamp.h"
 
 namespace veltmark {
@@ -26,10 +27,6 @@ using TsPluginsCheck = std::function<bool(const std::string& base_directory,
 
 // The document's timestamp text until the metadata parser replaces it by its date-time.
 using TorrentTimestamp = std::variant<std::string, UtcTime>;
-
-// True for a name that is exactly one directory entry: not empty, not "." or
-// "..", and without path separators, drive names or NUL characters.
-bool is_plain_folder_name(std::string_view name);
 
 struct Mod {
     Mod(std::string foldername = "@noname", bool optional = false,

@@ -114,12 +114,54 @@ TEST(ModRecord, EveryFieldSurvivesTheJsonForm) {
 }
 
 TEST(ModRecord, PlainFolderNames) {
-    for (const char* name : {"@ExampleMod", "@CBA_A3", "@mod with spaces", "@Мод", ".hidden"})
+    for (const std::string& name : std::vector<std::string>{
+             "@ExampleMod", "@CBA_A3", "@mod with spaces", "@Мод", ".hidden", "@console", "@com10",
+             "lpt", std::string(MAX_FOLDER_NAME_BYTES, 'a'), "@" + std::string(120, 'x') + "Мод"})
         EXPECT_TRUE(is_plain_folder_name(name)) << name;
     for (const char* name : {"", ".", "..", "...", "@mod.", "@mod ", " ", "a/b", "/abs", "a\\b",
                              "..\\..\\Windows", "C:", "C:mods", "@mod:stream"})
         EXPECT_FALSE(is_plain_folder_name(name)) << name;
     EXPECT_FALSE(is_plain_folder_name(std::string("@a\0b", 4)));
+}
+
+// Names that the disk, Windows or the metadata file's name would refuse later.
+TEST(ModRecord, FolderNamesThatFailLaterAreRefusedWithTheReason) {
+    const std::string control = "It holds a control character (a line break, a tab or the like)";
+    const std::string windows =
+        "It holds a character that Windows does not allow in file names (< > \" | ? *)";
+    const std::string device = "It is the name of a Windows device";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {std::string(MAX_FOLDER_NAME_BYTES + 1, 'a'), "It is 242 bytes long; at most 241 fit"},
+        // 130 characters, 260 bytes.
+        {[] {
+             std::string name;
+             for (int i = 0; i < 130; ++i) name += "д";
+             return name;
+         }(),
+         "It is 260 bytes long; at most 241 fit"},
+        {"@" + std::string(300, 'x'), "It is 301 bytes long; at most 241 fit"},
+        {"@mod\nname", control},
+        {"@mod\tname", control},
+        {"@mod\r", control},
+        {"\x7f@mod", control},
+        {"@mod\xc2\x85", control},  // U+0085, the next line control
+        {"@mod?", windows},
+        {"@mod*", windows},
+        {"@a<b>", windows},
+        {"@\"mod\"", windows},
+        {"@a|b", windows},
+        {"CON", device},
+        {"nul.txt", device},
+        {"Com1", device},
+        {"LPT9 .mod", device},
+        {"..", "It names a folder above or the same folder"},
+        {"@mod:stream", "It holds a path separator or a drive (/ \\ :)"},
+        {"@mod.", "It ends with a dot or a blank"},
+    };
+    for (const auto& [name, reason] : cases) {
+        EXPECT_EQ(folder_name_problem(name), reason) << name;
+        EXPECT_FALSE(is_plain_folder_name(name)) << name;
+    }
 }
 
 TEST(ServerRecord, FromDictAndDefaults) {
