@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "utils/markup_escape.h"
+
 namespace veltmark {
 
 std::string get_admin_error(std::string_view reason, std::string_view path) {
@@ -20,7 +22,7 @@ std::string get_admin_error(std::string_view reason, std::string_view path) {
         "\n"
         "If you reinstalled your system lately, "
         "[ref={}][color=3572b0]you may need to fix files ownership.[/color][/ref]\n",
-        reason, path, FILE_OWNERSHIP_HELP_URL);
+        reason, escape_markup(path), FILE_OWNERSHIP_HELP_URL);
 }
 
 }  // namespace veltmark

@@ -6,6 +6,7 @@
 
 #include "config/devmode.h"
 #include "sync/metadata_parsing.h"
+#include "sync/metadata_validation.h"
 #include "utils/paths.h"
 
 namespace veltmark {
@@ -66,7 +67,14 @@ void prepare_and_check(ConnectionWrapper& connection, const std::string& mods_di
     nlohmann::json teamspeak;
     std::optional<bool> battleye;
     try {
-        launcher = parse_launcher_data(connection, document, launcher_dir);
+        check_metadata_document(document);
+    } catch (const MetadataError& e) {
+        spdlog::error("ModManager: The metadata does not fit: {}", e.what());
+        connection.reject({{"msg", e.what()}});
+        return;
+    }
+    try {
+        launcher = parse_launcher_data(connection, document, launcher_record_parent(launcher_dir));
         mods = parse_mods_data(connection, document, mods_dir);
         servers = parse_servers_data(connection, document, mods_dir);
         merge_mods_of_one_folder(connection, mods, servers);

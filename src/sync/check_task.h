@@ -40,9 +40,10 @@ struct CheckResult {
 void to_json(nlohmann::json& j, const CheckResult& result);
 void from_json(const nlohmann::json& j, CheckResult& result);
 
-// The task "prepare_and_check": the document parsed (records below the mods
-// and the launcher directory), the selected optional mods marked, every
-// record judged; resolves with a CheckResult.
+// The task "prepare_and_check": the document parsed (the mods below the mods
+// directory, the launcher record below launcher_record_parent of the launcher
+// directory), the selected optional mods marked, every record judged;
+// resolves with a CheckResult.
 void prepare_and_check(ConnectionWrapper& connection, const std::string& mods_directory,
                        const std::string& launcher_directory, nlohmann::json document,
                        const std::vector<std::string>& selected_optional_mods,

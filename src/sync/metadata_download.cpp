@@ -4,6 +4,7 @@
 
 #include "config/launcher_configuration.h"
 #include "json/json_reader.h"
+#include "sync/metadata_validation.h"
 #include "utils/download_url.h"
 #include "utils/loose_version.h"
 #include "utils/signed_download.h"
@@ -105,6 +106,14 @@ void fetch_mod_descriptions(ConnectionWrapper& connection, const std::string& lo
             "to the latest version!";
         spdlog::error(text);
         return reject(connection, text);
+    }
+
+    // A document that does not fit never replaces the cached one.
+    try {
+        check_metadata_document(document);
+    } catch (const MetadataError& e) {
+        spdlog::error("ModManager: The metadata does not fit: {}", e.what());
+        return reject(connection, e.what());
     }
 
     connection.resolve(MetadataDownloaded{"Downloading mods descriptions finished", document});

@@ -1,6 +1,7 @@
 #pragma once
 // The "download_description" task: fetches the master server's metadata.json
-// and refuses a document written for a newer protocol than this launcher's.
+// and refuses a document written for a newer protocol than this launcher's, or
+// one whose values do not fit.
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -35,8 +36,9 @@ void to_json(nlohmann::json& j, const MetadataDownloaded& payload);
 void from_json(const nlohmann::json& j, MetadataDownloaded& payload);
 
 // Sends one progress message, then one resolve (MetadataDownloaded) or one
-// reject {msg}. Basic authentication only when login and password are both
-// non-empty.
+// reject {msg}; a document that does not fit (check_metadata_document) is
+// refused with its plain text. Basic authentication only when login and
+// password are both non-empty.
 void fetch_mod_descriptions(ConnectionWrapper& connection, const std::string& login,
                             const std::string& password, const MetadataSource& source);
 

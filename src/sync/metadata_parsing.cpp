@@ -3,9 +3,12 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
+#include <filesystem>
 #include <unordered_map>
 
 #include "config/launcher_configuration.h"
+#include "sync/metadata_validation.h"
+#include "utils/markup_escape.h"
 #include "utils/unicode_helpers.h"
 
 namespace veltmark {
@@ -32,15 +35,7 @@ std::string required_text(const nlohmann::json& mod_map, const char* key) {
 // The folder name becomes a directory under the mods directory and a file name
 // under the metadata directory, so it must not lead anywhere else.
 void check_folder_name(ConnectionWrapper& connection, const nlohmann::json& mod_map) {
-    if (!mod_map.is_object()) return;
-    auto it = mod_map.find("foldername");
-    if (it == mod_map.end() || !it->is_string() || is_plain_folder_name(it->get<std::string>()))
-        return;
-    reject_and_end(connection,
-                   fmt::format("The mod \"{}\" has an invalid folder name in the metadata: "
-                               "\"{}\"\nContact the master server owner!",
-                               text_or(mod_map.value("full_name", nlohmann::json()), "Unknown Mod"),
-                               it->get<std::string>()));
+    if (auto refusal = folder_name_refusal(mod_map)) reject_and_end(connection, *refusal);
 }
 
 }  // namespace
@@ -71,6 +66,10 @@ Mod convert_metadata_to_mod(nlohmann::json& mod_map, const std::string& url_base
     Mod mod = Mod::fromDict(mod_map);
     mod.torrent_timestamp = timestamp;
     return mod;
+}
+
+std::string launcher_record_parent(const std::string& launcher_directory) {
+    return (std::filesystem::path(launcher_directory) / LAUNCHER_RECORD_FOLDER).string();
 }
 
 std::optional<Mod> parse_launcher_data(ConnectionWrapper& connection, nlohmann::json& document,
@@ -143,7 +142,8 @@ void merge_mods_of_one_folder(ConnectionWrapper& connection, std::vector<Mod>& m
         reject_and_end(connection, fmt::format("The mod folder {} is given two different torrents "
                                                "in the metadata:\n{}\n{}\nContact the master "
                                                "server owner!",
-                                               mod.foldername, it->second, url));
+                                               escape_markup(mod.foldername),
+                                               escape_markup(it->second), escape_markup(url)));
     };
     Seen base;
     std::erase_if(mods, [&](const Mod& mod) { return !is_new(base, mod); });

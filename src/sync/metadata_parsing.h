@@ -40,7 +40,16 @@ Mod convert_metadata_to_mod(nlohmann::json& mod_map, const std::string& url_base
 // The parsers change the document's mod maps in place, as convert_metadata_to_mod
 // does; give them a copy. A refusal sends a reject and throws MetadataRejected.
 
-// The launcher record, or nothing when the document has no "launcher".
+// The launcher record syncs into this sub-folder of the launcher directory,
+// which the launcher keeps for it alone: whatever the metadata names the
+// record, it never reaches config.json, mods_metadata, the logs or the caches
+// beside it.
+inline constexpr const char* LAUNCHER_RECORD_FOLDER = "launcher_update";
+// launcher_directory / LAUNCHER_RECORD_FOLDER
+std::string launcher_record_parent(const std::string& launcher_directory);
+
+// The launcher record (its parent_location launcher_dir), or nothing when the
+// document has no "launcher".
 std::optional<Mod> parse_launcher_data(ConnectionWrapper& connection, nlohmann::json& document,
                                        const std::string& launcher_dir,
                                        const std::string& url_base = _torrent_url_base());

@@ -9,6 +9,7 @@
 #include "sync/admin_required_error.h"
 #include "sync/mod_folders.h"
 #include "sync/safe_removal.h"
+#include "utils/markup_escape.h"
 
 namespace veltmark {
 
@@ -39,7 +40,7 @@ bool delete_whole_folder(const std::string& mod_folder, const AskYesNo& ask) {
         _safer_rmtree(mod_folder, mod_folder);
     } catch (const std::exception&) {
         throw AdminRequiredError(
-            "\nAn error happened while deleting the directory:\n\n" + mod_folder +
+            "\nAn error happened while deleting the directory:\n\n" + escape_markup(mod_folder) +
             "\n\nThis may be because the laucnher does not have the permissions required.\n"
             "You need to delete it manually to proceed.\n");
     }

@@ -10,6 +10,7 @@
 
 #include "game/ts3_plugin.h"
 #include "sync/ts3_plugin_presence.h"
+#include "utils/markup_escape.h"
 
 namespace veltmark {
 
@@ -92,8 +93,10 @@ PluginInstallResult _try_installing_teamspeak_plugins(ConnectionWrapper& connect
             (std::filesystem::path(mod.parent_location.value_or("")) / entry).string();
         const Ts3PluginValidity validity = ts3_plugin_is_valid(package);
         if (!validity) {
-            connection.reject({{"msg", fmt::format(fmt::runtime(INVALID_PLUGIN_TEXT),
-                                                   mod.foldername, entry, validity.defect)}});
+            connection.reject(
+                {{"msg",
+                  fmt::format(fmt::runtime(INVALID_PLUGIN_TEXT), escape_markup(mod.foldername),
+                              escape_markup(entry), escape_markup(validity.defect))}});
             return PluginInstallResult::failure;
         }
         if (teamspeak::is_ts3_plugin_installed(package, environment)) continue;
@@ -112,9 +115,10 @@ PluginInstallResult _try_installing_teamspeak_plugins(ConnectionWrapper& connect
         std::optional<std::int64_t> code = teamspeak::install_ts3_plugin(package, environment);
         if (!code) {
             // The player refused the elevation prompt: explain it and ask once more.
-            show_message_box(connection,
-                             fmt::format(fmt::runtime(RUN_INSTALLER_TEXT), folder_of(package)),
-                             RUN_INSTALLER_TITLE);
+            show_message_box(
+                connection,
+                fmt::format(fmt::runtime(RUN_INSTALLER_TEXT), escape_markup(folder_of(package))),
+                RUN_INSTALLER_TITLE);
             code = teamspeak::install_ts3_plugin(package, environment);
         }
         if (!code) {
@@ -122,9 +126,10 @@ PluginInstallResult _try_installing_teamspeak_plugins(ConnectionWrapper& connect
             return PluginInstallResult::failure;
         }
         if (*code != 0) {
-            show_message_box(connection,
-                             fmt::format(fmt::runtime(INSTALL_FAILED_TEXT), folder_of(package)),
-                             INSTALL_FAILED_TITLE);
+            show_message_box(
+                connection,
+                fmt::format(fmt::runtime(INSTALL_FAILED_TEXT), escape_markup(folder_of(package))),
+                INSTALL_FAILED_TITLE);
             connection.reject(
                 {{"msg",
                   fmt::format("TeamSpeak plugin installation terminated with code: {}", *code)}});

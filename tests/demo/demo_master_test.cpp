@@ -23,6 +23,7 @@
 #include "support/dev_tree.h"
 #include "support/run_process.h"
 #include "support/temp_dir.h"
+#include "sync/metadata_parsing.h"
 #include "sync/sync_task.h"
 
 namespace veltmark {
@@ -182,7 +183,8 @@ void expect_install_of_the_whole_community(const RunningDemo& demo) {
     for (const demo::DemoMod& mod : demo::demo_mods())
         expect_same_files(demo.files() / mod.foldername, launcher.mods_dir() / mod.foldername);
     const std::string launcher_folder = demo::demo_launcher().foldername;
-    expect_same_files(demo.files() / launcher_folder, launcher.launcher_dir() / launcher_folder);
+    expect_same_files(demo.files() / launcher_folder,
+                      launcher.launcher_dir() / LAUNCHER_RECORD_FOLDER / launcher_folder);
 }
 
 // Whether nothing else holds the port: connections of the past (TCP's

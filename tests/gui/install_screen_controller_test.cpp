@@ -218,11 +218,39 @@ TEST(InstallScreen, ANewerLauncherIsOfferedThenDownloadedAndHandedToTheUpdater) 
     controller.action_button()->release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, SYNC_MS))
         << controller.status_text().toStdString();
+    // Downloaded into the folder the launcher keeps for its record, not beside its own files.
     const fs::path downloaded =
-        fs::path(screen.settings().get("launcher_basedir").get<std::string>()) / LAUNCHER /
-        "VeltmarkLauncher.exe";
+        fs::path(screen.settings().get("launcher_basedir").get<std::string>()) / "launcher_update" /
+        LAUNCHER / "VeltmarkLauncher.exe";
     EXPECT_EQ(handed, (std::vector<std::string>{downloaded.string(), running.string()}));
     EXPECT_EQ(test::read_file(downloaded), master.file_bytes(LAUNCHER, "VeltmarkLauncher.exe"));
+}
+
+// A master that sends wrong types: a plain message naming the key and the mod,
+// no crash report, and the cached document serves as for an unreachable master.
+TEST(InstallScreen, AWrongTypedDocumentIsAPlainErrorAndTheCacheServes) {
+    test::MasterFixture master(master_mods());
+    const json good = document_of(master);
+    json wrong = good;
+    wrong["mods"][1]["version"] = nullptr;
+    wrong["servers"][0]["password"] = "hunter2";
+    master.publish(wrong);
+    Screen screen(master);
+    screen.settings().set("mod_data_cache", good);
+    InstallScreenController& controller = screen.make_controller();
+
+    controller.start();
+    ASSERT_TRUE(screen.wait_for(State::install, true, QUICK_MS))
+        << controller.status_text().toStdString();
+    ASSERT_EQ(screen.errors.size(), 2u);
+    EXPECT_EQ(screen.errors[0], std::string("The mod \"") + DOWNLOADED +
+                                    "\" has a wrong \"version\" in the metadata: null\nIt should "
+                                    "be a text.\nContact the master server owner!\n");
+    EXPECT_EQ(screen.errors[1],
+              "The launcher could not download mod requirements from the master server.\n\n"
+              "Using cached data from the last time the launcher has been used.\n");
+    EXPECT_EQ(controller.mods().size(), 3);
+    EXPECT_EQ(screen.settings().get("mod_data_cache"), good);
 }
 
 // Developer mode: CREATE publishes a mod changed on disk over SFTP once the

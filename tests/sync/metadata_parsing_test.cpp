@@ -196,34 +196,69 @@ TEST(MetadataParsing, RefusesDocumentsWithoutUsableServers) {
                     "all missing");
 }
 
-TEST(MetadataParsing, RefusesFolderNamesThatLeaveTheModsDirectory) {
-    for (const char* folder : {"", ".", "..", "../../Windows", "..\\..\\Users", "/etc",
-                               "C:", "C:\\mods", "@mod/addons", "..."}) {
-        const std::string text = std::string(
-                                     "The mod \"Evil\" has an invalid folder name in the "
-                                     "metadata: \"") +
-                                 folder + "\"\nContact the master server owner!";
-        json bad = mod_map(folder);
+// Names that leave the mods directory, and names that would fail later (on
+// the disk, on Windows, in the metadata file's name): refused naming the mod.
+TEST(MetadataParsing, RefusesUnusableFolderNamesNamingTheMod) {
+    const std::string separator = "It holds a path separator or a drive (/ \\ :)";
+    const std::string control = "It holds a control character (a line break, a tab or the like)";
+    const struct {
+        std::string folder, shown, reason;
+    } cases[] = {
+        {"", "\"\"", "It is empty"},
+        {".", "\".\"", "It names a folder above or the same folder"},
+        {"..", "\"..\"", "It names a folder above or the same folder"},
+        {"../../Windows", "\"../../Windows\"", separator},
+        {"..\\..\\Users", "\"..\\..\\Users\"", separator},
+        {"/etc", "\"/etc\"", separator},
+        {"C:", "\"C:\"", separator},
+        {"C:\\mods", "\"C:\\mods\"", separator},
+        {"@mod/addons", "\"@mod/addons\"", separator},
+        {"...", "\"...\"", "It ends with a dot or a blank"},
+        {"@mod\nname", "\"@mod\\nname\"", control},
+        {"@mod\tname", "\"@mod\\tname\"", control},
+        {std::string(300, 'x'), "\"" + std::string(200, 'x') + "\" (cut short, 300 bytes)",
+         "It is 300 bytes long; at most 241 fit"},
+    };
+    for (const auto& c : cases) {
+        const std::string text =
+            "The mod \"Evil\" has an invalid folder name in the metadata: " + c.shown + "\n" +
+            c.reason + ".\nContact the master server owner!";
+        json bad = mod_map(c.folder);
         bad["full_name"] = "Evil";
 
         json in_mods = sample_document();
         in_mods["mods"].push_back(bad);
-        expect_rejected(in_mods, text, std::string("mods: ") + folder);
+        expect_rejected(in_mods, text, "mods: " + c.folder);
 
         json in_server = sample_document();
         in_server["servers"][0]["mods"].push_back(bad);
-        expect_rejected(in_server, text, std::string("server mods: ") + folder);
+        expect_rejected(in_server, text, "server mods: " + c.folder);
 
         json as_launcher = sample_document();
         as_launcher["launcher"] = bad;
-        expect_rejected(as_launcher, text, std::string("launcher: ") + folder);
+        expect_rejected(as_launcher, text, "launcher: " + c.folder);
     }
     json unnamed = sample_document();
     unnamed["mods"].push_back(mod_map(".."));
-    expect_rejected(unnamed,
-                    "The mod \"Unknown Mod\" has an invalid folder name in the metadata: "
-                    "\"..\"\nContact the master server owner!",
-                    "no full name");
+    expect_rejected(
+        unnamed,
+        "The mod \"Unknown Mod\" has an invalid folder name in the metadata: "
+        "\"..\"\nIt names a folder above or the same folder.\nContact the master server "
+        "owner!",
+        "no full name");
+
+    // The full name is the master's text: its markup is escaped, so it shows as typed.
+    json marked = mod_map("..");
+    marked["full_name"] = "[/ref]x[b][color=ff0000]Damaged.[/color][/b] [ref=https://e.org/R.exe]";
+    json with_markup = sample_document();
+    with_markup["mods"].push_back(marked);
+    expect_rejected(
+        with_markup,
+        "The mod \"&bl;/ref&br;x&bl;b&br;&bl;color=ff0000&br;Damaged.&bl;/color&br;&bl;/b&br; "
+        "&bl;ref=https://e.org/R.exe&br;\" has an invalid folder name in the metadata: "
+        "\"..\"\nIt names a folder above or the same folder.\nContact the master server "
+        "owner!",
+        "full name with markup");
 }
 
 TEST(MetadataParsing, UnconvertibleModsFailWithoutAReject) {

@@ -20,6 +20,8 @@
 #include "support/swarm.h"
 #include "support/temp_dir.h"
 #include "support/ts3_plugin_builder.h"
+#include "sync/check_task.h"
+#include "sync/metadata_parsing.h"
 #include "sync/mods_folder_lock.h"
 #include "sync/ts_plugin_install.h"
 
@@ -666,6 +668,62 @@ TEST_F(SyncAllTest, WhitelistFromTheDeveloperOverridesRestrictsThePeers) {
         EXPECT_STREQ(e.what(), "A bad IP was passed as a whitelist filter!");
     }
     EXPECT_TRUE(pipe.messages().empty());
+}
+
+// The metadata names the launcher record after one of the launcher's own
+// files or folders: the record syncs into the folder the launcher keeps for
+// it, and the launcher's files stay as they were.
+TEST_F(SyncAllTest, TheLauncherRecordNeverReachesTheLaunchersOwnFiles) {
+    const fs::path launcher_dir = fs::path(metadata_directory()).parent_path();
+    const std::vector<std::string> names = {"mods_metadata", "config.json", "launcher.log",
+                                            "filecache"};
+    std::map<std::string, std::string> urls;
+    for (const std::string& name : names)
+        urls[name] = publish(name, {{"VeltmarkLauncher.exe", 200000}});
+    tracker_.start(info_hashes());
+    test::Seeder seeder;
+    seed_all(seeder);
+
+    for (const std::string& name : names) {
+        fs::remove_all(launcher_dir);
+        write_file(launcher_dir / "config.json", R"({"seeding_type": "always"})");
+        write_file(launcher_dir / "launcher.log", "Para: Starting MAIN PROCESS\n");
+        write_file(launcher_dir / "filecache" / "4f2a9c", "a cached background");
+        write_file(launcher_dir / "mods_metadata" / "@alpha.launcher_meta", R"({"dirty": false})");
+        const auto before = tree(launcher_dir);
+
+        const json document = {
+            {"protocol", "1.0"},
+            {"launcher",
+             {{"foldername", name},
+              {"torrent-timestamp", "2016-05-01_1462060800"},
+              {"version", "2"}}},
+            {"servers", json::array({{{"name", "Main"}, {"ip", "127.0.0.1"}, {"port", 2302}}})}};
+        test::TaskPipe check("checkmods");
+        prepare_and_check(check.connection, mods().string(), launcher_dir.string(), document, {},
+                          {metadata_directory(), {}});
+        const std::vector<json> checked = check.messages();
+        ASSERT_EQ(checked.back()["status"], "resolve") << name << checked.back().dump();
+        Mod launcher = checked.back()["data"]["launcher"].get<Mod>();
+        const fs::path folder = launcher_dir / LAUNCHER_RECORD_FOLDER / name;
+        EXPECT_EQ(launcher.get_full_path(), folder.string()) << name;
+        launcher.torrent_url = urls[name];  // where this test serves it
+
+        LogCapture log;
+        const std::vector<json> messages = run_sync_all({launcher}, false);
+        EXPECT_EQ(after_torrent_loop(messages),
+                  (std::vector<json>{synchronized(name), resolve("Downloading mods finished.")}))
+            << name << "\n"
+            << log.text();
+        EXPECT_EQ(tree(folder), tree(source() / name)) << name;
+        // Besides the record's folder, only its own metadata file is new.
+        auto after = tree(launcher_dir);
+        std::erase_if(after, [](const auto& entry) {
+            return entry.first.starts_with(std::string(LAUNCHER_RECORD_FOLDER) + "/");
+        });
+        EXPECT_EQ(after.erase("mods_metadata/" + name + ".launcher_meta"), 1u) << name;
+        EXPECT_EQ(after, before) << name;
+    }
 }
 
 }  // namespace
