@@ -125,6 +125,55 @@ class Window {
 
 }  // namespace
 
+// A master whose mod has an unusable folder name and a full name written in
+// the launcher's markup: the error popup shows the name as typed, with no
+// red warning and no link of the master's making.
+TEST(InstallWindow, AModNameCarryingMarkupShowsLiterallyInTheErrorPopup) {
+    test::MasterFixture master(master_mods());
+    json document = document_of(master);
+    const std::string name =
+        "[/ref]Update available. [b][color=ff0000]Your launcher is damaged.[/color][/b] "
+        "[ref=https://repair.example.org/Repair.exe]>> Click here to download the repair tool "
+        "<<[/ref]";
+    document["mods"][0]["foldername"] = "..";
+    document["mods"][0]["full_name"] = name;
+    master.publish(document);
+    Screen screen(master);
+    InstallScreenController& controller = screen.make_controller();
+    Window launcher(screen, controller);
+    QQuickWindow* window = launcher.window();
+    ASSERT_NE(window, nullptr);
+
+    // The popup's message label, in rich text.
+    QQuickItem* label = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            label = find_item(window->contentItem(), [](QQuickItem* item) {
+                return item->inherits("QQuickText") &&
+                       item->property("text").toString().contains("invalid folder name");
+            });
+            return label != nullptr;
+        },
+        QUICK_MS))
+        << controller.status_text().toStdString();
+    QTest::qWait(500);  // the popup's opening transition
+    screenshot(*window, "markup_in_mod_name");
+
+    const std::string html = label->property("text").toString().toStdString();
+    EXPECT_EQ(html.find("<a "), std::string::npos) << html;
+    EXPECT_EQ(html.find("color:#ff0000"), std::string::npos) << html;
+    EXPECT_EQ(html.find("<b>"), std::string::npos) << html;
+    EXPECT_NE(html.find("[b][color=ff0000]Your launcher is damaged.[/color][/b]"),
+              std::string::npos)
+        << html;
+    EXPECT_NE(html.find("[ref=https://repair.example.org/Repair.exe]&gt;&gt; Click here"),
+              std::string::npos)
+        << html;
+    // The status line quotes the message's last line, as plain text.
+    EXPECT_EQ(by_name(*window, "status_label")->property("text").toString(),
+              "Contact the master server owner!");
+}
+
 TEST(InstallWindow, ClicksFromInstallThroughTheDialogsToPlay) {
     // A download long enough for a steady time-left estimate (it is shown
     // once 20 samples in a row are fast enough).

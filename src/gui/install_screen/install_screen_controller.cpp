@@ -318,7 +318,9 @@ void InstallScreenController::on_checkmods_reject(const json& data) {
 void InstallScreenController::show_failure(const json& data, bool attention) {
     const std::string message = text_of(data, "msg");
     const std::string details = text_of(data, "details");
-    const QString line = last_line(details.empty() ? message : details);
+    // The status label is plain text: the message's markup goes, its escaped texts show as typed.
+    const QString line =
+        details.empty() ? markup_to_plain_text(last_line(message)) : last_line(details);
     if (attention) {
         status_image_.set_image(StatusImageController::ATTENTION);
         status_image_.show();

@@ -3,9 +3,16 @@
 #include <QRegularExpression>
 #include <vector>
 
+#include "utils/markup_escape.h"
+
 namespace veltmark {
 
 namespace {
+
+// Texts from outside are put into marked-up messages escaped (escape_markup).
+QString unescaped(const QString& text) {
+    return QString::fromStdString(unescape_markup(text.toStdString()));
+}
 
 QString escaped(const QString& text) {
     QString html = text.toHtmlEscaped();
@@ -30,18 +37,34 @@ QString closing(Tag tag) {
     return {};
 }
 
+const QRegularExpression& tag_re() {
+    static const QRegularExpression re(
+        QStringLiteral(R"(\[(b|/b|/color|/ref|color=#?([0-9A-Fa-f]{6})|ref=([^\]]*))\])"));
+    return re;
+}
+
 }  // namespace
+
+QString markup_to_plain_text(const QString& text) {
+    QString plain;
+    qsizetype pos = 0;
+    auto it = tag_re().globalMatch(text);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        plain += unescaped(text.mid(pos, m.capturedStart() - pos));
+        pos = m.capturedEnd();
+    }
+    return plain + unescaped(text.mid(pos));
+}
 
 QString markup_to_rich_text(const QString& text, bool markup) {
     if (!markup) return escaped(text);
 
-    static const QRegularExpression tag_re(
-        QStringLiteral(R"(\[(b|/b|/color|/ref|color=#?([0-9A-Fa-f]{6})|ref=([^\]]*))\])"));
     QString html;
     std::vector<Tag> open;
     std::vector<QString> colors;
     qsizetype pos = 0;
-    auto it = tag_re.globalMatch(text);
+    auto it = tag_re().globalMatch(text);
     while (it.hasNext()) {
         const auto m = it.next();
         const QString name = m.captured(1);
@@ -60,7 +83,7 @@ QString markup_to_rich_text(const QString& text, bool markup) {
             const QString color = colors.empty() ? QString::fromLatin1(LINK_COLOR) : colors.back();
             open.push_back(Tag::Ref);
             replacement = QStringLiteral("<a href=\"%1\" style=\"color:%2\">")
-                              .arg(m.captured(3).toHtmlEscaped(), color);
+                              .arg(unescaped(m.captured(3)).toHtmlEscaped(), color);
         } else {
             const Tag wanted = name == QLatin1String("/b")       ? Tag::Bold
                                : name == QLatin1String("/color") ? Tag::Color
@@ -80,11 +103,11 @@ QString markup_to_rich_text(const QString& text, bool markup) {
             }
         }
         if (!known) continue;
-        html += escaped(text.mid(pos, m.capturedStart() - pos));
+        html += escaped(unescaped(text.mid(pos, m.capturedStart() - pos)));
         html += replacement;
         pos = m.capturedEnd();
     }
-    html += escaped(text.mid(pos));
+    html += escaped(unescaped(text.mid(pos)));
     while (!open.empty()) {
         html += closing(open.back());
         open.pop_back();

@@ -12,6 +12,12 @@ inline constexpr const char* ERROR_COLOR = "#ff0000";
 // unknown or broken tag stays as text, unclosed tags close at the end. With
 // markup off the whole text is shown literally, tags included. Line ends
 // become line breaks either way.
+// With markup on, the entities of escape_markup (utils/markup_escape.h) show
+// as the characters they stand for, in texts and in link targets.
 QString markup_to_rich_text(const QString& text, bool markup = true);
+
+// The text as a plain label shows it: the tags dropped, the entities of
+// escape_markup turned back into their characters.
+QString markup_to_plain_text(const QString& text);
 
 }  // namespace veltmark

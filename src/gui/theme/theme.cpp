@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include "gui/theme/label_markup.h"
+#include "utils/markup_escape.h"
 
 namespace veltmark {
 
@@ -69,6 +70,10 @@ QColor Theme::selection() const {
 
 QString Theme::rich(const QString& text, bool markup) const {
     return markup_to_rich_text(text, markup);
+}
+
+QString Theme::escaped(const QString& text) const {
+    return QString::fromStdString(escape_markup(text.toStdString()));
 }
 
 }  // namespace veltmark

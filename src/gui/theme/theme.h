@@ -67,6 +67,8 @@ class Theme : public QObject {
 
     // The label markup as rich text; markup off shows the text literally.
     Q_INVOKABLE QString rich(const QString& text, bool markup = true) const;
+    // A text from outside, to be put into a marked-up text and shown as typed.
+    Q_INVOKABLE QString escaped(const QString& text) const;
 
   private:
     QColor dominant_;

@@ -36,9 +36,23 @@ INSTANTIATE_TEST_SUITE_P(
         MarkupCase{"[b]open", true, "<b>open</b>"},
         MarkupCase{"[b][color=123456]x[/b]y", true,
                    "<b><span style=\"color:#123456\">x</span></b>y"},
+        // Escaped outside texts (escape_markup) show as typed, in texts and link targets,
+        // while the launcher's own markup around them still works.
+        MarkupCase{"[b]Mod:[/b] &bl;/ref&br;&bl;color=ff0000&br;x &amp;bl;", true,
+                   "<b>Mod:</b> [/ref][color=ff0000]x &amp;bl;"},
+        MarkupCase{"[ref=C:\\Games &bl;old&br;]open[/ref] R&D", true,
+                   "<a href=\"C:\\Games [old]\" style=\"color:#3572b0\">open</a> R&amp;D"},
         // Markup off: the tags are data and show literally.
         MarkupCase{"[ref=http://evil]<b>click</b>[/ref]", false,
                    "[ref=http://evil]&lt;b&gt;click&lt;/b&gt;[/ref]"}));
+
+// The status line is plain text: the tags go, the escaped texts show as typed.
+TEST(LabelMarkup, PlainTextDropsTheTagsAndKeepsEscapedTexts) {
+    EXPECT_EQ(markup_to_plain_text(QStringLiteral("[color=ff0000]Mod &bl;b&br;x&bl;/b&br;[/color] "
+                                                  "[ref=https://e.org]help[/ref] [i]"))
+                  .toStdString(),
+              "Mod [b]x[/b] help [i]");
+}
 
 struct ColorCase {
     const char* text;

@@ -83,6 +83,7 @@ FocusScope {
                                                           "syncing": "downloading...",
                                                           "downloaded": "downloaded, finishing..." }[modelData.state]
                                                         || "needs download")
+                        textFormat: Text.PlainText
                         color: Theme.text
                         font.family: Theme.fontFamily
                         font.pixelSize: Theme.smallFontSize
@@ -130,6 +131,7 @@ FocusScope {
             anchors { left: status_image.right; leftMargin: 12; right: buttons.left; rightMargin: 20 }
             y: 20
             text: screen.controller.status_text
+            textFormat: Text.PlainText
             elide: Text.ElideRight
             color: Theme.text
             font.family: Theme.fontFamily
@@ -143,6 +145,7 @@ FocusScope {
             objectName: "status_box"
             anchors { left: status_label.left; right: status_label.right; top: status_label.bottom; topMargin: 6 }
             text: screen.controller.status_secondary
+            textFormat: Text.PlainText
             elide: Text.ElideRight
             color: Theme.textDim
             font.family: Theme.fontFamily

@@ -43,6 +43,7 @@ ListView {
             width: parent.width - 120
             Label {
                 text: row.modelData.name
+                textFormat: Text.PlainText
                 color: Theme.text
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.fontSize
@@ -52,6 +53,7 @@ ListView {
                 objectName: "mod_location"
                 width: parent.width
                 text: row.modelData.location
+                textFormat: Text.PlainText
                 elide: Text.ElideMiddle
                 color: Theme.textDim
                 font.family: Theme.fontFamily
@@ -73,7 +75,7 @@ ListView {
             anchors { right: parent.right; rightMargin: 6; verticalCenter: parent.verticalCenter }
             implicitWidth: 44
             label: "..."
-            bubble_text: "Set the location of " + row.modelData.name + " by hand."
+            bubble_text: "Set the location of " + Theme.escaped(row.modelData.name) + " by hand."
             Accessible.name: "Set the location of " + row.modelData.name
             onReleased: {
                 view.chosen_row = row.index

@@ -31,7 +31,7 @@ ChainedPopup {
         Label {
             width: 570
             anchors.horizontalCenter: parent.horizontalCenter
-            text: Theme.rich("\nThe mod [b]" + box.mod_name
+            text: Theme.rich("\nThe mod [b]" + Theme.escaped(box.mod_name)
                              + "[/b] has been found in the following location(s):\n", true)
             textFormat: Text.RichText
             wrapMode: Text.Wrap

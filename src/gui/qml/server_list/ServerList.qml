@@ -91,6 +91,7 @@ Item {
                             anchors { left: parent.left; right: players.left; rightMargin: 8
                                       verticalCenter: parent.verticalCenter }
                             text: entry.modelData.name
+                            textFormat: Text.PlainText
                             elide: Text.ElideRight
                             color: entry.controller.text_color
                             font: entry.font
