@@ -15,6 +15,7 @@
 #include "publish/make_torrent.h"
 #include "support/dev_tree.h"
 #include "support/http_server.h"
+#include "support/log_capture.h"
 #include "support/qt_app.h"
 #include "support/sshd_server.h"
 
@@ -251,6 +252,28 @@ TEST(InstallScreen, AWrongTypedDocumentIsAPlainErrorAndTheCacheServes) {
               "Using cached data from the last time the launcher has been used.\n");
     EXPECT_EQ(controller.mods().size(), 3);
     EXPECT_EQ(screen.settings().get("mod_data_cache"), good);
+}
+
+// Players post their logs: the settings-changed line masks the servers' passwords.
+TEST(InstallScreen, TheSettingChangedLineMasksServerPasswords) {
+    test::MasterFixture master(master_mods());
+    Screen screen(master);
+    screen.make_controller();
+    json document = document_of(master);
+    document["servers"][0]["password"] = "hunter2";
+    test::LogCapture log;
+    screen.settings().set("mod_data_cache", document);
+    document["servers"][0]["password"] = "swordfish";
+    screen.settings().set("mod_data_cache", document);
+
+    EXPECT_EQ(log.text().find("hunter2"), std::string::npos) << log.text();
+    EXPECT_EQ(log.text().find("swordfish"), std::string::npos) << log.text();
+    std::vector<std::string> changed;
+    for (const std::string& line : log.lines())
+        if (line.find("InstallScreen: Setting changed: mod_data_cache") != std::string::npos)
+            changed.push_back(line);
+    ASSERT_EQ(changed.size(), 2u) << log.text();
+    EXPECT_NE(changed[1].find("\"password\":\"********\""), std::string::npos) << changed[1];
 }
 
 // Developer mode: CREATE publishes a mod changed on disk over SFTP once the

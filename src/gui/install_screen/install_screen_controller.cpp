@@ -810,10 +810,10 @@ void InstallScreenController::on_setting_changed(const std::string& key, const j
     if (key == "auth_password") {
         spdlog::debug("InstallScreen: Setting changed: {} : {} -> {}", key, "<hidden>", "<hidden>");
     } else {
-        const json masked =
-            mask_settings_data({{"old", json{{key, old_value}}}, {"new", json{{key, new_value}}}});
+        // mod_data_cache holds the servers' passwords.
         spdlog::debug("InstallScreen: Setting changed: {} : {} -> {}", key,
-                      display_value(masked["old"][key]), display_value(masked["new"][key]));
+                      display_value(mask_setting(key, old_value)),
+                      display_value(mask_setting(key, new_value)));
     }
     if (key == "max_upload_speed" || key == "max_download_speed") {
         if (is_para_running(std::string("sync"))) {
