@@ -134,6 +134,7 @@ void synchronise(const CommandOptions& options, const std::vector<Mod>& mods, bo
     SyncTaskEnvironment environment{
         options.overrides, teamspeak::system_environment(), options.session_settings,
         (fs::path(options.data_dir) / "mods_metadata").string(), options.source.signing_public_key};
+    environment.install_teamspeak_plugins = false;
     InProcessTask task("sync", [&](ConnectionWrapper& connection) {
         sync_all(connection, mods, options.max_download_kib, options.max_upload_kib, seed,
                  environment);

@@ -109,8 +109,9 @@ void sync_all(ConnectionWrapper& connection, std::vector<Mod> elements,
     for (std::size_t i = 0; i < syncer.mods.size(); ++i) {
         const Mod& element = syncer.mods[i];
         if (complete_before[i] || !element.finished_hook_ran) continue;
-        if (_try_installing_teamspeak_plugins(connection, element, environment.teamspeak) ==
-            PluginInstallResult::failure)
+        if (environment.install_teamspeak_plugins &&
+            _try_installing_teamspeak_plugins(connection, element, environment.teamspeak) ==
+                PluginInstallResult::failure)
             return;  // its reject has been sent
         connection.progress(
             ModSynchronized{fmt::format("[{}] Mod synchronized.", element.foldername),

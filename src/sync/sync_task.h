@@ -31,6 +31,8 @@ struct SyncTaskEnvironment {
     std::string metadata_directory;
     // The community's signing key; empty when torrents are not signed.
     std::string signing_public_key;
+    // False on a game server: the mods' TeamSpeak plug-ins are the players' business.
+    bool install_teamspeak_plugins = true;
     // How long another task's hold on a mods folder is waited out.
     std::chrono::milliseconds mods_folder_wait = std::chrono::seconds(5);
 };
