@@ -413,6 +413,14 @@ void TorrentSyncer::save_resume_data(Mod& mod) {
         spdlog::error("save_resume_data: mod cannot save resume data");
         return;
     }
+    // A seeding sync starts from mods the check found complete and only
+    // uploads: a seed whose clean-up has not run yet keeps what the check
+    // trusted, neither downgraded nor vouched for anew.
+    if (just_seed_ && torrent.status.is_seeding && !torrent.verified_file_sizes) {
+        spdlog::info("Sync: Mod {} was not cleaned in this seeding sync. Keeping its metadata.",
+                     mod.foldername);
+        return;
+    }
     spdlog::info("Sync: saving fast-resume metadata for mod {}", mod.foldername);
     torrent.torrent_handle.save_resume_data(lt::torrent_handle::flush_disk_cache);
     const std::optional<lt::add_torrent_params> params =

@@ -616,6 +616,51 @@ TEST_F(TorrentSyncerTest, SeedingSyncEndsWhenTheLauncherIsGone) {
     EXPECT_TRUE(resume_data_matches_disk("@alpha"));
 }
 
+// The launcher starts seeding as soon as PLAY shows and stops it when the
+// game starts or the launcher closes: a seeding sync stopped at any moment
+// leaves every mod the check found complete complete.
+TEST_F(TorrentSyncerTest, SeedingSyncStoppedEarlyLeavesCompleteModsComplete) {
+    const struct {
+        const char* what;
+        const char* stop_at;  // the progress text that sends "terminate"
+    } cases[] = {{"at its first message", "Downloading metadata..."},
+                 {"at its first seeding report", "Ready to play. Seeding mods..."}};
+    const test::FileSizes GAMMA = {{"addons/g.pbo", 64000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : {"@alpha", "@beta", "@gamma"}) fs::remove_all(mods_ / name);
+        fs::remove_all(metadata_directory());
+        test::Tracker tracker;
+        const Published alpha = install_complete("@alpha", ALPHA, 1, &tracker);
+        const Published beta = install_complete("@beta", BETA, 2, &tracker);
+        const Published gamma = install_complete("@gamma", GAMMA, 3, &tracker);
+        tracker.start({test::info_hash_hex(alpha.torrent), test::info_hash_hex(beta.torrent),
+                       test::info_hash_hex(gamma.torrent)});
+        const std::vector<std::pair<std::string, std::string>> mods = {
+            {"@alpha", alpha.url}, {"@beta", beta.url}, {"@gamma", gamma.url}};
+        for (const auto& [name, url] : mods) ASSERT_TRUE(complete_at_next_start(name, url));
+
+        bool sent = false;
+        SyncOptions options;
+        options.just_seed = true;
+        options.on_message = [&](const json& message, MessagePipe& ui, TorrentSyncer&) {
+            if (!sent && message["data"]["msg"] == c.stop_at) {
+                send_command(ui, "terminate");
+                sent = true;
+            }
+        };
+        LogCapture log;
+        const SyncRun run = run_sync(
+            {mod("@alpha", alpha.url), mod("@beta", beta.url), mod("@gamma", gamma.url)}, options);
+        EXPECT_TRUE(run.ok) << log.text();
+        EXPECT_TRUE(sent);
+        for (const auto& [name, url] : mods) {
+            EXPECT_FALSE(metadata(name).get_dirty()) << name;
+            EXPECT_TRUE(complete_at_next_start(name, url)) << name << "\n" << log.text();
+        }
+    }
+}
+
 TEST_F(TorrentSyncerTest, TorrentInErrorStopsTheSyncAndIsReportedAfterTheLoop) {
     const Published alpha = install_complete("@alpha", ALPHA, 1);
     const std::string beta = publish("@beta", BETA, 2);
