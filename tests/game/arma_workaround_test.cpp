@@ -27,17 +27,17 @@ using View = platform::RegistryView;
 
 class WorkaroundTest : public ::testing::Test {
   protected:
-    Arma make_arma(json overrides) {
+    Arma make_arma(json overrides, const RegistryBackend* backend = nullptr) {
         ArmaSources s;
         s.overrides = Devmode(std::move(overrides));
-        s.registry = &registry;
+        s.registry = backend ? backend : &registry;
         s.launcher_directory = (tmp / "launcher").string();
         return Arma(std::move(s));
     }
-    void run(Arma& arma) {
+    void run(Arma& arma, WorkaroundOptions options = {}) {
         arma_not_found_workaround(
             GameContext{*settings, arma, ui, tracker, {}}, [this] { ++successes; },
-            [this] { ++failures; });
+            [this] { ++failures; }, options);
     }
 
     ProcessNameLock lock;
@@ -134,6 +134,56 @@ TEST_F(WorkaroundTest, WithoutSteamItFailsAndThePopupStays) {
     ui.next_tick();
     EXPECT_EQ(failures, 2);
     EXPECT_EQ(ui.repeating(), 0u);
+}
+
+// Steam runs the game's launcher, which never brings the game back (a game
+// that is not installed): the wait ends at its bound with a message.
+TEST_F(WorkaroundTest, GivesUpAfterItsBoundWithAMessage) {
+    const fs::path steam = tmp / "Steam" / "steam.exe";
+    test::write_recording_program(steam);
+    Arma arma = make_arma({{"steam_executable", steam.string()}});
+    LogCapture log;
+    run(arma, {.give_up_after = std::chrono::seconds(3)});
+    ui.next_tick();
+    ASSERT_EQ(ui.popups.size(), 1u);
+    EXPECT_TRUE(test::wait_for_record(steam));
+
+    ui.next_interval();
+    ui.next_interval();
+    EXPECT_EQ(failures, 0);
+    EXPECT_TRUE(ui.popups[0].open);
+    EXPECT_TRUE(ui.boxes.empty());
+
+    ui.next_interval();
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(successes, 0);
+    EXPECT_FALSE(ui.popups[0].open);
+    EXPECT_EQ(ui.repeating(), 0u);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].kind, RecordingGameUi::Kind::queued);
+    EXPECT_EQ(ui.boxes[0].title, "Arma 3 not found");
+    EXPECT_EQ(ui.boxes[0].text,
+              "Arma 3 could still not be found after 3 seconds.\n\n"
+              "The Arma 3 launcher did not write the game's registry entries again.\n"
+              "Run the Arma 3 launcher once yourself, close it, and restart this launcher.");
+    EXPECT_TRUE(log.contains("Workaround: Arma 3 still not found after 3 seconds. Giving up."));
+}
+
+// Where the system has no registry (Linux) there is nothing to repair: the
+// workaround neither starts Steam nor waits, and the start-up goes on.
+TEST_F(WorkaroundTest, WithoutARegistryItDoesNotRun) {
+    const fs::path steam = tmp / "Steam" / "steam.sh";
+    test::write_recording_program(steam);
+    Arma arma = make_arma({{"steam_executable", steam.string()}}, &system_registry());
+    ASSERT_FALSE(registry_exists(system_registry()));
+    run(arma);
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(successes, 0);
+    EXPECT_EQ(ui.waiting_soon(), 0u);
+    ui.next_tick();
+    EXPECT_TRUE(ui.popups.empty());
+    EXPECT_EQ(ui.repeating(), 0u);
+    EXPECT_FALSE(fs::exists(test::record_of(steam)));
 }
 
 }  // namespace
