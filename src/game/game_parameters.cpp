@@ -40,6 +40,7 @@ std::vector<std::string> create_game_parameters(const Model& settings) {
         args.push_back("-name=" + text("arma_name"));
     if (on("arma_showScriptErrors")) args.push_back("-showScriptErrors");
     if (on("arma_noPause")) args.push_back("-noPause");
+    if (on("arma_noSound")) args.push_back("-noSound");
     if (on("arma_window")) args.push_back("-window");
     if (on("arma_checkSignatures")) args.push_back("-checkSignatures");
     if (on("arma_filePatching")) args.push_back("-filePatching");

@@ -24,17 +24,17 @@ TEST(CreateGameParameters, EverySettingInItsPlace) {
     TestSettings settings;
     for (const char* key :
          {"arma_win64", "arma_win32", "arma_name_enabled", "arma_showScriptErrors", "arma_noPause",
-          "arma_window", "arma_checkSignatures", "arma_filePatching", "arma_unit_enabled",
-          "arma_exThreads_enabled", "arma_hugePages"})
+          "arma_noSound", "arma_window", "arma_checkSignatures", "arma_filePatching",
+          "arma_unit_enabled", "arma_exThreads_enabled", "arma_hugePages"})
         settings->set(key, true);
     settings->set("arma_name", "Jörg");
     settings->set("arma_unit", "7");
     settings->set("arma_exThreads", "3");
     settings->set("arma_additionalParameters", "-world=empty -noLogs \"-profiles=C:/My Profiles\"");
     EXPECT_EQ(create_game_parameters(*settings),
-              (Args{"-win64", "-win32", "-name=Jörg", "-showScriptErrors", "-noPause", "-window",
-                    "-checkSignatures", "-filePatching", "-unit=7", "-exThreads=3", "-hugepages",
-                    "-world=empty", "-noLogs", "-profiles=C:/My Profiles"}));
+              (Args{"-win64", "-win32", "-name=Jörg", "-showScriptErrors", "-noPause", "-noSound",
+                    "-window", "-checkSignatures", "-filePatching", "-unit=7", "-exThreads=3",
+                    "-hugepages", "-world=empty", "-noLogs", "-profiles=C:/My Profiles"}));
 }
 
 TEST(CreateGameParameters, AValueNeedsItsSwitchAndTheSwitchNeedsAValue) {

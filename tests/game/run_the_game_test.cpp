@@ -74,14 +74,16 @@ class RunTheGameTest : public ::testing::Test {
 
 TEST_F(RunTheGameTest, StartsTeamSpeakAndTheGameWithTheModFoldersAndTheServer) {
     Arma arma = make_arma(installed());
+    settings->set("arma_noSound", true);  // "No sound" in the preferences
     LogCapture log;
     play(arma, {"@cba_a3", "@ace"}, "192.0.2.10", 2302, "secret", "ts.example.org:9987");
-    EXPECT_EQ(*test::wait_for_record(steam),
-              (Args{steam.string(), "-applaunch", "107410", "-nolauncher", "-usebe", "-nosplash",
-                    "-skipIntro",
-                    "-mod=" + (tmp / "mods" / "@cba_a3").string() + ";" +
-                        (tmp / "mods" / "@ace").string(),
-                    "-connect=192.0.2.10", "-port=2302", "-password=secret", "-noPause"}));
+    EXPECT_EQ(
+        *test::wait_for_record(steam),
+        (Args{
+            steam.string(), "-applaunch", "107410", "-nolauncher", "-usebe", "-nosplash",
+            "-skipIntro",
+            "-mod=" + (tmp / "mods" / "@cba_a3").string() + ";" + (tmp / "mods" / "@ace").string(),
+            "-connect=192.0.2.10", "-port=2302", "-password=secret", "-noPause", "-noSound"}));
     EXPECT_EQ(ts_calls, std::vector<std::vector<std::string>>{{"ts.example.org:9987"}});
     EXPECT_TRUE(ui.boxes.empty());
     EXPECT_TRUE(log.contains("Third party: Running the game"));
