@@ -12,6 +12,8 @@ struct EntryStatus {
     std::uint64_t size = 0;
     // Whole seconds since the epoch; the fraction is dropped.
     std::int64_t mtime = 0;
+    // Bytes the entry takes on disk: less than size for a file with holes.
+    std::uint64_t allocated = 0;
 };
 
 // Nothing when the entry cannot be queried; ec then says why.

@@ -93,6 +93,7 @@ void sync_all(ConnectionWrapper& connection, std::vector<Mod> elements,
                          max_upload_speed, environment.session_settings);
 
     syncer.set_signing_key(environment.signing_public_key);
+    syncer.set_download_watch_limits(environment.download_watch);
     const json whitelist = environment.overrides.get_ip_whitelist();
     if (!whitelist.empty()) {
         spdlog::info("_sync_all: Setting whitelist: {}", display_value(whitelist));

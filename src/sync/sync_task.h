@@ -11,6 +11,7 @@
 
 #include "config/devmode.h"
 #include "game/teamspeak.h"
+#include "sync/download_watch.h"
 #include "sync/mod.h"
 #include "sync/session_settings_hook.h"
 #include "tasks/connection_wrapper.h"
@@ -35,6 +36,8 @@ struct SyncTaskEnvironment {
     bool install_teamspeak_plugins = true;
     // How long another task's hold on a mods folder is waited out.
     std::chrono::milliseconds mods_folder_wait = std::chrono::seconds(5);
+    // When a torrent whose data never verifies is given up.
+    DownloadWatchLimits download_watch;
 };
 
 // A session kept on one loopback address (see SYNC_LOOPBACK_ENV); the

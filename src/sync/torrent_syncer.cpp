@@ -156,6 +156,7 @@ bool TorrentSyncer::sync(bool just_seed) {
         report_failure({{"msg", e.what()}});
         return false;
     }
+    if (!just_seed && refuse_short_disk()) return false;
 
     for (Mod& mod : mods) {
         spdlog::info("Sync: Downloading {} to {}", mod.torrent_url.value_or(""),
@@ -175,6 +176,7 @@ bool TorrentSyncer::sync(bool just_seed) {
             next_report = SteadyClock::now() + _update_interval;
             handle_messages();
             log_session_progress();
+            check_downloads();
             // Nobody would ever send "terminate": stop as if it had been sent.
             if (result_queue.parent_gone() && !force_termination) {
                 spdlog::error("Sync: The launcher is gone. Stopping.");
@@ -201,7 +203,10 @@ bool TorrentSyncer::sync(bool just_seed) {
         save_resume_data(mod);
         log_torrent_progress(mod);
         const lt::torrent_status& status = state(mod).status;
-        if (status.errc)
+        if (!status.errc) continue;
+        if (const auto text = DownloadGuard::explain_error(mod, mods))
+            report_failure({{"msg", *text}});
+        else
             report_failure(
                 {{"details", "An error occured: Libtorrent error: " + error_text(status)}});
     }
@@ -616,6 +621,7 @@ bool TorrentSyncer::pop_alerts() {
     bool changed = false;
     for (const lt::alert* alert : alerts) {
         log_alert(*alert);
+        guard_.note_alert(*alert, mods);
         changed = changed || tells_state_change(*alert);
     }
     return changed;
@@ -626,6 +632,23 @@ void TorrentSyncer::log_alert(const lt::alert& alert) {
     const auto category = static_cast<std::uint32_t>(alert.category());
     spdlog::info("Alerts: Category: {}, Message: {}", category, message);
     session_logs_.push_back({{"message", message}, {"category", category}});
+}
+
+bool TorrentSyncer::refuse_short_disk() {
+    const auto text = DownloadGuard::check_room(mods, ShortageMoment::before_download);
+    if (!text) return false;
+    spdlog::error("Sync: {}", *text);
+    report_failure({{"msg", *text}});
+    return true;
+}
+
+void TorrentSyncer::check_downloads() {
+    if (just_seed_ || force_termination) return;
+    const auto text = guard_.check(mods, SteadyClock::now());
+    if (!text) return;
+    spdlog::error("Sync: {}", *text);
+    report_failure({{"msg", *text}});
+    force_termination = true;
 }
 
 void TorrentSyncer::report_failure(const json& data) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "sync/download_guard.h"
 #include "sync/eta.h"
 #include "sync/metadata_file.h"
 #include "sync/mod.h"
@@ -53,6 +54,9 @@ class TorrentSyncer {
     // From now on a downloaded torrent counts only with a valid signature
     // (Base64 Ed25519 public key) published beside it; empty checks none.
     void set_signing_key(std::string public_key) { signing_public_key_ = std::move(public_key); }
+
+    // When a torrent that never verifies is given up.
+    void set_download_watch_limits(DownloadWatchLimits limits) { guard_.set_limits(limits); }
 
     // The whole synchronisation; false when a failure was reported (its reject
     // has been sent). Sends no resolve.
@@ -100,6 +104,11 @@ class TorrentSyncer {
     std::optional<lt::add_torrent_params> wait_for_resume_data(const lt::torrent_handle& handle);
 
     std::string signing_public_key_;
+
+    // A full disk or a torrent that never verifies ends the sync with its text.
+    bool refuse_short_disk();
+    void check_downloads();
+    DownloadGuard guard_;
 
     // Two records of one folder in the list: reported, true.
     bool refuse_folder_given_twice();

@@ -21,6 +21,7 @@
 #include "support/fakes/task_messages.h"
 #include "support/http_server.h"
 #include "support/log_capture.h"
+#include "support/small_disk.h"
 #include "support/swarm.h"
 #include "support/temp_dir.h"
 #include "sync/admin_required_error.h"
@@ -29,6 +30,7 @@
 #include "sync/resume_data.h"
 #include "sync/torrent_file_list.h"
 #include "sync/torrent_state.h"
+#include "sync/torrent_utils.h"
 #include "utils/signature.h"
 
 namespace veltmark {
@@ -112,6 +114,7 @@ struct SyncOptions {
     std::vector<std::string> whitelist;
     // Further session settings, after the loopback ones.
     TorrentSyncer::SettingsHook settings;
+    DownloadWatchLimits watch_limits;
     // Called on the test's thread with each message as it arrives; may send commands.
     std::function<void(const json& message, MessagePipe& ui, TorrentSyncer& syncer)> on_message;
 };
@@ -130,6 +133,7 @@ SyncRun run_sync_in(const std::string& metadata_directory, std::vector<Mod> mods
                              if (options.settings) options.settings(pack);
                          });
     if (!options.whitelist.empty()) syncer.set_whitelist_filter(options.whitelist);
+    syncer.set_download_watch_limits(options.watch_limits);
     SyncRun run;
     std::atomic<bool> done = false;
     std::exception_ptr failure;
@@ -1041,6 +1045,165 @@ TEST_F(TorrentSyncerTest, OneFolderTwiceInOneSyncIsRefusedBeforeAnythingIsPrepar
                                          "The mod folder @alpha is given twice for one sync.\n\n"
                                          "Contact the master server owner to fix this issue.\n")}));
         EXPECT_TRUE(complete_at_next_start("@alpha", alpha.url));
+    }
+}
+
+constexpr std::int64_t MIB = 1024 * 1024;
+const test::FileSizes BIG = {{"addons/a.pbo", 3 * MIB}, {"addons/b.pbo", 3 * MIB}};
+
+// The sync starts only when the disk that holds the mods has room for what
+// the torrents still have to write, and what lies on it already counts.
+TEST_F(TorrentSyncerTest, DiskWithoutRoomForTheDownloadIsRefusedBeforeItStarts) {
+    if (!test::SmallDisk::can_mount()) GTEST_SKIP() << "mounting a small file system needs root";
+    test::Tracker tracker;
+    const std::string torrent = publish("@big", BIG, 4, &tracker);
+    tracker.start({test::info_hash_hex(torrent)});
+    const std::string url = server_.put("@big.torrent", torrent);
+    test::Seeder seeder;
+    seeder.seed(torrent, source_.str());
+    const struct {
+        const char* what;
+        std::uint64_t disk;
+        bool half_on_disk;
+        bool starts;
+    } cases[] = {{"nothing on a disk of 4 MiB", 4 * MIB, false, false},
+                 {"half on a disk of 7 MiB", 7 * MIB, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(metadata_directory());
+        const test::SmallDisk disk(c.disk);
+        if (c.half_on_disk) {
+            fs::create_directories(disk.path() / "@big" / "addons");
+            fs::copy_file(source_ / "@big" / "addons" / "a.pbo",
+                          disk.path() / "@big" / "addons" / "a.pbo");
+        }
+        const std::int64_t uploaded = seeder.uploaded();
+        LogCapture log;
+        const SyncRun run = run_sync({Mod("@big", false, disk.str(), url)});
+        if (c.starts) {
+            ASSERT_TRUE(run.ok) << log.text();
+            EXPECT_EQ(tree(disk.path() / "@big"), tree(source_ / "@big"));
+            EXPECT_EQ(seeder.uploaded() - uploaded, 3 * MIB);
+            continue;
+        }
+        EXPECT_FALSE(run.ok);
+        EXPECT_EQ(
+            run.messages,
+            (std::vector<json>{
+                METADATA_PROGRESS,
+                test::reject_message(
+                    ACTION, "There is not enough free space on the disk for the mods.\n\nFolder: " +
+                                fs::canonical(disk.path()).string() +
+                                "\nMods: @big\nThe download still needs 6.0 MB, but only 4.0 MB "
+                                "is free on that disk.\n\nFree up at least 2.0 MB there, or choose "
+                                "another mods folder in OPTIONS, then try again.\n")}))
+            << log.text();
+        EXPECT_EQ(seeder.uploaded(), uploaded);
+        EXPECT_TRUE(tree(disk.path() / "@big").empty());
+    }
+}
+
+// A disk that another program fills while the mods download: the sync stops
+// before it is full, or once it is, and says so in place of libtorrent's
+// "file too short"; what was downloaded stays for the next sync.
+TEST_F(TorrentSyncerTest, DiskFillingUpDuringTheDownloadStopsItWithTheDisksText) {
+    if (!test::SmallDisk::can_mount()) GTEST_SKIP() << "mounting a small file system needs root";
+    test::Tracker tracker;
+    const std::string torrent = publish("@big", BIG, 4, &tracker);
+    tracker.start({test::info_hash_hex(torrent)});
+    const std::string url = server_.put("@big.torrent", torrent);
+    test::Seeder seeder;
+    seeder.seed(torrent, source_.str());
+    seeder.set_upload_limit(512 * 1024);
+    const struct {
+        const char* what;
+        std::uint64_t left;
+    } cases[] = {{"1 MiB left", MIB}, {"nothing left", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(metadata_directory());
+        const test::SmallDisk disk(8 * MIB);
+        bool filled = false;
+        int reports = 0;
+        SyncOptions options;
+        options.on_message = [&](const json& message, MessagePipe& ui, TorrentSyncer&) {
+            if (message["status"] != "progress") return;
+            if (!filled && message["percentage"] > 0.0) {
+                disk.fill_leaving(c.left);
+                filled = true;
+            }
+            // A sync that never ends is stopped: the test then fails below.
+            if (++reports == 120) send_command(ui, "terminate");
+        };
+        LogCapture log;
+        const SyncRun run = run_sync({Mod("@big", false, disk.str(), url)}, options);
+        EXPECT_FALSE(run.ok);
+        const std::vector<json> rejects = run.with_status("reject");
+        ASSERT_EQ(rejects.size(), 1u) << log.text();
+        const std::string msg = rejects[0]["data"].value("msg", "");
+        EXPECT_TRUE(msg.starts_with("The download was stopped: the disk is ")) << msg;
+        EXPECT_NE(msg.find("\n\nFolder: " + fs::canonical(disk.path()).string() + "\nMods: @big\n"),
+                  std::string::npos)
+            << msg;
+        EXPECT_TRUE(msg.ends_with(
+            "What was downloaded so far is kept, and the download goes on from there.\n"))
+            << msg;
+        EXPECT_LT(reports, 120);
+        EXPECT_TRUE(metadata("@big").get_dirty());
+    }
+}
+
+// A torrent whose data never verifies, from a web seed that serves other
+// bytes or answers 404 and no peer, is reported naming the mod once the
+// watch's bound has passed, in place of "0.00% complete" for as long as the
+// sync runs.
+TEST_F(TorrentSyncerTest, TorrentWhoseDataNeverVerifiesIsReportedNamingTheMod) {
+    const TempDir served;
+    test::HttpServer seed_server([&](httplib::Server& s) {
+        s.Get(R"(/seed/(.+))", [&](const httplib::Request& req, httplib::Response& res) {
+            const fs::path file = served / req.matches[1].str();
+            if (!fs::is_regular_file(file)) {
+                res.status = 404;
+                return;
+            }
+            res.set_content(read_file(file), "application/octet-stream");
+        });
+    });
+    test::write_random_files(source_ / "@alpha", ALPHA, 1);
+    const std::string seed_url = seed_server.url("/seed/");
+    const std::string torrent =
+        read_file(create_torrent((source_ / "@alpha").string(), {},
+                                 (local_ / "alpha.torrent").string(), std::nullopt, {seed_url}));
+    const std::string url = server_.put("@alpha.torrent", torrent);
+    const struct {
+        const char* what;
+        unsigned served_seed;  // 0: nothing served
+        std::string detail;
+    } cases[] = {{"web seed serving other data", 9, "check"},
+                 {"web seed answering 404", 0, "Web seed " + seed_url + ": 404"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(served / "@alpha");
+        fs::remove_all(mods_ / "@alpha");
+        fs::remove_all(metadata_directory());
+        if (c.served_seed) test::write_random_files(served / "@alpha", ALPHA, c.served_seed);
+        int reports = 0;
+        SyncOptions options;
+        options.watch_limits = {3, 2s};
+        options.on_message = [&](const json& message, MessagePipe& ui, TorrentSyncer&) {
+            if (message["status"] == "progress" && ++reports == 120) send_command(ui, "terminate");
+        };
+        LogCapture log;
+        const SyncRun run = run_sync({mod("@alpha", url)}, options);
+        EXPECT_FALSE(run.ok);
+        const std::vector<json> rejects = run.with_status("reject");
+        ASSERT_EQ(rejects.size(), 1u) << log.text();
+        const std::string msg = rejects[0]["data"].value("msg", "");
+        EXPECT_TRUE(msg.starts_with("The mod @alpha cannot be downloaded: ")) << msg;
+        EXPECT_NE(msg.find(c.detail), std::string::npos) << msg;
+        EXPECT_TRUE(msg.ends_with("\nContact the master server owner to fix this issue.\n"));
+        EXPECT_LT(reports, 120);
+        EXPECT_TRUE(metadata("@alpha").get_dirty());
     }
 }
 

@@ -16,8 +16,10 @@ std::optional<EntryStatus> from_stat(int result, const struct stat& st, std::err
         return std::nullopt;
     }
     ec.clear();
+    // st_blocks counts units of 512 bytes whatever the file system's block size.
     return EntryStatus{static_cast<std::uint64_t>(st.st_size),
-                       static_cast<std::int64_t>(st.st_mtim.tv_sec)};
+                       static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                       static_cast<std::uint64_t>(st.st_blocks) * 512};
 }
 
 }  // namespace
