@@ -26,6 +26,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Seconds since the epoch, by the environment's clock when it has one.
+double publication_clock(const PublishEnvironment& environment) {
+    if (environment.now) return environment.now();
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 std::string read_local(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::system_error(errno, std::generic_category(), path);
@@ -121,11 +128,7 @@ void make_torrent(ConnectionWrapper& connection, const std::string& launcher_dir
             continue;
         }
         spdlog::info("make_torrent: Generating new torrent for mod {}...", mod.foldername);
-        const double now =
-            environment.now
-                ? environment.now()
-                : std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
-                      .count();
+        const double now = publication_clock(environment);
         const std::string timestamp = create_timestamp(now);
         const std::string file_name = mod.foldername + "-" + timestamp + ".torrent";
         const std::string output = (fs::path(launcher_directory) / file_name).string();
@@ -197,9 +200,25 @@ bool perform_update(ConnectionWrapper& connection, const std::vector<CreationRec
         return false;
     }
     spdlog::info("perform_update: Fetched {} ({} bytes).", metadata_file, document.size());
-    const std::string updated = update_metadata_json(document, records, [&](const Mod& launcher) {
-        return get_new_launcher_version(launcher, environment.executable_name);
-    });
+    // A signed document carries its publication time, so that an older one
+    // served again is refused, and the digests that bind the new torrents to it.
+    std::optional<SignedPublication> signing;
+    if (signing_key)
+        signing =
+            SignedPublication{static_cast<std::int64_t>(publication_clock(environment)),
+                              [&](const std::string& file_name) -> std::optional<std::string> {
+                                  try {
+                                      return remote.read_file(settings.remote_torrent(file_name));
+                                  } catch (const RemoteNotFoundError&) {
+                                      return std::nullopt;
+                                  }
+                              }};
+    const std::string updated = update_metadata_json(
+        document, records,
+        [&](const Mod& launcher) {
+            return get_new_launcher_version(launcher, environment.executable_name);
+        },
+        signing);
 
     // Players meet either the old document with its torrents or the new one
     // with its torrents: the new torrents go up first, the document next, and

@@ -4,9 +4,11 @@
 
 #include "config/launcher_configuration.h"
 #include "json/json_reader.h"
+#include "sync/metadata_freshness.h"
 #include "sync/metadata_validation.h"
 #include "utils/download_url.h"
 #include "utils/loose_version.h"
+#include "utils/paths.h"
 #include "utils/signed_download.h"
 
 namespace veltmark {
@@ -32,12 +34,14 @@ void from_json(const nlohmann::json& j, MetadataDownloaded& payload) {
     payload.data = j.value("data", nlohmann::json());
 }
 
-MetadataSource metadata_source(const Devmode& overrides, const LauncherConfig& config) {
+MetadataSource metadata_source(const Devmode& overrides, const LauncherConfig& config,
+                               std::string newest_publication_file) {
     MetadataSource source;
     source.domain = text_or(overrides.get_launcher_domain(), config.domain);
     source.url =
         "http://" + source.domain + text_or(overrides.get_metadata_path(), config.metadata_path);
     source.signing_public_key = config.signing_public_key;
+    source.newest_publication_file = std::move(newest_publication_file);
     return source;
 }
 
@@ -116,13 +120,23 @@ void fetch_mod_descriptions(ConnectionWrapper& connection, const std::string& lo
         return reject(connection, e.what());
     }
 
+    // Only a document that is used counts as the newest accepted.
+    if (!source.signing_public_key.empty() && !source.newest_publication_file.empty()) {
+        if (const auto text =
+                check_publication(document, NewestPublication(source.newest_publication_file))) {
+            spdlog::error("ModManager: {}", *text);
+            return reject(connection, *text);
+        }
+    }
+
     connection.resolve(MetadataDownloaded{"Downloading mods descriptions finished", document});
 }
 
 void get_mod_descriptions(ConnectionWrapper& connection, const std::string& login,
                           const std::string& password) {
     fetch_mod_descriptions(connection, login, password,
-                           metadata_source(devmode(), launcher_config()));
+                           metadata_source(devmode(), launcher_config(),
+                                           launcher_folders().newest_publication_file()));
 }
 
 }  // namespace veltmark

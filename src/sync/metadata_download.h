@@ -21,11 +21,16 @@ struct MetadataSource {
     std::chrono::milliseconds timeout{5000};
     // When set, the document counts only with a valid signature beside it.
     std::string signing_public_key;
+    // With a signing key: where the newest publication time accepted is kept,
+    // so that an older signed document is refused.
+    std::string newest_publication_file;
 };
 
 // "http://" + domain + metadata path, the overrides launcher_domain and
-// metadata_path taking precedence over the configuration.
-MetadataSource metadata_source(const Devmode& overrides, const LauncherConfig& config);
+// metadata_path taking precedence over the configuration; the newest
+// publication time kept in newest_publication_file.
+MetadataSource metadata_source(const Devmode& overrides, const LauncherConfig& config,
+                               std::string newest_publication_file = "");
 
 // The resolve of the download: {"msg", "data": the document}.
 struct MetadataDownloaded {

@@ -55,9 +55,12 @@ Mod Mod::fromDict(const nlohmann::json& map) {
     auto url = map.find("torrent_url");
     std::optional<std::string> torrent_url = std::string();
     if (url != map.end()) torrent_url = optional_from<std::string>(map, "torrent_url");
-    return Mod(map.value("foldername", "@Unknown"), map.value("optional", false), std::nullopt,
-               torrent_url, map.value("torrent-timestamp", ""),
-               map.value("full_name", "Unknown Mod"), map.value("version", "0"));
+    Mod mod(map.value("foldername", "@Unknown"), map.value("optional", false), std::nullopt,
+            torrent_url, map.value("torrent-timestamp", ""), map.value("full_name", "Unknown Mod"),
+            map.value("version", "0"));
+    const auto digest = map.find("torrent-sha256");
+    if (digest != map.end() && digest->is_string()) mod.torrent_sha256 = digest->get<std::string>();
+    return mod;
 }
 
 std::string Mod::get_full_path() const {
@@ -125,6 +128,7 @@ void to_json(nlohmann::json& j, const Mod& mod) {
         {"parent_location", optional_json(mod.parent_location)},
         {"torrent_url", optional_json(mod.torrent_url)},
         {"torrent_timestamp", timestamp},
+        {"torrent_sha256", optional_json(mod.torrent_sha256)},
         {"full_name", mod.full_name},
         {"version", mod.version},
         {"up_to_date", optional_json(mod.up_to_date)},
@@ -147,6 +151,7 @@ void from_json(const nlohmann::json& j, Mod& mod) {
         m.torrent_timestamp = *time;
     else
         m.torrent_timestamp = timestamp;
+    m.torrent_sha256 = optional_from<std::string>(j, "torrent_sha256");
     m.selected = j.value("selected", false);
     m.is_launcher = j.value("is_launcher", false);
     m.finished_hook_ran = j.value("finished_hook_ran", false);

@@ -65,6 +65,8 @@ struct Mod {
     std::optional<std::string> parent_location;
     std::optional<std::string> torrent_url;
     TorrentTimestamp torrent_timestamp;
+    // The SHA-256 (hex) of the torrent file, when a signed publication names it.
+    std::optional<std::string> torrent_sha256;
     std::string full_name;
     std::string version;
     std::optional<bool> up_to_date;  // null until the completeness check ran

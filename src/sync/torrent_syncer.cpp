@@ -20,6 +20,7 @@
 
 #include "sync/admin_required_error.h"
 #include "sync/integrity.h"
+#include "sync/metadata_freshness.h"
 #include "sync/mod_folders.h"
 #include "sync/resume_data.h"
 #include "sync/session_settings.h"
@@ -353,7 +354,10 @@ void TorrentSyncer::prepare_libtorrent_params(Mod& mod, bool just_seed) {
 TorrentSyncer::TorrentMetadata TorrentSyncer::get_mod_torrent_metadata(
     const Mod& mod, MetadataFile& metadata_file) {
     const std::optional<std::string> cached = metadata_file.get_torrent_content();
-    if (cached && !cached->empty()) {
+    if (cached && !cached->empty() && !is_named_torrent(*cached, mod.torrent_sha256)) {
+        spdlog::warn("TorrentSyncer: the cached torrent of {} is not the one the metadata names",
+                     mod.foldername);
+    } else if (cached && !cached->empty()) {
         try {
             return {get_torrent_info_from_bytestring(*cached), *cached};
         } catch (const lt::system_error& e) {
@@ -385,6 +389,16 @@ TorrentSyncer::TorrentMetadata TorrentSyncer::get_mod_torrent_metadata(
         const std::string text = fmt::format(
             "The torrent of {} could not be verified: its signature is missing or does not "
             "match.\n"
+            "\n"
+            "This may be because the mods are updated on the server right now.\n"
+            "Please try again in a few minutes.\n",
+            mod.foldername);
+        spdlog::error("TorrentSyncer: {}", text);
+        throw PrepareParametersException(text);
+    }
+    if (!is_named_torrent(response.content, mod.torrent_sha256)) {
+        const std::string text = fmt::format(
+            "The torrent of {} is not the one the metadata names: its SHA-256 digest differs.\n"
             "\n"
             "This may be because the mods are updated on the server right now.\n"
             "Please try again in a few minutes.\n",

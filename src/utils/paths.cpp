@@ -85,6 +85,10 @@ std::string LauncherFolders::log_file() const {
     return join(launcher_directory, {"launcher.log"});
 }
 
+std::string LauncherFolders::newest_publication_file() const {
+    return join(launcher_directory, {"newest_publication.json"});
+}
+
 LauncherFolders find_launcher_folders(const EnvLookup& env) {
     return launcher_folders_under(get_local_user_directory({}, env));
 }

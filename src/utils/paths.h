@@ -33,6 +33,8 @@ struct LauncherFolders {
     std::string metadata_directory() const;
     std::string settings_file() const;
     std::string log_file() const;
+    // The newest publication time of a signed metadata.json accepted so far.
+    std::string newest_publication_file() const;
 };
 
 // The folders of the local user directory that env names.

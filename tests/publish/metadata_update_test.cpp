@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "publish/make_torrent.h"
+#include "sync/metadata_freshness.h"
 
 namespace veltmark {
 namespace {
@@ -95,6 +97,58 @@ TEST(UpdateMetadataJson, MissingListsAndOtherFoldersChangeNothing) {
     EXPECT_EQ(update_metadata_json(fetched, {record("@ModA", "2017-01-02_1483358400")}, nullptr),
               "{\n    \"b\": [\n        1,\n        2\n    ],\n    \"a\": \"x\"\n}");
     EXPECT_THROW(update_metadata_json("{not json", {}, nullptr), nlohmann::json::exception);
+}
+
+// A signed publication dates the document past the one it replaces, even
+// with the publisher's clock behind, and binds every map to its torrent: the
+// new torrents' digests, the others' read from the server. An unsigned one
+// dates nothing and drops a digest that its new torrent no longer matches.
+TEST(UpdateMetadataJson, SignedPublicationDatesTheDocumentAndNamesEachTorrentsDigest) {
+    const std::string fetched = R"({"protocol": "1.0", "published": 1700000000,
+      "mods": [{"foldername": "@ModA", "torrent-timestamp": "old", "torrent-sha256": "stale"},
+               {"foldername": "@ModB", "torrent-timestamp": "b1"},
+               {"foldername": "@Gone", "torrent-timestamp": "g1"}],
+      "servers": [{"name": "One", "mods": [{"foldername": "@ModB", "torrent-timestamp": "b1"}]}]})";
+    CreationRecord changed = record("@ModA", "2017-01-02_1483358400");
+    changed.mod.torrent_content = "new torrent of @ModA";
+    std::vector<std::string> read;
+    const PublishedTorrentReader server =
+        [&](const std::string& name) -> std::optional<std::string> {
+        read.push_back(name);
+        if (name == "@ModB-b1.torrent") return "torrent of @ModB";
+        return std::nullopt;
+    };
+    const struct {
+        const char* what;
+        std::optional<SignedPublication> signing;
+        nlohmann::json published;  // null: none
+        nlohmann::json mod_a, mod_b;
+    } cases[] = {
+        {"signed, clock ahead", SignedPublication{1800000000, server}, 1800000000,
+         torrent_sha256("new torrent of @ModA"), torrent_sha256("torrent of @ModB")},
+        {"signed, clock behind", SignedPublication{1600000000, server}, 1700000001,
+         torrent_sha256("new torrent of @ModA"), torrent_sha256("torrent of @ModB")},
+        {"unsigned", std::nullopt, nullptr, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        read.clear();
+        const auto document =
+            nlohmann::json::parse(update_metadata_json(fetched, {changed}, nullptr, c.signing));
+        auto field = [](const nlohmann::json& map, const char* key) {
+            return map.value(key, nlohmann::json());
+        };
+        EXPECT_EQ(field(document, "published"),
+                  c.signing ? c.published : nlohmann::json(1700000000));
+        EXPECT_EQ(field(document["mods"][0], "torrent-sha256"), c.mod_a);
+        EXPECT_EQ(field(document["mods"][1], "torrent-sha256"), c.mod_b);
+        EXPECT_EQ(field(document["servers"][0]["mods"][0], "torrent-sha256"), c.mod_b);
+        EXPECT_FALSE(document["mods"][2].contains("torrent-sha256"));
+        const std::vector<std::string> expected_reads =
+            c.signing ? std::vector<std::string>{"@ModB-b1.torrent", "@Gone-g1.torrent"}
+                      : std::vector<std::string>{};
+        EXPECT_EQ(read, expected_reads);
+    }
 }
 
 TEST(OlderTorrents, OnlyTheFoldersEarlierTorrentsAndTheirSignatures) {

@@ -19,6 +19,7 @@
 #include "support/temp_dir.h"
 #include "sync/message_handler.h"
 #include "sync/metadata_file.h"
+#include "sync/metadata_freshness.h"
 #include "sync/sync_task.h"
 #include "sync/torrent_timestamp.h"
 #include "tasks/message_names.h"
@@ -229,8 +230,12 @@ TEST_F(PublishTest, OnlyTheChangedModsAreRepublishedAndTheirOldTorrentsRemoved) 
         const ordered document = ordered::parse(published);
         std::vector<std::string> keys_in_order;
         for (const auto& item : document.items()) keys_in_order.push_back(item.key());
-        EXPECT_EQ(keys_in_order, (std::vector<std::string>{"protocol", "refresh", "launcher",
-                                                           "mods", "servers", "hidden_servers"}));
+        std::vector<std::string> expected_keys = {"protocol", "refresh", "launcher",
+                                                  "mods",     "servers", "hidden_servers"};
+        // A signed document is dated, past any earlier one.
+        if (signing) expected_keys.push_back("published");
+        EXPECT_EQ(keys_in_order, expected_keys);
+        if (signing) EXPECT_EQ(document["published"], static_cast<std::int64_t>(NOW));
         EXPECT_EQ(document["launcher"]["version"], "1.17.0");
         EXPECT_EQ(document["launcher"]["torrent-timestamp"], timestamp());
         EXPECT_EQ(document["mods"][0]["torrent-timestamp"], OLD);
@@ -240,6 +245,19 @@ TEST_F(PublishTest, OnlyTheChangedModsAreRepublishedAndTheirOldTorrentsRemoved) 
         EXPECT_EQ(document["servers"][0]["mods"][0]["torrent-timestamp"], timestamp());
         EXPECT_EQ(document["hidden_servers"][0]["mods"][0]["torrent-timestamp"], timestamp());
         EXPECT_EQ(test::read_file(metadata().string() + "_bak"), FETCHED);
+        // Signed, every map names the digest of its torrent: the new ones', and
+        // the others' as they lie on the server.
+        auto digest_of = [&](const std::string& name) -> ordered {
+            if (!signing) return nullptr;
+            return torrent_sha256(test::read_file(torrents() / name));
+        };
+        auto named = [](const ordered& map) { return map.value("torrent-sha256", ordered()); };
+        EXPECT_EQ(named(document["launcher"]), digest_of(launcher));
+        EXPECT_EQ(named(document["mods"][0]), digest_of("@alpha-" + OLD + ".torrent"));
+        EXPECT_EQ(named(document["mods"][1]), digest_of(bravo));
+        EXPECT_EQ(named(document["mods"][2]), digest_of("@bravo2-" + OLD + ".torrent"));
+        EXPECT_EQ(named(document["servers"][0]["mods"][0]), digest_of(bravo));
+        EXPECT_EQ(named(document["hidden_servers"][0]["mods"][0]), digest_of(bravo));
         if (signing) {
             EXPECT_TRUE(verify_detached(keys.public_key, published,
                                         test::read_file(metadata().string() + ".sig")));

@@ -8,6 +8,7 @@
 #include "support/fakes/task_messages.h"
 #include "support/http_server.h"
 #include "support/log_capture.h"
+#include "support/temp_dir.h"
 #include "utils/base64.h"
 #include "utils/signature.h"
 
@@ -248,6 +249,75 @@ TEST(MetadataDownload, ASignedCommunityAcceptsOnlyCorrectlySignedDocuments) {
                                                           : reject_message(ACTION, refused)}))
             << c.what;
     }
+}
+
+// A signed document carries its publication time. Once one was accepted, an
+// older one served again with its valid signature is refused, and so is one
+// without a time; the same or a newer one is accepted. An unsigned community
+// keeps nothing and refuses nothing.
+TEST(MetadataDownload, ASignedCommunityRefusesADocumentOlderThanTheNewestAccepted) {
+    const SigningKeys keys = generate_signing_keys();
+    const test::TempDir folder;
+    const std::string newest_file = (folder / "newest_publication.json").string();
+    std::string served;
+    HttpServer server([&](httplib::Server& s) {
+        s.Get("/metadata.json", [&](const httplib::Request&, httplib::Response& r) {
+            r.set_content(served, "application/json");
+        });
+        s.Get("/metadata.json.sig", [&](const httplib::Request&, httplib::Response& r) {
+            r.set_content(sign_detached(keys.private_key, served), "text/plain");
+        });
+    });
+    constexpr std::int64_t JAN = 1767225600, FEB = 1769904000, MAR = 1772323200;
+    auto dated = [](const json& published) {
+        json document = document_with_protocol("1.0");
+        if (!published.is_null()) document["published"] = published;
+        return document;
+    };
+    auto older = [](const std::string& what, const std::string& seen) {
+        return "Metadata received from the master server is older than the one this launcher "
+               "already has:\n" +
+               what + ", while one published " + seen +
+               " was accepted before.\n\nSomeone between you and the master server may be "
+               "serving an old copy.\nPlease try again later; if this stays, contact the master "
+               "server owner.\n";
+    };
+    // In order: each step sees what the ones before it accepted.
+    const struct {
+        const char* what;
+        json document;
+        bool signed_community;
+        std::string refused;  // empty: accepted
+    } steps[] = {
+        {"no time while none was accepted", dated(nullptr), true, ""},
+        {"February", dated(FEB), true, ""},
+        {"January served again", dated(JAN), true,
+         older("it was published 2026-01-01 00:00:00 UTC", "2026-02-01 00:00:00 UTC")},
+        {"no time after a dated one", dated(nullptr), true,
+         older("it carries no publication time", "2026-02-01 00:00:00 UTC")},
+        {"a time that is no whole number", dated("2026-03-01"), true,
+         "Metadata received from the master server is not valid:\nits publication time is not a "
+         "whole number.\n\nContact the master server owner to fix this issue.\n"},
+        {"February again", dated(FEB), true, ""},
+        {"March", dated(MAR), true, ""},
+        {"February after March", dated(FEB), true,
+         older("it was published 2026-02-01 00:00:00 UTC", "2026-03-01 00:00:00 UTC")},
+        {"January in an unsigned community", dated(JAN), false, ""},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        served = step.document.dump();
+        test::LogCapture log;
+        TaskPipe pipe(ACTION);
+        fetch_mod_descriptions(pipe.connection, "", "",
+                               {server.host(), server.url("/metadata.json"), 300ms,
+                                step.signed_community ? keys.public_key : "", newest_file});
+        EXPECT_EQ(pipe.messages(),
+                  (std::vector<json>{PROGRESS, step.refused.empty()
+                                                   ? resolve_message(step.document)
+                                                   : reject_message(ACTION, step.refused)}));
+    }
+    EXPECT_EQ(json::parse(test::read_file(newest_file)), json({{"published", MAR}}));
 }
 
 }  // namespace

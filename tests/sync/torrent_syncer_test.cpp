@@ -27,6 +27,7 @@
 #include "sync/admin_required_error.h"
 #include "sync/completeness_check.h"
 #include "sync/metadata_file.h"
+#include "sync/metadata_freshness.h"
 #include "sync/resume_data.h"
 #include "sync/torrent_file_list.h"
 #include "sync/torrent_state.h"
@@ -115,6 +116,7 @@ struct SyncOptions {
     // Further session settings, after the loopback ones.
     TorrentSyncer::SettingsHook settings;
     DownloadWatchLimits watch_limits;
+    std::string signing_public_key;
     // Called on the test's thread with each message as it arrives; may send commands.
     std::function<void(const json& message, MessagePipe& ui, TorrentSyncer& syncer)> on_message;
 };
@@ -134,6 +136,7 @@ SyncRun run_sync_in(const std::string& metadata_directory, std::vector<Mod> mods
                          });
     if (!options.whitelist.empty()) syncer.set_whitelist_filter(options.whitelist);
     syncer.set_download_watch_limits(options.watch_limits);
+    syncer.set_signing_key(options.signing_public_key);
     SyncRun run;
     std::atomic<bool> done = false;
     std::exception_ptr failure;
@@ -841,6 +844,59 @@ TEST_F(TorrentSyncerTest, ASignedCommunityAcceptsOnlyCorrectlySignedTorrents) {
         EXPECT_EQ(metadata("@alpha").get_torrent_content(), "");
     }
     EXPECT_TRUE(complete_at_next_start("@alpha", server_.url_of("@alpha-4.torrent")));
+}
+
+// A torrent counts only when it is the one its metadata names by digest: an
+// older torrent of the mod, validly signed, served under the new name is
+// refused, and a cached torrent that is not the named one is fetched again.
+TEST_F(TorrentSyncerTest, TorrentMustBeTheOneItsMetadataNamesByDigest) {
+    const SigningKeys keys = generate_signing_keys();
+    const std::string older = publish("@alpha", BETA, 2);
+    const std::string current = publish("@alpha", ALPHA, 1);
+    fs::copy(source_ / "@alpha", mods_ / "@alpha", fs::copy_options::recursive);
+    auto serve = [&](const std::string& torrent) {
+        server_.put("@alpha-new.torrent.sig", sign_detached(keys.private_key, torrent));
+        return server_.put("@alpha-new.torrent", torrent);
+    };
+    Mod named = mod("@alpha", serve(older));
+    named.torrent_sha256 = torrent_sha256(current);
+    {
+        // Taken, the older torrent would wait for a peer for ever: stopped then.
+        SyncOptions options;
+        options.signing_public_key = keys.public_key;
+        int reports = 0;
+        options.on_message = [&](const json& message, MessagePipe& ui, TorrentSyncer&) {
+            if (message["status"] == "progress" && ++reports == 10) send_command(ui, "terminate");
+        };
+        LogCapture log;
+        const SyncRun run = run_sync({named}, options);
+        EXPECT_FALSE(run.ok);
+        EXPECT_EQ(run.messages.back(),
+                  test::reject_message(
+                      ACTION,
+                      "The torrent of @alpha is not the one the metadata names: its SHA-256 "
+                      "digest differs.\n\nThis may be because the mods are updated on the server "
+                      "right now.\nPlease try again in a few minutes.\n"))
+            << log.text();
+    }
+
+    serve(current);
+    MetadataFile cached = metadata("@alpha");
+    cached.set_torrent_content(older);
+    cached.write_data();
+    SyncOptions options;
+    options.signing_public_key = keys.public_key;
+    int reports = 0;
+    options.on_message = [&](const json& message, MessagePipe& ui, TorrentSyncer&) {
+        if (message["status"] == "progress" && ++reports == 30) send_command(ui, "terminate");
+    };
+    LogCapture log;
+    EXPECT_TRUE(run_sync({named}, options).ok) << log.text();
+    EXPECT_LT(reports, 30);
+    EXPECT_TRUE(log.contains(
+        "TorrentSyncer: the cached torrent of @alpha is not the one the metadata names"));
+    EXPECT_EQ(metadata("@alpha").get_torrent_content(), current);
+    EXPECT_TRUE(complete_at_next_start("@alpha", *named.torrent_url));
 }
 
 // On a disk that tells letter cases apart, a reused copy whose directories
