@@ -142,19 +142,30 @@ TEST_F(VeltmarkSyncTest, SyncDownloadsThenCheckFindsEverythingCompleteAndRepairs
 // complete that is not, and the next run completes the mods.
 TEST_F(VeltmarkSyncTest, AStoppedSyncResumesAtTheNextRun) {
     using namespace std::chrono_literals;
-    master_.set_upload_limit(10000);
-    test::RunningProcess first(command({"sync", "--server", "Altis"}), loopback());
-    ASSERT_TRUE(first.wait_for_output("Syncing", 60s)) << first.output().out << first.output().err;
-    first.send_signal(SIGTERM);
-    auto stopped = first.finish(60s);
-    EXPECT_EQ(stopped.exit_code, 1) << stopped.out << stopped.err;
-    EXPECT_NE(stopped.out.find("incomplete"), std::string::npos) << stopped.out;
+    // SIGTERM ends the sync itself; SIGKILL leaves what the sync had marked.
+    for (const int signal : {SIGTERM, SIGKILL}) {
+        fs::remove_all(mods());
+        fs::remove_all(dir_ / "data");
+        fs::create_directories(mods());
+        master_.set_upload_limit(10000);
+        test::RunningProcess first(command({"sync", "--server", "Altis"}), loopback());
+        ASSERT_TRUE(first.wait_for_output("Syncing", 60s))
+            << first.output().out << first.output().err;
+        first.send_signal(signal);
+        auto stopped = first.finish(60s);
+        if (signal == SIGTERM) {
+            EXPECT_EQ(stopped.exit_code, 1) << stopped.out << stopped.err;
+            EXPECT_NE(stopped.out.find("incomplete"), std::string::npos) << stopped.out;
+        }
+        auto check = run({"check", "--server", "Altis"});
+        EXPECT_EQ(check.exit_code, 1) << "signal " << signal << "\n" << check.out;
 
-    master_.set_upload_limit(0);
-    auto second = run({"sync", "--server", "Altis"});
-    EXPECT_EQ(second.exit_code, 0) << second.out << second.err;
-    expect_identical("@alpha");
-    expect_identical("@beta");
+        master_.set_upload_limit(0);
+        auto second = run({"sync", "--server", "Altis"});
+        EXPECT_EQ(second.exit_code, 0) << second.out << second.err;
+        expect_identical("@alpha");
+        expect_identical("@beta");
+    }
 }
 
 // A seeding sync looks for new metadata at the metadata's refresh interval
