@@ -24,6 +24,10 @@ class GameUi {
     // stays until the launcher is closed.
     virtual void show_lasting_box(const std::string& text, const std::string& title) = 0;
 
+    // A markup message box with its "Ok" button, opened on top at once,
+    // outside the popup chain.
+    virtual void show_box(const std::string& text, const std::string& title) = 0;
+
     // A themed popup of that size holding one markup label, without button,
     // not closed by clicks outside it. The result names it for close_popup.
     virtual int open_popup(const std::string& title, const std::string& text, int width,

@@ -215,7 +215,7 @@ bool check_requirements(const GameContext& context, bool verbose) {
     return true;
 }
 
-void check_requirements_troubleshooting(const GameContext& context) {
+void check_requirements_troubleshooting(const GameContext& context, BoxClosing closing) {
     const TeamspeakHooks& ts = context.teamspeak;
     const TroubleshootingValues values = {
         or_cannot_get_data(ts.get_executable_path),
@@ -230,7 +230,10 @@ void check_requirements_troubleshooting(const GameContext& context) {
         text += linux_troubleshooting_hint(devmode_file_of(context));
     for (int i = 0; i < 10; ++i) spdlog::info("");
     spdlog::info("{}", text);
-    context.ui.show_lasting_box(text, TROUBLESHOOTING_TITLE);
+    if (closing == BoxClosing::allowed)
+        context.ui.show_box(text, TROUBLESHOOTING_TITLE);
+    else
+        context.ui.show_lasting_box(text, TROUBLESHOOTING_TITLE);
 }
 
 }  // namespace veltmark

@@ -9,6 +9,7 @@
 namespace veltmark {
 
 inline constexpr const char* TEAMSPEAK_REQUIRED_TITLE = "Teamspeak required!";
+inline constexpr const char* TEAMSPEAK_NOT_FOUND_TITLE = "Teamspeak not found";
 inline constexpr const char* STEAM_REQUIRED_TITLE = "Steam required!";
 inline constexpr const char* ARMA_REQUIRED_TITLE = "Arma 3 required!";
 inline constexpr const char* DEVELOPMENT_BUILD_TITLE = "Arma 3 Development Build detected!";
@@ -22,6 +23,8 @@ inline constexpr const char* CANNOT_GET_DATA = "[color=FF0000]*** Cannot get dat
 
 // The boxes' markup texts. detail is TeamspeakNotInstalled's message.
 std::string teamspeak_required_text(const std::string& detail);
+// Where TeamSpeak is optional (Linux): the player plays without it.
+std::string teamspeak_optional_text(const std::string& detail);
 std::string steam_required_text(const std::string& launcher_name);
 std::string arma_required_text();
 std::string development_build_text();
@@ -46,10 +49,16 @@ std::string troubleshooting_text(const TroubleshootingValues& values);
 
 // False at the first missing program or for a development build of the game;
 // with verbose the matching box is shown and stays, with the Linux hint when
-// the game runs through Proton. A version that cannot be read passes.
+// the game runs through Proton. A version that cannot be read passes. Where
+// the game runs through Proton a missing TeamSpeak does not fail: the silent
+// pass shows a box the player can close.
 bool check_requirements(const GameContext& context, bool verbose = true);
 
-// Logs and shows the locations of TeamSpeak, Arma 3 and Steam in a box that stays.
-void check_requirements_troubleshooting(const GameContext& context);
+enum class BoxClosing { refused, allowed };
+
+// Logs and shows the locations of TeamSpeak, Arma 3 and Steam in a box that
+// stays, or, with closing allowed, one with its "Ok" button.
+void check_requirements_troubleshooting(const GameContext& context,
+                                        BoxClosing closing = BoxClosing::refused);
 
 }  // namespace veltmark

@@ -23,6 +23,11 @@ void WindowGameUi::show_lasting_box(const std::string& text, const std::string& 
     emit lasting_box_shown(qs(text), qs(title));
 }
 
+void WindowGameUi::show_box(const std::string& text, const std::string& title) {
+    spdlog::info("GameUi: box \"{}\": {}", title, text);
+    emit box_shown(qs(text), qs(title));
+}
+
 int WindowGameUi::open_popup(const std::string& title, const std::string& text, int width,
                              int height) {
     const int id = next_popup_++;

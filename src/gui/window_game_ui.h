@@ -23,6 +23,7 @@ class WindowGameUi : public QObject, public GameUi {
     void queue_message(const std::string& text, const std::string& title) override;
     void show_critical_box(const std::string& text, const std::string& title) override;
     void show_lasting_box(const std::string& text, const std::string& title) override;
+    void show_box(const std::string& text, const std::string& title) override;
     int open_popup(const std::string& title, const std::string& text, int width,
                    int height) override;
     void close_popup(int popup) override;
@@ -32,6 +33,7 @@ class WindowGameUi : public QObject, public GameUi {
   signals:
     void message_queued(const QString& text, const QString& title);
     void lasting_box_shown(const QString& text, const QString& title);
+    void box_shown(const QString& text, const QString& title);
     void popup_opened(int id, const QString& title, const QString& text, int width, int height);
     void popup_closed(int id);
 

@@ -81,7 +81,10 @@ class Screen : public test::Player {
         hooks.run_game = [this](ModManager& manager) { manager.run_the_game(game_); };
         hooks.registry_workaround = [](std::function<void()> next) { next(); };
         hooks.check_requirements = [](bool) { return true; };
-        hooks.show_troubleshooting = [this] { check_requirements_troubleshooting(game_); };
+        hooks.show_troubleshooting = [this](bool closable) {
+            check_requirements_troubleshooting(
+                game_, closable ? BoxClosing::allowed : BoxClosing::refused);
+        };
         InstallScreenOptions options;
         options.version = "1.16.0";
         options.build_id = "0123456789abcdef";

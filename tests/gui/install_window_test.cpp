@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "gui/base_app.h"
+#include "gui/install_screen/community_links.h"
 #include "gui/install_screen_fixture.h"
 #include "gui/main_window/main_widget_controller.h"
 #include "gui/popups/ui_services.h"
@@ -24,6 +25,7 @@
 #include "gui/theme/theme.h"
 #include "gui/window_game_ui.h"
 #include "support/fakes/fake_a2s_server.h"
+#include "support/scoped_env.h"
 
 namespace veltmark {
 
@@ -108,6 +110,8 @@ class Window {
         context->setContextProperty("prefScreen", &pref_screen_);
         engine_.load(QUrl(QStringLiteral("qrc:/Launcher/qml/LauncherWindow.qml")));
     }
+
+    WindowGameUi& game_ui() { return game_ui_; }
 
     QQuickWindow* window() {
         return engine_.rootObjects().isEmpty()
@@ -315,6 +319,85 @@ TEST(InstallWindow, ClicksFromInstallThroughTheDialogsToPlay) {
     EXPECT_NE(std::find(args->begin(), args->end(), "-window"), args->end());
     EXPECT_NE(std::find(args->begin(), args->end(), "-unit=7"), args->end());
     EXPECT_TRUE(screen.errors.empty()) << screen.errors.front();
+}
+
+// The community's pages open in the desktop's browser (xdg-open, here one
+// that records), every button press plays the click sound through the
+// window's sound service, and the troubleshooting box opened from the
+// preferences closes with its "Ok".
+TEST(InstallWindow, CommunityLinksClickSoundAndTheTroubleshootingBox) {
+    test::MasterFixture master(master_mods());
+    master.publish(document_of(master));
+    Screen screen(master);
+    const fs::path opener = screen.work() / "bin" / "xdg-open";
+    test::write_recording_program(opener);
+    const char* path = std::getenv("PATH");
+    test::ScopedEnv on_path("PATH", opener.parent_path().string() + ":" + (path ? path : "/bin"));
+    std::vector<QString> sounds;
+    UiServices services({.play_sound = [&](const QString& name) { sounds.push_back(name); }},
+                        nullptr);
+    UiServices::use(&services);
+
+    LauncherConfig config;
+    config.forum_url = "https://veltmark.example.org/forum";
+    config.discord_url = "https://discord.gg/veltmark";
+    WindowGameUi* window_ui = nullptr;
+    ArmaSources sources;
+    sources.overrides = Devmode(json{{"arma_path", screen.arma_dir().string()},
+                                     {"steam_executable", screen.steam().string()}});
+    Arma arma(std::move(sources));
+    ArmaTracker tracker;
+    InstallScreenController& controller =
+        screen.make_controller([&](InstallScreenHooks& hooks, InstallScreenOptions& options) {
+            options.links = community_links(config, {});
+            hooks.show_troubleshooting = [&](bool closable) {
+                check_requirements_troubleshooting(
+                    GameContext{screen.settings(), arma, *window_ui, tracker, {}},
+                    closable ? BoxClosing::allowed : BoxClosing::refused);
+            };
+        });
+    Window launcher(screen, controller);
+    window_ui = &launcher.game_ui();
+    QQuickWindow* window = launcher.window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QQuickItem* action = by_name(*window, "action_button");
+            return action && action->property("text") == "UPDATE" && action->isEnabled();
+        },
+        QUICK_MS));
+    QTest::qWait(500);
+    screenshot(*window, "community_links");
+    ASSERT_NE(button(*window, "Forum"), nullptr);
+    ASSERT_NE(button(*window, "Discord"), nullptr);
+    EXPECT_EQ(button(*window, "Wiki"), nullptr);  // no address, no link
+
+    sounds.clear();
+    click(*window, button(*window, "Discord"));
+    EXPECT_EQ(test::wait_for_record(opener, std::chrono::seconds(30)),
+              (std::vector<std::string>{opener.string(), "https://discord.gg/veltmark"}));
+    EXPECT_NE(std::find(sounds.begin(), sounds.end(), "click"), sounds.end());
+
+    // Options, then the troubleshooting box: it shows the game's folder and closes.
+    click(*window, by_name(*window, "options_button"));
+    QQuickItem* troubleshooting = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (troubleshooting = by_name(*window, "troubleshooting_button")) != nullptr; },
+        QUICK_MS));
+    QMetaObject::invokeMethod(troubleshooting, "released");  // below the scrolled part
+    QQuickItem* ok = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (ok = button(*window, "Ok")) != nullptr; }, QUICK_MS));
+    const QQuickItem* message = by_name(*window, "message");
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->property("text").toString().contains(
+        QString::fromStdString(screen.arma_dir().string())));
+    QTest::qWait(300);
+    screenshot(*window, "troubleshooting");
+    sounds.clear();
+    click(*window, ok);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return button(*window, "Ok") == nullptr; }, QUICK_MS));
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "click"), 1);
+    UiServices::use(nullptr);
 }
 
 }  // namespace veltmark

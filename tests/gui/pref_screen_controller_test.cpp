@@ -212,7 +212,8 @@ TEST(PrefScreen, TheTorrentExporterListsTheAddressesOfTheChosenMods) {
     EXPECT_EQ(popups[0][2].toString(), "");
 }
 
-// The troubleshooting box names the game's folder and the Steam found, and stays.
+// The troubleshooting box names the game's folder and the Steam found; opened
+// from the preferences, the player can close it again.
 TEST(PrefScreen, TroubleshootingShowsWhereTheProgramsAreFound) {
     Checked checked;
     Screen& screen = *checked.screen;
@@ -221,7 +222,7 @@ TEST(PrefScreen, TroubleshootingShowsWhereTheProgramsAreFound) {
     ASSERT_FALSE(screen.ui().boxes.empty());
     const auto& box = screen.ui().boxes.back();
     EXPECT_EQ(box.title, TROUBLESHOOTING_TITLE);
-    EXPECT_EQ(box.kind, test::RecordingGameUi::Kind::lasting);
+    EXPECT_EQ(box.kind, test::RecordingGameUi::Kind::closable);
     EXPECT_NE(box.text.find(screen.arma_dir().string()), std::string::npos) << box.text;
     EXPECT_NE(box.text.find(screen.steam().string()), std::string::npos) << box.text;
 }

@@ -788,8 +788,8 @@ void InstallScreenController::restart_checking_mods(bool force_download) {
     restart_timer_.start();
 }
 
-void InstallScreenController::show_troubleshooting() {
-    if (hooks_.show_troubleshooting) hooks_.show_troubleshooting();
+void InstallScreenController::show_troubleshooting(bool closable) {
+    if (hooks_.show_troubleshooting) hooks_.show_troubleshooting(closable);
 }
 
 void InstallScreenController::application_stop() {

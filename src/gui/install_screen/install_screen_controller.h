@@ -49,8 +49,9 @@ struct InstallScreenHooks {
         request_update;
     // Ends the application (after the hand-over to the updater).
     std::function<void()> quit_application;
-    // Shows where TeamSpeak, Arma 3 and Steam were found, in a box that stays.
-    std::function<void()> show_troubleshooting;
+    // Shows where TeamSpeak, Arma 3 and Steam were found, in a box that
+    // stays or, when closable, one the player can close.
+    std::function<void(bool closable)> show_troubleshooting;
 };
 
 struct InstallScreenOptions {
@@ -65,6 +66,8 @@ struct InstallScreenOptions {
     // The launcher executable's name without ".exe", inside the launcher record's folder.
     QString executable_name;
     bool capitalize_status = false;
+    // The community's pages offered on the screen (community_links).
+    QVariantList links;
     std::chrono::milliseconds upkeep_interval{1000};
     std::chrono::milliseconds restart_poll{200};
     std::chrono::milliseconds requirements_retry{100};
@@ -87,6 +90,8 @@ class InstallScreenController : public QObject {
     Q_PROPERTY(QString selected_server_text READ selected_server_text NOTIFY servers_changed)
     Q_PROPERTY(QString footer_text READ footer_text CONSTANT)
     Q_PROPERTY(QString news_text READ news_text NOTIFY news_changed)
+    // The community's pages: maps with name, url and icon (empty without one).
+    Q_PROPERTY(QVariantList links READ links CONSTANT)
     // One map per selected mod: name, state ("complete", "incomplete", and
     // during a sync "syncing" or "downloaded").
     Q_PROPERTY(QVariantList mods READ mods NOTIFY mods_changed)
@@ -115,6 +120,7 @@ class InstallScreenController : public QObject {
     QString selected_server_text() const { return selected_server_text_; }
     QString footer_text() const { return footer_text_; }
     QString news_text() const { return news_text_; }
+    QVariantList links() const { return options_.links; }
     QVariantList mods() const { return mods_; }
     bool create_shown() const { return options_.create_torrents; }
     bool create_enabled() const { return create_enabled_; }
@@ -160,7 +166,7 @@ class InstallScreenController : public QObject {
     // A message box that asked for it was dismissed.
     Q_INVOKABLE void acknowledge(int token);
     // Where the launcher finds the game and the programs around it.
-    Q_INVOKABLE void show_troubleshooting();
+    Q_INVOKABLE void show_troubleshooting(bool closable = false);
     // The application is about to stop: asks the running task to end first.
     Q_INVOKABLE void application_stop();
 

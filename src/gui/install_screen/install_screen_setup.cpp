@@ -1,6 +1,7 @@
 #include "gui/install_screen/install_screen_setup.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <memory>
 
 #include "config/devmode.h"
@@ -13,6 +14,7 @@
 #include "game/game_context.h"
 #include "game/requirements.h"
 #include "gui/base_app.h"
+#include "gui/install_screen/community_links.h"
 #include "gui/main_window/main_widget_controller.h"
 #include "gui/window_game_ui.h"
 #include "update/self_update.h"
@@ -46,7 +48,10 @@ InstallScreenController* make_install_screen(BaseApp& app, WindowGameUi& ui,
         request_my_update(new_executable, running);
     };
     hooks.quit_application = [] { QCoreApplication::quit(); };
-    hooks.show_troubleshooting = [game] { check_requirements_troubleshooting(*game); };
+    hooks.show_troubleshooting = [game](bool closable) {
+        check_requirements_troubleshooting(*game,
+                                           closable ? BoxClosing::allowed : BoxClosing::refused);
+    };
 
     InstallScreenOptions options;
     options.executable_name = QString::fromStdString(config.executable_name);
@@ -57,6 +62,10 @@ InstallScreenController* make_install_screen(BaseApp& app, WindowGameUi& ui,
     options.domain = QString::fromStdString(config.domain);
     options.original_url = QString::fromStdString(config.original_url);
     options.capitalize_status = config.capitalize_status;
+    options.links = community_links(config, [&app](const QString& relative) {
+        const QString path = app.resource_path(relative);
+        return QFileInfo::exists(path) ? path : QString();
+    });
     options.create_torrents = devmode().get_create_torrents() == true;
     return new InstallScreenController(app.settings(), app.tasks(), std::move(hooks),
                                        std::move(options), &app);

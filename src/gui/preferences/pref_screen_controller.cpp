@@ -214,7 +214,8 @@ QString PrefScreenController::mission_file_refusal(const QString& chosen) const 
 }
 
 void PrefScreenController::show_troubleshooting() {
-    install_screen_.show_troubleshooting();
+    // Only a look at the locations: the player goes back to the preferences.
+    install_screen_.show_troubleshooting(true);
 }
 
 QString PrefScreenController::local_file(const QString& chosen) const {

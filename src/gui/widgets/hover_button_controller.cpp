@@ -35,6 +35,10 @@ void HoverButtonController::on_hover(bool hovered, bool sound) {
     }
 }
 
+void HoverButtonController::on_press() {
+    if (!disabled_) emit play_sound(QStringLiteral("click"));
+}
+
 void HoverButtonController::disable() {
     if (disabled_) return;
     disabled_ = true;

@@ -1,7 +1,7 @@
 #pragma once
 // The rules of a button that reacts to the pointer: hover colours, the hover
-// sound once per hover, a forced hover look, enabling and disabling, and an
-// optional fixed text prefix.
+// sound once per hover, the click sound on a press, a forced hover look, enabling and disabling,
+// and an optional fixed text prefix.
 #include <QtQml/qqmlregistration.h>
 
 #include <QColor>
@@ -44,6 +44,8 @@ class HoverButtonController : public QObject {
 
     // Applies a hover state: the remembered one, with or without the sound.
     Q_INVOKABLE void on_hover(bool hovered, bool sound = true);
+    // The button was pressed: the click sound, unless it is disabled.
+    Q_INVOKABLE void on_press();
     Q_INVOKABLE void disable();
     Q_INVOKABLE void enable();
     // The text as shown: with the prefix put in front when it lacks it.

@@ -67,6 +67,16 @@ TEST(HoverButton, DisabledIgnoresHoverAndEnablingUnderThePointerShowsIt) {
     EXPECT_EQ(b.sounds.count(), 1);
 }
 
+TEST(HoverButton, PlaysTheClickSoundWhenPressedUnlessDisabled) {
+    Button b;
+    b.c.on_press();
+    ASSERT_EQ(b.sounds.count(), 1);
+    EXPECT_EQ(b.sounds.at(0).at(0).toString(), "click");
+    b.c.disable();
+    b.c.on_press();
+    EXPECT_EQ(b.sounds.count(), 1);
+}
+
 TEST(HoverButton, AnEmptyHoverColourKeepsTheCurrentOne) {
     HoverButtonController c;
     c.setProperty("bgcolor_normal", BG_NORMAL);

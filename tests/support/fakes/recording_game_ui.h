@@ -14,7 +14,7 @@ namespace veltmark::test {
 
 class RecordingGameUi : public GameUi {
   public:
-    enum class Kind { queued, lasting, critical };
+    enum class Kind { queued, lasting, closable, critical };
     struct Box {
         Kind kind;
         std::string title;
@@ -36,6 +36,9 @@ class RecordingGameUi : public GameUi {
     }
     void show_lasting_box(const std::string& text, const std::string& title) override {
         boxes.push_back({Kind::lasting, title, text});
+    }
+    void show_box(const std::string& text, const std::string& title) override {
+        boxes.push_back({Kind::closable, title, text});
     }
     int open_popup(const std::string& title, const std::string& text, int width,
                    int height) override {

@@ -103,6 +103,7 @@ FocusScope {
         color: Qt.rgba(0, 0, 0, 0.7)
 
         Label {
+            id: footer_label
             objectName: "footer_label"
             anchors { left: parent.left; bottom: parent.bottom; margins: 8 }
             text: screen.controller.footer_text
@@ -111,6 +112,45 @@ FocusScope {
             font.pixelSize: 10
             Accessible.role: Accessible.StaticText
             Accessible.name: text
+        }
+        // The community's pages, opened in the desktop's browser.
+        Row {
+            objectName: "community_links"
+            anchors { left: footer_label.right; leftMargin: 24; verticalCenter: footer_label.verticalCenter }
+            spacing: 6
+            Repeater {
+                model: screen.controller.links
+                delegate: HoverButton {
+                    id: link
+                    required property var modelData
+                    label: modelData.name
+                    implicitWidth: Math.max(72, linkContent.implicitWidth + 20)
+                    implicitHeight: 26
+                    font.pixelSize: Theme.smallFontSize
+                    bubble_text: modelData.url
+                    onReleased: UiServices.open_hyperlink(modelData.url)
+                    contentItem: Item {
+                        Row {
+                            id: linkContent
+                            anchors.centerIn: parent
+                            spacing: 6
+                            Image {
+                                visible: link.modelData.icon !== ""
+                                source: link.modelData.icon
+                                width: 16
+                                height: 16
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
+                            Text {
+                                text: link.text
+                                font: link.font
+                                color: link.controller.text_color
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
+                        }
+                    }
+                }
+            }
         }
         StatusImage {
             id: status_image
@@ -298,6 +338,9 @@ FocusScope {
         function onLasting_box_shown(text, title) {
             messageBox.createObject(screen, { title: title, text: text, markup: true, hide_button: true,
                                               auto_dismiss: false, on_dismiss: () => true }).open()
+        }
+        function onBox_shown(text, title) {
+            messageBox.createObject(screen, { title: title, text: text, markup: true }).open()
         }
         function onPopup_opened(id, title, text, width, height) {
             const popup = plainPopup.createObject(screen, { title: title, text: text, markup: true,

@@ -295,7 +295,7 @@ FocusScope {
                     HoverButton {
                         objectName: "troubleshooting_button"
                         label: "Where are my programs?"
-                        bubble_text: "Shows where the launcher finds Arma 3, Steam and TeamSpeak 3.\nThe box stays until you restart the launcher."
+                        bubble_text: "Shows where the launcher finds Arma 3, Steam and TeamSpeak 3."
                         onReleased: screen.controller.show_troubleshooting()
                     }
                 }

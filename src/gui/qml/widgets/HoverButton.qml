@@ -27,10 +27,18 @@ Button {
     Accessible.role: Accessible.Button
     Accessible.name: text
     // The buttons act on release; a screen reader's press is a release too.
-    Accessible.onPressAction: if (enabled) control.released()
+    Accessible.onPressAction: control.press_and_release()
     // Enter acts like the space bar.
-    Keys.onReturnPressed: if (enabled) control.released()
-    Keys.onEnterPressed: if (enabled) control.released()
+    Keys.onReturnPressed: control.press_and_release()
+    Keys.onEnterPressed: control.press_and_release()
+    onPressed: controller.on_press()
+
+    function press_and_release() {
+        if (!enabled)
+            return
+        controller.on_press()
+        released()
+    }
 
     HoverBehavior {
         id: hover
