@@ -62,6 +62,15 @@ std::string teamspeak_required_text(const std::string& detail) {
            "(Re)Install Teamspeak and restart the launcher.";
 }
 
+std::string teamspeak_optional_text(const std::string& detail) {
+    std::string red = detail.empty() ? "" : "[color=FF0000]" + detail + "\n\n[/color]";
+    return "\nTeamSpeak 3 was not found.\n"
+           "You can play without it: the launcher then neither connects TeamSpeak\n"
+           "nor installs the TeamSpeak plugins of the mods.\n"
+           "\n" +
+           red + link(TEAMSPEAK_DOWNLOAD_URL, ">> Click here to get Teamspeak <<");
+}
+
 std::string steam_required_text(const std::string& launcher_name) {
     return "\nSteam does not seem to be installed.\n"
            "Having Steam is required in order to play " +
@@ -106,7 +115,9 @@ std::string linux_teamspeak_hint(const std::string& devmode_file) {
         folders.push_back("~/" + std::string(folder));
     folders.insert(folders.end(), teamspeak::LINUX_SYSTEM_FOLDERS.begin(),
                    teamspeak::LINUX_SYSTEM_FOLDERS.end());
+    std::vector<std::string> flatpaks(teamspeak::FLATPAK_IDS.begin(), teamspeak::FLATPAK_IDS.end());
     return "\n\nOn Linux there is no registry: the client is looked for in\n" + listed(folders) +
+           ",\nand as the Flatpak " + listed(flatpaks) +
            ".\nIf it is elsewhere, set \"ts_install_location\" (its folder), or\n"
            "\"ts_executable\" and \"ts_addon_installer\", in " +
            devmode_file;
@@ -172,11 +183,21 @@ bool check_requirements(const GameContext& context, bool verbose) {
     try {
         context.teamspeak.check_installed();
     } catch (const TeamspeakNotInstalled& e) {
-        if (verbose)
-            context.ui.show_lasting_box(
-                teamspeak_required_text(e.what()) + hint(linux_teamspeak_hint),
-                TEAMSPEAK_REQUIRED_TITLE);
-        return false;
+        // On Linux TeamSpeak is a companion the game runs without: the player
+        // is told once, by the silent pass every start makes, and goes on.
+        if (context.arma.sources().runs_through_proton) {
+            spdlog::warn("check_requirements: TeamSpeak not found, playing without it: {}",
+                         e.what());
+            if (!verbose)
+                context.ui.show_box(teamspeak_optional_text(e.what()) + hint(linux_teamspeak_hint),
+                                    TEAMSPEAK_NOT_FOUND_TITLE);
+        } else {
+            if (verbose)
+                context.ui.show_lasting_box(
+                    teamspeak_required_text(e.what()) + hint(linux_teamspeak_hint),
+                    TEAMSPEAK_REQUIRED_TITLE);
+            return false;
+        }
     }
 
     try {

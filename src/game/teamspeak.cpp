@@ -99,6 +99,35 @@ std::optional<std::string> find_linux_client(const std::string& home) {
     return std::nullopt;
 }
 
+struct FlatpakClient {
+    std::string data_folder;
+    std::string launcher;
+};
+
+// The Flatpak's exported launcher, below the home first; none without a home.
+std::optional<FlatpakClient> find_flatpak_client(const std::string& home) {
+    if (home.empty()) return std::nullopt;
+    for (const char* id : FLATPAK_IDS) {
+        for (const fs::path exports :
+             {fs::path(home) / FLATPAK_HOME_EXPORTS, fs::path(FLATPAK_SYSTEM_EXPORTS)}) {
+            const std::string launcher = (exports / id).string();
+            if (exists(launcher))
+                return FlatpakClient{(fs::path(home) / FLATPAK_DATA_FOLDER / id).string(),
+                                     launcher};
+        }
+    }
+    return std::nullopt;
+}
+
+// The Flatpak, when it is the client in use: found, and neither overridden
+// nor an unpacked or packaged client found first.
+std::optional<FlatpakClient> flatpak_in_use(const Environment& environment) {
+    if (environment.install_location_override || !linux_layout(environment) ||
+        find_linux_client(environment.home))
+        return std::nullopt;
+    return find_flatpak_client(environment.home);
+}
+
 // The names searched, one a line with "- " in front; the Linux client's too
 // where they were searched.
 std::string names_as_list(bool with_linux_names) {
@@ -137,6 +166,20 @@ Environment system_environment() {
     return environment;
 }
 
+std::vector<std::string> client_platforms(const Environment& environment) {
+    if (linux_layout(environment)) return {"linux_amd64"};
+    return {"win32", "win64"};
+}
+
+bool is_optional(const Environment& environment) {
+    return linux_layout(environment);
+}
+
+std::optional<std::string> flatpak_data_folder(const Environment& environment) {
+    if (const auto flatpak = flatpak_in_use(environment)) return flatpak->data_folder;
+    return std::nullopt;
+}
+
 std::string get_install_location(const Environment& environment) {
     if (environment.install_location_override) return *environment.install_location_override;
     const char* failure = "Could not get the TS install location";
@@ -148,6 +191,7 @@ std::string get_install_location(const Environment& environment) {
     } catch (const RegistryNotImplemented&) {
         // Without a registry (Linux) the client lies in one of its usual folders.
         if (const auto folder = find_linux_client(environment.home)) return *folder;
+        if (const auto flatpak = find_flatpak_client(environment.home)) return flatpak->data_folder;
         throw TeamspeakNotInstalled(failure);
     }
     if (const auto* text = std::get_if<std::string>(&value)) return *text;
@@ -156,8 +200,12 @@ std::string get_install_location(const Environment& environment) {
 
 std::string get_config_location(const Environment& environment) {
     // The Linux client keeps its configuration below the home.
-    if (!environment.config_location_override && linux_layout(environment))
+    if (!environment.config_location_override && linux_layout(environment)) {
+        // The Flatpak keeps the client's home folder inside its data folder.
+        if (const auto flatpak = flatpak_in_use(environment))
+            return join(flatpak->data_folder, LINUX_CONFIG_FOLDER);
         return join(environment.home, LINUX_CONFIG_FOLDER);
+    }
     const Registry::Value flag = config_flag(environment);
     const auto* text = std::get_if<std::string>(&flag);
     if (text && *text == "1") return join(get_install_location(environment), "config");
@@ -172,6 +220,7 @@ std::string get_config_location(const Environment& environment) {
 
 std::string get_executable_path(const Environment& environment) {
     if (environment.executable_override) return *environment.executable_override;
+    if (const auto flatpak = flatpak_in_use(environment)) return flatpak->launcher;
     const std::string folder = get_install_location(environment);
     for (const char* name : EXECUTABLE_NAMES) {
         const std::string path = join(folder, name);
@@ -198,6 +247,10 @@ std::string get_executable_path(const Environment& environment) {
 
 std::string get_addon_installer_path(const Environment& environment) {
     if (environment.addon_installer_override) return *environment.addon_installer_override;
+    if (flatpak_in_use(environment))
+        throw TeamspeakNotInstalled(
+            "The TeamSpeak Flatpak's plugin installer cannot be run from outside the Flatpak.\n"
+            "Install plugins in TeamSpeak itself (Tools > Options > Addons).");
     const std::string folder = get_install_location(environment);
     const char* name =
         linux_layout(environment) ? LINUX_ADDON_INSTALLER_NAME : ADDON_INSTALLER_NAME;
@@ -223,15 +276,16 @@ std::vector<std::string> get_plugins_locations(const Environment& environment) {
 }
 
 void check_installed(const Environment& environment) {
+    const bool flatpak = !environment.addon_installer_override && flatpak_in_use(environment);
     const std::string executable = get_executable_path(environment);
-    const std::string installer = get_addon_installer_path(environment);
+    const std::string installer = flatpak ? "" : get_addon_installer_path(environment);
     const std::string install_location = get_install_location(environment);
     const std::string config_location = get_config_location(environment);
     spdlog::info("TS: executable path: {}", executable);
-    spdlog::info("TS: addon installer path: {}", installer);
+    spdlog::info("TS: addon installer path: {}", flatpak ? "none (Flatpak)" : installer);
     spdlog::info("TS: install location: {}", install_location);
     spdlog::info("TS: config location: {}", config_location);
-    if (!exists(installer))
+    if (!flatpak && !exists(installer))
         throw TeamspeakNotInstalled(
             "Could not find TeamSpeak addon installer which should be located at:\n" + installer);
     if (!exists(executable))
@@ -250,7 +304,15 @@ std::unique_ptr<StartedProcess> run_and_connect(const std::vector<std::string>& 
                                                 const Environment& environment,
                                                 const ErrorReport& report) {
     if (addresses.empty()) throw std::invalid_argument("run_and_connect: No TeamSpeak address");
-    if (is_teamspeak_running(environment)) {
+    bool running = false;
+    try {
+        running = is_teamspeak_running(environment);
+    } catch (const TeamspeakNotInstalled& e) {
+        // A client not found here may still be the desktop's handler of links.
+        if (!linux_layout(environment)) throw;
+        spdlog::info("TS: No TeamSpeak client found here: {}", e.what());
+    }
+    if (running) {
         const auto connected = get_TS_servers_connected(
             get_api_key(environment), environment.clientquery_host, environment.clientquery_port,
             environment.clientquery_timeouts, report);

@@ -39,8 +39,22 @@ inline constexpr const char* LINUX_ADDON_INSTALLER_NAME = "package_inst";
 // Where the Linux client is unpacked or installed: below the home, then system-wide.
 inline constexpr std::array<const char*, 2> LINUX_HOME_FOLDERS = {
     ".local/share/TeamSpeak3-Client-linux_amd64", "TeamSpeak3-Client-linux_amd64"};
-inline constexpr std::array<const char*, 2> LINUX_SYSTEM_FOLDERS = {
-    "/opt/TeamSpeak3-Client-linux_amd64", "/opt/teamspeak3-client"};
+// The unpacked client's usual folders, then those of distributions' packages.
+inline constexpr std::array<const char*, 6> LINUX_SYSTEM_FOLDERS = {
+    "/opt/TeamSpeak3-Client-linux_amd64",
+    "/opt/teamspeak3-client",
+    "/opt/teamspeak3",
+    "/usr/share/teamspeak3",
+    "/usr/lib/teamspeak3",
+    "/usr/lib/teamspeak"};
+// The client as a Flatpak: its application names, where Flatpak puts the
+// programs it exports (below the home, then system-wide), and the Flatpak's
+// data folder below the home, which holds the client's configuration.
+inline constexpr std::array<const char*, 2> FLATPAK_IDS = {"com.teamspeak.TeamSpeak3",
+                                                           "com.teamspeak.TeamSpeak"};
+inline constexpr const char* FLATPAK_HOME_EXPORTS = ".local/share/flatpak/exports/bin";
+inline constexpr const char* FLATPAK_SYSTEM_EXPORTS = "/var/lib/flatpak/exports/bin";
+inline constexpr const char* FLATPAK_DATA_FOLDER = ".var/app";
 // The Linux client's configuration folder, below the home.
 inline constexpr const char* LINUX_CONFIG_FOLDER = ".ts3client";
 inline constexpr const char* CLIENTQUERY_INI = "clientquery.ini";
@@ -70,6 +84,19 @@ struct Environment {
 // The overrides of devmode.conf and the system's own services.
 Environment system_environment();
 
+// The platforms, in "package.ini"'s names, whose plug-ins the client found
+// here loads: Linux's where the system has no registry, else Windows'.
+std::vector<std::string> client_platforms(const Environment& environment = system_environment());
+
+// Where the system has no registry (Linux) TeamSpeak is a companion the game
+// runs without: a player without it plays without the TeamSpeak steps.
+bool is_optional(const Environment& environment = system_environment());
+
+// The TeamSpeak client's Flatpak data folder when the client found is the
+// Flatpak (and no unpacked or packaged client is).
+std::optional<std::string> flatpak_data_folder(
+    const Environment& environment = system_environment());
+
 // Each of these fails with TeamspeakNotInstalled and a text for the player.
 std::string get_install_location(const Environment& environment = system_environment());
 // "config" in the install location when the configuration flag is "1",
@@ -83,6 +110,7 @@ std::vector<std::string> get_plugins_locations(
     const Environment& environment = system_environment());
 
 // Logs every location and fails unless the client and the installer exist.
+// The Flatpak's package installer lies inside it: it is not required.
 void check_installed(const Environment& environment = system_environment());
 
 // True if a process runs from the client's file or under one of the client's

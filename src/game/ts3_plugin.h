@@ -4,6 +4,7 @@
 // under "plugins/".
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace veltmark {
 
@@ -22,6 +23,16 @@ struct Ts3PluginValidity {
 // directory member, names compared exactly; a defect is logged. A file that
 // is not a ZIP archive throws ZipError.
 Ts3PluginValidity ts3_plugin_is_valid(const std::string& path);
+
+// The platforms that "package.ini" names in its "Platforms" line ("win32,
+// win64", "linux_amd64", ...), in lower case; empty when it names none,
+// which stands for every platform. Throws ZipError like ts3_plugin_is_valid.
+std::vector<std::string> ts3_plugin_platforms(const std::string& path);
+
+// Whether a package for those platforms (empty: every one) has a plug-in for
+// one of the client's platforms.
+bool ts3_plugin_fits(const std::vector<std::string>& package_platforms,
+                     const std::vector<std::string>& client_platforms);
 
 // Every member but "package.ini" and the directory members, its path with the
 // system's separator, mapped to the raw SHA-1 digest of its content (the form

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -107,12 +108,14 @@ void sync_all(ConnectionWrapper& connection, std::vector<Mod> elements,
     }
 
     // The syncer's copies know whose clean-up ran and which files the torrent has.
+    Ts3PluginNotices notices(
+        (std::filesystem::path(environment.metadata_directory) / TS3_PLUGIN_NOTICES_FILE).string());
     for (std::size_t i = 0; i < syncer.mods.size(); ++i) {
         const Mod& element = syncer.mods[i];
         if (complete_before[i] || !element.finished_hook_ran) continue;
         if (environment.install_teamspeak_plugins &&
-            _try_installing_teamspeak_plugins(connection, element, environment.teamspeak) ==
-                PluginInstallResult::failure)
+            _try_installing_teamspeak_plugins(connection, element, environment.teamspeak,
+                                              &notices) == PluginInstallResult::failure)
             return;  // its reject has been sent
         connection.progress(
             ModSynchronized{fmt::format("[{}] Mod synchronized.", element.foldername),

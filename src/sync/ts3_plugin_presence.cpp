@@ -28,12 +28,33 @@ bool is_ts3_plugin_installed(const std::string& package, const Environment& envi
     return false;
 }
 
+bool is_ts3_plugin_for_this_system(const std::string& package, const Environment& environment) {
+    if (ts3_plugin_fits(ts3_plugin_platforms(package), client_platforms(environment))) return true;
+    spdlog::info("is_ts3_plugin_for_this_system: {} has no plugin for this system's TeamSpeak",
+                 package);
+    return false;
+}
+
 bool are_ts_plugins_installed(const std::string& base_directory,
                               const std::vector<std::string>& files_list,
                               const Environment& environment) {
+    bool teamspeak_found = false;
     for (const auto& path : files_list) {
         if (!path.ends_with(TS3_PLUGIN_SUFFIX)) continue;
+        if (!teamspeak_found) {
+            try {
+                get_plugins_locations(environment);
+            } catch (const TeamspeakNotInstalled& e) {
+                if (!is_optional(environment)) throw;
+                spdlog::info(
+                    "are_ts_plugins_installed: No TeamSpeak, its plugins are not needed: {}",
+                    e.what());
+                return true;
+            }
+            teamspeak_found = true;
+        }
         const std::string package = (std::filesystem::path(base_directory) / path).string();
+        if (!is_ts3_plugin_for_this_system(package, environment)) continue;
         if (!is_ts3_plugin_installed(package, environment)) return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "sync/ts_plugin_install.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <spdlog/spdlog.h>
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 
 #include "game/ts3_plugin.h"
 #include "sync/ts3_plugin_presence.h"
+#include "utils/file_hashing.h"
 #include "utils/markup_escape.h"
 
 namespace veltmark {
@@ -55,6 +57,17 @@ constexpr const char* INSTALL_FAILED_TEXT =
     "To finish the installation of the Teamspeak plugin, you need to:\n"
     "Manually install the plugin: [ref={}][color=3572b0]>> Click here! <<[/color][/ref]\n";
 
+constexpr const char* OTHER_SYSTEM_PLUGIN_TITLE = "TeamSpeak plugin not for this system";
+// {} the mod, {} the package's platforms, {} its path.
+constexpr const char* OTHER_SYSTEM_PLUGIN_TEXT =
+    "\n"
+    "The mod {} carries a TeamSpeak plugin made for {} only:\n"
+    "{}\n"
+    "\n"
+    "The TeamSpeak of this system cannot use it, so the launcher does not install it.\n"
+    "If you run TeamSpeak under Windows or Wine, install it there\n"
+    "(open the file with that TeamSpeak's package installer).\n";
+
 constexpr const char* INVALID_PLUGIN_TEXT =
     "\n"
     "A Teamspeak plugin file is not valid!\n"
@@ -66,10 +79,24 @@ constexpr const char* INVALID_PLUGIN_TEXT =
     "Contact the server administrators!\n";
 
 void show_message_box(ConnectionWrapper& connection, const std::string& text,
-                      const std::string& title) {
+                      const std::string& title, bool markup = true) {
     connection.progress({{"msg", INSTALLING_TEXT},
-                         {"message_box", {{"text", text}, {"title", title}, {"markup", true}}}},
+                         {"message_box", {{"text", text}, {"title", title}, {"markup", markup}}}},
                         1.0);
+}
+
+// Tells the player, once per version of the package, that its plug-in is
+// for another system's TeamSpeak.
+void tell_other_system_plugin(ConnectionWrapper& connection, const Mod& mod,
+                              const std::string& entry, const std::string& package,
+                              Ts3PluginNotices* notices) {
+    spdlog::info("TS installer: {} is not for this system's TeamSpeak. Not installing it.", entry);
+    if (notices && !notices->first_time(to_hex(sha1(package)))) return;
+    const std::vector<std::string> platforms = ts3_plugin_platforms(package);
+    show_message_box(connection,
+                     fmt::format(fmt::runtime(OTHER_SYSTEM_PLUGIN_TEXT), mod.foldername,
+                                 fmt::join(platforms, ", "), package),
+                     OTHER_SYSTEM_PLUGIN_TITLE, false);
 }
 
 std::string command_of(const json& message) {
@@ -85,7 +112,8 @@ std::string folder_of(const std::string& path) {
 }  // namespace
 
 PluginInstallResult _try_installing_teamspeak_plugins(ConnectionWrapper& connection, const Mod& mod,
-                                                      const teamspeak::Environment& environment) {
+                                                      const teamspeak::Environment& environment,
+                                                      Ts3PluginNotices* notices) {
     std::vector<std::string> to_install;
     for (const std::string& entry : mod.files_list) {
         if (!entry.ends_with(TS3_PLUGIN_SUFFIX)) continue;
@@ -99,7 +127,17 @@ PluginInstallResult _try_installing_teamspeak_plugins(ConnectionWrapper& connect
                               escape_markup(entry), escape_markup(validity.defect))}});
             return PluginInstallResult::failure;
         }
-        if (teamspeak::is_ts3_plugin_installed(package, environment)) continue;
+        if (!teamspeak::is_ts3_plugin_for_this_system(package, environment)) {
+            tell_other_system_plugin(connection, mod, entry, package, notices);
+            continue;
+        }
+        try {
+            if (teamspeak::is_ts3_plugin_installed(package, environment)) continue;
+        } catch (const TeamspeakNotInstalled& e) {
+            if (!teamspeak::is_optional(environment)) throw;
+            spdlog::info("TS installer: No TeamSpeak here, not installing {}: {}", entry, e.what());
+            continue;
+        }
         to_install.push_back(package);
     }
     if (to_install.empty()) return PluginInstallResult::nothing_to_do;

@@ -8,6 +8,7 @@
 
 #include "game/teamspeak.h"
 #include "sync/mod.h"
+#include "sync/ts3_plugin_notices.h"
 #include "tasks/connection_wrapper.h"
 #include "tasks/message_names.h"
 
@@ -22,10 +23,14 @@ inline constexpr const char* TERMINATE_COMMAND = message::TERMINATE;
 inline constexpr std::chrono::milliseconds TSPLUGIN_WAIT_INTERVAL{500};
 
 // Installs the ".ts3_plugin" packages of the mod's files_list that are not
-// installed yet. A failure has sent its reject.
+// installed yet. A failure has sent its reject. A package for another
+// system's TeamSpeak only is not installed: the player is told, once per
+// version of it when notices remember them. Where TeamSpeak is optional and
+// missing nothing is installed.
 PluginInstallResult _try_installing_teamspeak_plugins(
     ConnectionWrapper& connection, const Mod& mod,
-    const teamspeak::Environment& environment = teamspeak::system_environment());
+    const teamspeak::Environment& environment = teamspeak::system_environment(),
+    Ts3PluginNotices* notices = nullptr);
 
 // Asks the player to confirm and waits until they have and TeamSpeak is
 // closed: TSPLUGIN_INSTALL_COMMAND, or TERMINATE_COMMAND when the user

@@ -272,15 +272,20 @@ TEST_F(RequirementsTest, OnLinuxTheFakesPassAndEachMissingProgramShowsItsBoxWith
     };
     const std::vector<Case> cases = {
         {Missing::nothing, "", "", ""},
-        {Missing::teamspeak, "Teamspeak required!",
-         "\nYour Teamspeak installation is too old or not installed correctly.\n\n"
+        // TeamSpeak is optional on Linux: the start goes on, told in a box
+        // the player closes.
+        {Missing::teamspeak, "Teamspeak not found",
+         "\nTeamSpeak 3 was not found.\n"
+         "You can play without it: the launcher then neither connects TeamSpeak\n"
+         "nor installs the TeamSpeak plugins of the mods.\n\n"
          "[color=FF0000]Could not get the TS install location\n\n[/color]"
          "[ref=https://www.teamspeak.com/en/downloads/][color=3572b0]"
-         ">> Click here to get Teamspeak <<[/color][/ref]\n\n"
-         "(Re)Install Teamspeak and restart the launcher.",
+         ">> Click here to get Teamspeak <<[/color][/ref]",
          "\n\nOn Linux there is no registry: the client is looked for in\n"
          "~/.local/share/TeamSpeak3-Client-linux_amd64, ~/TeamSpeak3-Client-linux_amd64, "
-         "/opt/TeamSpeak3-Client-linux_amd64 and /opt/teamspeak3-client.\n"
+         "/opt/TeamSpeak3-Client-linux_amd64, /opt/teamspeak3-client, /opt/teamspeak3, "
+         "/usr/share/teamspeak3, /usr/lib/teamspeak3 and /usr/lib/teamspeak,\n"
+         "and as the Flatpak com.teamspeak.TeamSpeak3 and com.teamspeak.TeamSpeak.\n"
          "If it is elsewhere, set \"ts_install_location\" (its folder), or\n"
          "\"ts_executable\" and \"ts_addon_installer\", in " +
              devmode_file},
@@ -332,6 +337,19 @@ TEST_F(RequirementsTest, OnLinuxTheFakesPassAndEachMissingProgramShowsItsBoxWith
             EXPECT_TRUE(check(arma));
             EXPECT_TRUE(ui.boxes.empty());
             EXPECT_TRUE(log.contains("Got version: 1.98.150.7"));
+            continue;
+        }
+        if (c.missing == Missing::teamspeak) {
+            // The silent pass of every start tells it once; the game's checks pass.
+            LogCapture log;
+            EXPECT_TRUE(check(arma, false));
+            EXPECT_TRUE(log.contains("Got version: 1.98.150.7"));
+            ASSERT_EQ(ui.boxes.size(), 1u);
+            EXPECT_EQ(ui.boxes[0].kind, Kind::closable);
+            EXPECT_EQ(ui.boxes[0].title, c.title);
+            EXPECT_EQ(ui.boxes[0].text, c.part_text + c.linux_hint);
+            EXPECT_TRUE(check(arma));
+            EXPECT_EQ(ui.boxes.size(), 1u);
             continue;
         }
         EXPECT_FALSE(check(arma));

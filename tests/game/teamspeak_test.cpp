@@ -203,6 +203,39 @@ TEST_F(TeamspeakInstall, OnLinuxTheClientIsFoundBelowTheHome) {
     EXPECT_EQ(teamspeak::get_config_location(e), (install() / "config").string());
 }
 
+// The client as a Flatpak: its exported launcher starts it, its configuration
+// and plug-ins lie in the Flatpak's data folder, and its package installer,
+// inside the Flatpak, is not asked for. An unpacked client wins over it.
+TEST_F(TeamspeakInstall, OnLinuxTheFlatpakIsFoundWithItsFoldersInItsDataFolder) {
+    TempDir home;
+    auto e = environment();
+    e.registry = &system_registry();
+    e.home = home.path().string();
+    const fs::path launcher =
+        home / ".local/share/flatpak/exports/bin" / "com.teamspeak.TeamSpeak3";
+    write_recorder(launcher);
+    const fs::path data = home / ".var/app/com.teamspeak.TeamSpeak3";
+    EXPECT_EQ(teamspeak::flatpak_data_folder(e), data.string());
+    EXPECT_EQ(teamspeak::get_install_location(e), data.string());
+    EXPECT_EQ(teamspeak::get_config_location(e), (data / ".ts3client").string());
+    EXPECT_EQ(teamspeak::get_executable_path(e), launcher.string());
+    EXPECT_EQ(teamspeak::get_plugins_locations(e),
+              (std::vector<std::string>{data.string(), (data / ".ts3client").string()}));
+    EXPECT_EQ(not_installed_text([&] { teamspeak::get_addon_installer_path(e); }),
+              "The TeamSpeak Flatpak's plugin installer cannot be run from outside the Flatpak.\n"
+              "Install plugins in TeamSpeak itself (Tools > Options > Addons).");
+    LogCapture log;
+    EXPECT_NO_THROW(teamspeak::check_installed(e));
+    EXPECT_TRUE(log.contains("TS: addon installer path: none (Flatpak)"));
+
+    const fs::path client = home / "TeamSpeak3-Client-linux_amd64";
+    write_recorder(client / "ts3client_linux_amd64");
+    write_recorder(client / "package_inst");
+    EXPECT_EQ(teamspeak::flatpak_data_folder(e), std::nullopt);
+    EXPECT_EQ(teamspeak::get_install_location(e), client.string());
+    EXPECT_EQ(teamspeak::get_config_location(e), (home / ".ts3client").string());
+}
+
 // A Linux folder without the client names the files that were searched for
 // there, the Linux client's among them.
 TEST_F(TeamspeakInstall, OnLinuxTheMissingFilesTextsNameTheFilesSearchedFor) {
@@ -664,6 +697,15 @@ TEST_F(TeamspeakInstall, OnLinuxTheLinkIsOpenedByTheDesktopsHandler) {
         EXPECT_FALSE(fs::exists(test::record_of(client)));
         EXPECT_FALSE(fs::exists(test::record_of(opener)));
     }
+
+    // No client found at all: the desktop's handler still gets the link.
+    TempDir empty_home;
+    auto bare = e;
+    bare.home = empty_home.path().string();
+    auto started = teamspeak::run_and_connect({address}, bare);
+    ASSERT_NE(started, nullptr);
+    EXPECT_EQ(started->wait(), 0);
+    EXPECT_EQ(test::wait_for_record(opener)->back(), link);
 }
 
 TEST_F(TeamspeakInstall, RunAndConnectNeedsAnAddress) {

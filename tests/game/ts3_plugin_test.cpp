@@ -19,6 +19,36 @@ using test::LogCapture;
 using test::TempDir;
 using test::ZipMember;
 
+// The "Platforms" line of package.ini: names split at commas, trimmed, in
+// lower case; no line (or no package.ini) stands for every platform.
+TEST(Ts3PluginPlatforms, ReadFromPackageIniAndMatchedWithTheClients) {
+    struct Case {
+        std::string ini;  // empty: no package.ini
+        std::vector<std::string> platforms;
+        bool fits_linux;
+        bool fits_windows;
+    };
+    const std::vector<Case> cases = {
+        {"Name = Radio\nPlatforms = win32, win64\n", {"win32", "win64"}, false, true},
+        {"Name = Radio\r\nplatforms=Linux_AMD64\r\n", {"linux_amd64"}, true, false},
+        {"PLATFORMS = win64 ,, mac, linux_amd64", {"win64", "mac", "linux_amd64"}, true, true},
+        {"Name = Radio\nType = Plugin\n", {}, true, true},
+        {"", {}, true, true},
+    };
+    TempDir tmp;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ini);
+        std::vector<ZipMember> members = {{"plugins/", ""}, {"plugins/a", "a"}};
+        if (!c.ini.empty()) members.insert(members.begin(), {"package.ini", c.ini});
+        const auto path = tmp / "p.ts3_plugin";
+        test::write_zip(path, members);
+        const auto platforms = ts3_plugin_platforms(path.string());
+        EXPECT_EQ(platforms, c.platforms);
+        EXPECT_EQ(ts3_plugin_fits(platforms, {"linux_amd64"}), c.fits_linux);
+        EXPECT_EQ(ts3_plugin_fits(platforms, {"win32", "win64"}), c.fits_windows);
+    }
+}
+
 TEST(Ts3PluginIsValid, NamesTheFirstMissingPartAndLogsIt) {
     struct Case {
         std::string label;

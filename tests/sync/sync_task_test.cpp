@@ -289,6 +289,45 @@ TEST_F(PluginInstallation, PackagesNeedingNothingOrInvalidEndBeforeThePlayerIsAs
     EXPECT_EQ(installer_runs(), "");
 }
 
+// On Linux (no registry) a package made for Windows only is not installed:
+// the player is told once per version of it, and the mod needs nothing more.
+TEST_F(PluginInstallation, OnLinuxAWindowsOnlyPackageIsToldOncePerVersion) {
+    const std::string radio = package("@radio/plugin/radio.ts3_plugin");
+    const fs::path path = mods() / radio;
+    teamspeak::Environment e = environment();
+    e.registry = &system_registry();
+    e.home = (root_ / "home").string();
+    Ts3PluginNotices notices((root_ / "metadata" / TS3_PLUGIN_NOTICES_FILE).string());
+    const json notice = progress(
+        {{"msg", "Installing TeamSpeak plugin..."},
+         {"message_box",
+          {{"text", "\nThe mod @radio carries a TeamSpeak plugin made for win32, win64 only:\n" +
+                        path.string() +
+                        "\n\n"
+                        "The TeamSpeak of this system cannot use it, so the launcher does not "
+                        "install it.\n"
+                        "If you run TeamSpeak under Windows or Wine, install it there\n"
+                        "(open the file with that TeamSpeak's package installer).\n"},
+           {"title", "TeamSpeak plugin not for this system"},
+           {"markup", false}}}});
+    const auto run = [&] {
+        PluginInstallResult result{};
+        const Mod mod = plugin_mod({"@radio/mod.cpp", radio});
+        const std::vector<json> messages = run_task([&](ConnectionWrapper& c) {
+            result = _try_installing_teamspeak_plugins(c, mod, e, &notices);
+        });
+        EXPECT_EQ(result, PluginInstallResult::nothing_to_do);
+        return messages;
+    };
+    EXPECT_EQ(run(), std::vector<json>{notice});
+    EXPECT_EQ(run(), std::vector<json>{});  // the same version: told already
+    auto newer = test::radio_plugin();
+    newer.back().content = "RIFF click, version 2";
+    package(radio, newer);
+    EXPECT_EQ(run(), std::vector<json>{notice});
+    EXPECT_EQ(installer_runs(), "");
+}
+
 // The installer's outcome with the player's answers to the elevation prompt.
 TEST_F(PluginInstallation, InstallerOutcomesAndRefusedElevation) {
     const std::string radio = package("@radio/plugin/radio.ts3_plugin");

@@ -183,5 +183,45 @@ TEST_F(PluginPresence, AModWithoutPackagesNeverAsksWhereTeamspeakIs) {
                  ZipError);
 }
 
+// On Linux (no registry) a package made for Windows only has nothing the
+// Linux client could load: it is not needed, installed or not. Without any
+// TeamSpeak no package is needed: TeamSpeak is optional there.
+TEST_F(PluginPresence, OnLinuxWindowsOnlyPackagesAndAMissingTeamSpeakNeedNothing) {
+    const std::vector<test::ZipMember> linux_radio = {
+        {"package.ini", "Name = Radio\nplatforms = linux_amd64 , win64\n"},
+        {"plugins/", ""},
+        {"plugins/radio_linux_amd64.so", "ELF radio plug-in"}};
+    package("@radio/plugin/radio.ts3_plugin");  // Platforms = win32, win64
+    package("@radio/linux/radio.ts3_plugin", linux_radio);
+    const std::vector<std::string> windows_only = {"@radio/addons/radio.pbo",
+                                                   "@radio/plugin/radio.ts3_plugin"};
+    const std::vector<std::string> both = {"@radio/plugin/radio.ts3_plugin",
+                                           "@radio/linux/radio.ts3_plugin"};
+    TempDir home;
+    teamspeak::Environment e;
+    e.registry = &system_registry();
+    e.home = home.path().string();
+    EXPECT_EQ(teamspeak::client_platforms(e), std::vector<std::string>{"linux_amd64"});
+
+    // No TeamSpeak at all.
+    EXPECT_TRUE(teamspeak::are_ts_plugins_installed(mods().string(), windows_only, e));
+    EXPECT_TRUE(teamspeak::are_ts_plugins_installed(mods().string(), both, e));
+
+    // The Linux client: the Windows-only package is passed over, the other one counts.
+    const fs::path client = home / "TeamSpeak3-Client-linux_amd64";
+    test::write_file(client / "ts3client_linux_amd64", "ELF");
+    LogCapture log;
+    EXPECT_TRUE(teamspeak::are_ts_plugins_installed(mods().string(), windows_only, e));
+    EXPECT_TRUE(log.contains(
+        "is_ts3_plugin_for_this_system: " + (mods() / "@radio/plugin/radio.ts3_plugin").string() +
+        " has no plugin for this system's TeamSpeak"));
+    EXPECT_FALSE(teamspeak::are_ts_plugins_installed(mods().string(), both, e));
+    test::unpack_plugin(linux_radio, home / ".ts3client");
+    EXPECT_TRUE(teamspeak::are_ts_plugins_installed(mods().string(), both, e));
+
+    // With a registry (Windows) the Windows package is needed as ever.
+    EXPECT_FALSE(teamspeak::are_ts_plugins_installed(mods().string(), windows_only, environment()));
+}
+
 }  // namespace
 }  // namespace veltmark
