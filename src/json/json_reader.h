@@ -9,17 +9,9 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "json/input_limits.h"
+
 namespace veltmark {
-
-struct JsonLimits {
-    std::size_t max_bytes;
-    int max_depth;
-};
-
-// Documents: metadata.json, config.json, devmode.conf, .launcher_meta.
-inline constexpr JsonLimits DOCUMENT_LIMITS{64u << 20, 64};
-// One line on a task's pipe; the envelope of a check carries a whole document.
-inline constexpr JsonLimits MESSAGE_LIMITS{32u << 20, 64};
 
 // Bad syntax, or a document past one of its limits.
 class JsonReadError : public std::runtime_error {

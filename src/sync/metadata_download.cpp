@@ -6,6 +6,7 @@
 #include "json/json_reader.h"
 #include "sync/metadata_freshness.h"
 #include "sync/metadata_validation.h"
+#include "utils/data/json_store.h"
 #include "utils/download_url.h"
 #include "utils/loose_version.h"
 #include "utils/paths.h"
@@ -21,6 +22,24 @@ std::string text_or(const nlohmann::json& value, const std::string& fallback) {
 
 void reject(ConnectionWrapper& connection, const std::string& text) {
     connection.reject({{"msg", text}});
+}
+
+DownloadOptions with_limits(DownloadOptions options, const DownloadLimits& limits) {
+    options.limits = limits;
+    return options;
+}
+
+const std::string TOO_LARGE_TEXT =
+    "Metadata received from the master server is too large.\n"
+    "\n"
+    "Contact the master server owner to fix this issue.\n";
+
+// Written again, compact on the pipe or indented in config.json, the document
+// may grow (numbers written out, indentation): it must still fit both.
+bool fits_every_stage(const nlohmann::json& document) {
+    if (document.dump().size() > METADATA_LIMITS.max_bytes) return false;
+    const std::string stored = JsonStore::format(document);
+    return stored.size() <= METADATA_STORED_MAX_BYTES;
 }
 
 }  // namespace
@@ -49,7 +68,10 @@ void fetch_mod_descriptions(ConnectionWrapper& connection, const std::string& lo
                             const std::string& password, const MetadataSource& source) {
     connection.progress({{"msg", "Downloading mod descriptions"}}, 0.0);
 
-    DownloadOptions options{.timeout = source.timeout};
+    DownloadOptions options{
+        .timeout = source.timeout, .limits = source.limits, .stop_requested = [&connection] {
+            return connection.stop_requested();
+        }};
     if (!login.empty() && !password.empty()) options.auth = std::pair{login, password};
     HttpResponse response;
     try {
@@ -77,8 +99,9 @@ void fetch_mod_descriptions(ConnectionWrapper& connection, const std::string& lo
     }
 
     if (!source.signing_public_key.empty() &&
-        !signature_beside_matches(source.domain, source.url, options, source.signing_public_key,
-                                  response.content)) {
+        !signature_beside_matches(source.domain, source.url,
+                                  with_limits(options, source.signature_limits),
+                                  source.signing_public_key, response.content)) {
         spdlog::error("ModManager: The metadata's signature is missing or does not match");
         return reject(connection,
                       "Metadata received from the master server could not be verified:\n"
@@ -89,7 +112,11 @@ void fetch_mod_descriptions(ConnectionWrapper& connection, const std::string& lo
     }
 
     // A document that is not an object is as unusable as one that does not parse.
-    auto read = try_read_json(response.content, DOCUMENT_LIMITS);
+    auto read = try_read_json(response.content, METADATA_LIMITS);
+    if (read && read->is_object() && !fits_every_stage(*read)) {
+        spdlog::error("ModManager: The mods descriptions are too large to pass on");
+        return reject(connection, TOO_LARGE_TEXT);
+    }
     if (!read || !read->is_object()) {
         spdlog::error("ModManager: Failed to parse mods descriptions json!");
         return reject(connection,

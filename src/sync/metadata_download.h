@@ -8,6 +8,7 @@
 
 #include "config/devmode.h"
 #include "config/launcher_config.h"
+#include "json/input_limits.h"
 #include "tasks/connection_wrapper.h"
 
 namespace veltmark {
@@ -24,6 +25,8 @@ struct MetadataSource {
     // With a signing key: where the newest publication time accepted is kept,
     // so that an older signed document is refused.
     std::string newest_publication_file;
+    DownloadLimits limits = METADATA_DOWNLOAD;
+    DownloadLimits signature_limits = SIGNATURE_DOWNLOAD;
 };
 
 // "http://" + domain + metadata path, the overrides launcher_domain and

@@ -153,6 +153,11 @@ bool TorrentSyncer::sync(bool just_seed) {
     } catch (const PrepareParametersException& e) {
         report_failure({{"msg", e.what()}});
         return false;
+    } catch (const DownloadStoppedException&) {
+        // Asked to stop while fetching a torrent: ends as a stopped sync does.
+        spdlog::info("Sync: Stopped while downloading the torrent files");
+        force_termination = true;
+        return true;
     } catch (const AdminRequiredError& e) {
         report_failure({{"msg", e.what()}});
         return false;
@@ -368,9 +373,15 @@ TorrentSyncer::TorrentMetadata TorrentSyncer::get_mod_torrent_metadata(
 
     const std::string url = mod.torrent_url.value_or("");
     spdlog::info("TorrentSyncer: Fetching torrent: {}", url);
+    const auto stop_requested = [this] { return result_queue.stop_requested(); };
     HttpResponse response;
     try {
-        response = download_url(std::nullopt, url, {.timeout = std::chrono::seconds(5)});
+        response = download_url(std::nullopt, url,
+                                {.timeout = std::chrono::seconds(5),
+                                 .limits = TORRENT_DOWNLOAD,
+                                 .stop_requested = stop_requested});
+    } catch (const DownloadStoppedException&) {
+        throw;
     } catch (const DownloadException& e) {
         throw PrepareParametersException(std::string("Downloading metadata: ") + e.what());
     }
@@ -384,7 +395,10 @@ TorrentSyncer::TorrentMetadata TorrentSyncer::get_mod_torrent_metadata(
                         response.status_code));
     }
     if (!signing_public_key_.empty() &&
-        !signature_beside_matches(std::nullopt, url, {.timeout = std::chrono::seconds(5)},
+        !signature_beside_matches(std::nullopt, url,
+                                  {.timeout = std::chrono::seconds(5),
+                                   .limits = SIGNATURE_DOWNLOAD,
+                                   .stop_requested = stop_requested},
                                   signing_public_key_, response.content)) {
         const std::string text = fmt::format(
             "The torrent of {} could not be verified: its signature is missing or does not "

@@ -45,6 +45,27 @@ void ConnectionWrapper::reject(const nlohmann::json& data) {
 }
 
 std::optional<nlohmann::json> ConnectionWrapper::receive_message() {
+    if (!held_.empty()) {
+        nlohmann::json held = std::move(held_.front());
+        held_.pop_front();
+        return held;
+    }
+    return take_message();
+}
+
+bool ConnectionWrapper::stop_requested() {
+    // The commands read here are kept, in order, for receive_message.
+    while (!stop_requested_) {
+        std::optional<nlohmann::json> next = take_message();
+        if (!next) break;
+        if (next->is_object() && next->value(message::COMMAND, "") == message::TERMINATE)
+            stop_requested_ = true;
+        held_.push_back(std::move(*next));
+    }
+    return stop_requested_ || parent_gone_;
+}
+
+std::optional<nlohmann::json> ConnectionWrapper::take_message() {
     while (true) {
         Received r = pipe_->try_receive();
         if (r.status == ReceiveStatus::closed) {

@@ -2,6 +2,7 @@
 // The task side of a background task's pipe, handed to every task function as
 // its first argument.
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -31,6 +32,10 @@ class ConnectionWrapper {
     // The next command map without waiting, or nothing. A "__pong__" is consumed.
     std::optional<nlohmann::json> receive_message();
 
+    // Without waiting: whether "terminate" has arrived or the user interface is gone.
+    // Other commands read meanwhile stay for receive_message, in order.
+    bool stop_requested();
+
     // Keep-alive of process mode; returns at once in thread mode.
     void ping();
 
@@ -47,6 +52,7 @@ class ConnectionWrapper {
 
   private:
     void send_message(const nlohmann::json& message);
+    std::optional<nlohmann::json> take_message();
 
     std::string action_name_;
     std::shared_ptr<MessagePipe> pipe_;
@@ -56,6 +62,8 @@ class ConnectionWrapper {
     bool broken_pipe_ = false;
     bool parent_gone_ = false;
     bool ping_answered_ = true;
+    bool stop_requested_ = false;
+    std::deque<nlohmann::json> held_;
     std::chrono::steady_clock::time_point last_ping_;
 };
 

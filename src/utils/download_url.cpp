@@ -17,19 +17,50 @@ using Clock = std::chrono::steady_clock;
 
 struct Transfer {
     std::string content;
+    std::size_t max_bytes = std::string().max_size();
+    bool too_large = false;
+    bool out_of_memory = false;
     Clock::time_point last_activity = Clock::now();
 };
 
-size_t on_body(char* data, size_t size, size_t count, void* user) {
+// Called by libcurl with the body as it arrives, already decompressed: the
+// limit stops an inflating body as soon as it passes it. No exception may
+// leave a libcurl callback; returning short makes the transfer fail.
+size_t on_body(char* data, size_t size, size_t count, void* user) noexcept {
     auto* t = static_cast<Transfer*>(user);
-    t->content.append(data, size * count);
+    const size_t bytes = size * count;
     t->last_activity = Clock::now();
+    if (bytes > t->max_bytes - t->content.size()) {
+        t->too_large = true;
+        return 0;
+    }
+    try {
+        t->content.append(data, bytes);
+    } catch (...) {
+        t->out_of_memory = true;
+        return 0;
+    }
+    return bytes;
+}
+
+size_t on_header(char*, size_t size, size_t count, void* user) noexcept {
+    static_cast<Transfer*>(user)->last_activity = Clock::now();
     return size * count;
 }
 
-size_t on_header(char*, size_t size, size_t count, void* user) {
-    static_cast<Transfer*>(user)->last_activity = Clock::now();
-    return size * count;
+std::string size_text(std::size_t bytes) {
+    if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0)
+        return std::to_string(bytes / (1024 * 1024)) + " MiB";
+    if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes / 1024) + " KiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+[[noreturn]] void fail_too_large(std::size_t max_bytes) {
+    throw DownloadTooLargeException("The server sent more data than expected (over " +
+                                    size_text(max_bytes) + ").");
+}
+[[noreturn]] void fail_stopped() {
+    throw DownloadStoppedException("The download was stopped.");
 }
 
 bool is_connected(CURL* easy) {
@@ -70,10 +101,14 @@ bool is_connected(CURL* easy) {
     }
 }
 
-}  // namespace
+std::optional<Clock::time_point> deadline_of(const DownloadOptions& options) {
+    if (!options.limits) return std::nullopt;
+    return Clock::now() + options.limits->total_time;
+}
 
-HttpResponse _download_url(const std::optional<std::string>& domain, const std::string& url,
-                           const DownloadOptions& options) {
+HttpResponse attempt(const std::optional<std::string>& domain, const std::string& url,
+                     const DownloadOptions& options,
+                     const std::optional<Clock::time_point>& deadline) {
     const CurlLibrary& curl = curl_library();
     std::unique_ptr<CURLU, decltype(curl.url_cleanup)> address(curl.url(), curl.url_cleanup);
     std::unique_ptr<CURL, decltype(curl.easy_cleanup)> easy(curl.easy_init(), curl.easy_cleanup);
@@ -86,6 +121,7 @@ HttpResponse _download_url(const std::optional<std::string>& domain, const std::
         fail_other();
 
     Transfer transfer;
+    if (options.limits) transfer.max_bytes = options.limits->max_bytes;
     const std::string user_agent = std::string("VeltmarkLauncher/") + version;
     CURL* e = easy.get();
     curl.easy_setopt(e, CURLOPT_CURLU, address.get());
@@ -102,6 +138,11 @@ HttpResponse _download_url(const std::optional<std::string>& domain, const std::
     curl.easy_setopt(e, CURLOPT_HEADERDATA, &transfer);
     if (options.timeout)
         curl.easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.timeout->count()));
+    if (options.limits) {
+        // An announced length past the limit is refused before the body.
+        curl.easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE,
+                         static_cast<curl_off_t>(options.limits->max_bytes));
+    }
     if (options.auth) {
         // Sent to the first host only, never after a redirect to another one.
         curl.easy_setopt(e, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
@@ -116,14 +157,19 @@ HttpResponse _download_url(const std::optional<std::string>& domain, const std::
         ~Detach() { curl_library().multi_remove_handle(multi, easy); }
     } detach{multi.get(), e};
 
-    // The time-out bounds every wait for data once connected, not the whole
-    // transfer: a slow download that keeps receiving goes on.
+    // The time-out bounds every wait for data once connected; the deadline
+    // bounds the whole download, however steadily it trickles in.
     bool connected = false;
     int running = 1;
     while (true) {
         if (curl.multi_perform(multi.get(), &running) != CURLM_OK) fail_other();
+        if (transfer.out_of_memory)
+            throw DownloadException("There is not enough memory for the downloaded data.");
+        if (transfer.too_large) fail_too_large(transfer.max_bytes);
         if (running == 0) break;
-        int wait_ms = 1000;
+        if (options.stop_requested && options.stop_requested()) fail_stopped();
+        if (deadline && Clock::now() >= *deadline) fail_timeout();
+        int wait_ms = 50;
         if (options.timeout) {
             if (!connected && is_connected(e)) {
                 connected = true;
@@ -135,8 +181,6 @@ HttpResponse _download_url(const std::optional<std::string>& domain, const std::
                                            Clock::now() - transfer.last_activity);
                 if (left.count() <= 0) fail_timeout();
                 wait_ms = static_cast<int>(std::min<long long>(left.count(), 50));
-            } else {
-                wait_ms = 50;
             }
         }
         if (curl.multi_poll(multi.get(), nullptr, 0, wait_ms, nullptr) != CURLM_OK) fail_other();
@@ -146,6 +190,7 @@ HttpResponse _download_url(const std::optional<std::string>& domain, const std::
     int queued = 0;
     while (CURLMsg* msg = curl.multi_info_read(multi.get(), &queued))
         if (msg->msg == CURLMSG_DONE && msg->easy_handle == e) result = msg->data.result;
+    if (result == CURLE_FILESIZE_EXCEEDED) fail_too_large(transfer.max_bytes);
     if (result != CURLE_OK) fail(result, connected || is_connected(e), domain);
 
     HttpResponse response;
@@ -154,13 +199,25 @@ HttpResponse _download_url(const std::optional<std::string>& domain, const std::
     return response;
 }
 
+}  // namespace
+
+HttpResponse _download_url(const std::optional<std::string>& domain, const std::string& url,
+                           const DownloadOptions& options) {
+    return attempt(domain, url, options, deadline_of(options));
+}
+
 HttpResponse download_url(const std::optional<std::string>& domain, const std::string& url,
                           const DownloadOptions& options) {
-    for (int attempt = 1;; ++attempt) {
+    const std::optional<Clock::time_point> deadline = deadline_of(options);
+    for (int count = 1;; ++count) {
         try {
-            return _download_url(domain, url, options);
+            return attempt(domain, url, options, deadline);
+        } catch (const DownloadTooLargeException&) {
+            throw;
+        } catch (const DownloadStoppedException&) {
+            throw;
         } catch (const std::exception& e) {
-            if (attempt >= DOWNLOAD_ATTEMPTS) throw;
+            if (count >= DOWNLOAD_ATTEMPTS || (deadline && Clock::now() >= *deadline)) throw;
             spdlog::error("download_url: retrying the download after receiving an exception: {}",
                           e.what());
         }

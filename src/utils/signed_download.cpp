@@ -13,6 +13,8 @@ bool signature_beside_matches(const std::optional<std::string>& domain, const st
         const HttpResponse signature = download_url(domain, url + SIGNATURE_SUFFIX, options);
         return signature.status_code == 200 &&
                verify_detached(public_key, content, signature.content);
+    } catch (const DownloadStoppedException&) {
+        throw;
     } catch (const DownloadException& e) {
         spdlog::error("Downloading the signature of {}: {}", url, e.what());
         return false;

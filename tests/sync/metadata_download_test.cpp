@@ -5,11 +5,14 @@
 #include <atomic>
 #include <mutex>
 
+#include "json/json_reader.h"
 #include "support/fakes/task_messages.h"
+#include "support/hostile_http_server.h"
 #include "support/http_server.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "utils/base64.h"
+#include "utils/data/json_store.h"
 #include "utils/signature.h"
 
 namespace veltmark {
@@ -199,6 +202,103 @@ TEST(MetadataDownload, RejectsTransportFailuresAfterThreeAttempts) {
                 2, "download_url: retrying the download after receiving an exception: " + c.text));
     }
     EXPECT_EQ(stalled.load(), 3);
+}
+
+// A master server that trickles, inflates or sends a document too large to
+// pass on: the check ends soon, with a plain text, after a single request.
+TEST(MetadataDownload, AHostileMasterServerIsRefusedWithAPlainText) {
+    using test::HostileHttpServer;
+    // Small enough to download, but several times larger once indented in config.json.
+    json deep = json::array({0});
+    for (int i = 0; i < 29; ++i) deep = json::array({deep});
+    json* inner = &deep;
+    while ((*inner)[0].is_array()) inner = &(*inner)[0];
+    *inner = json(std::vector<int>(500000, 0));
+    json wide = document_with_protocol("1.0");
+    wide["filler"] = deep;
+
+    HostileHttpServer server({
+        {"/bomb", HostileHttpServer::gzip_bomb(64u << 20)},
+        {"/trickle", HostileHttpServer::trickle(document_with_protocol("1.0").dump(), 50ms)},
+        {"/wide", HostileHttpServer::ok(wide.dump(), "application/json")},
+    });
+    const std::string too_large =
+        "Metadata received from the master server is too large.\n\nContact the master server "
+        "owner to fix this issue.\n";
+    const struct {
+        const char* path;
+        std::string text;
+    } cases[] = {
+        {"/bomb", "Downloading metadata: The server sent more data than expected (over 1 MiB)."},
+        {"/trickle",
+         "Downloading metadata: The server timed out while downloading data from the server."},
+        {"/wide", too_large},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        TaskPipe pipe(ACTION);
+        MetadataSource source{server.host(), server.url(c.path), 5s};
+        source.limits.total_time = 1s;
+        fetch_mod_descriptions(pipe.connection, "", "", source);
+        EXPECT_EQ(pipe.messages(), (std::vector<json>{PROGRESS, reject_message(ACTION, c.text)}));
+        EXPECT_EQ(server.requests(c.path), 1);
+    }
+}
+
+// The largest documents the download accepts also pass the task's pipe and
+// the settings file that caches them.
+TEST(MetadataDownload, WhatTheDownloadAcceptsPassesThePipeAndTheCache) {
+    json nested = "end";
+    for (int i = 0; i < METADATA_LIMITS.max_depth - 1; ++i) nested = json::array({nested});
+    json deepest = document_with_protocol("1.0");
+    deepest["filler"] = nested;
+    json largest = document_with_protocol("1.0");
+    largest["filler"] = std::string(METADATA_LIMITS.max_bytes - 200, 'x');
+    json larger_than_the_pipe = document_with_protocol("1.0");
+    larger_than_the_pipe["filler"] = std::string(40u << 20, 'x');
+
+    const std::vector<std::pair<json, bool>> cases = {
+        {deepest, true}, {largest, true}, {larger_than_the_pipe, false}};
+    for (const auto& c : cases) {
+        const json& document = c.first;
+        const bool accepted = c.second;
+        HttpServer server([&](httplib::Server& s) {
+            s.Get("/metadata.json", [&](const httplib::Request&, httplib::Response& r) {
+                r.set_content(document.dump(), "application/json");
+            });
+        });
+        TaskPipe pipe(ACTION);
+        fetch_mod_descriptions(pipe.connection, "", "",
+                               {server.host(), server.url("/metadata.json"), 5s});
+        const std::vector<json> sent = pipe.messages();
+        ASSERT_EQ(sent.size(), 2u);
+        EXPECT_EQ(sent[1]["status"], accepted ? "resolve" : "reject");
+        if (!accepted) continue;
+        EXPECT_TRUE(try_read_json(sent[1].dump(), MESSAGE_LIMITS)) << "the resolve line";
+        const json envelope = {{"action", "checkmods"},
+                               {"function", "_prepare_and_check"},
+                               {"args", {sent[1]["data"]["data"], "/mods", "/launcher"}}};
+        EXPECT_TRUE(try_read_json(envelope.dump(), MESSAGE_LIMITS)) << "the check's envelope";
+        const std::string stored = JsonStore::format({{"mod_data_cache", sent[1]["data"]["data"]}});
+        EXPECT_TRUE(try_read_json(stored, DOCUMENT_LIMITS)) << "config.json";
+    }
+}
+
+TEST(MetadataDownload, StopsWhenTheWindowAsksTheTaskToEnd) {
+    using test::HostileHttpServer;
+    HostileHttpServer server({{"/metadata.json", HostileHttpServer::trickle(
+                                                     document_with_protocol("1.0").dump(), 50ms)}});
+    TaskPipe pipe(ACTION);
+    ASSERT_TRUE(pipe.ends.second->send({{"command", "terminate"}}));
+    fetch_mod_descriptions(pipe.connection, "", "",
+                           {server.host(), server.url("/metadata.json"), 5s});
+    EXPECT_EQ(pipe.messages(),
+              (std::vector<json>{PROGRESS, reject_message(ACTION,
+                                                          "Downloading metadata: The "
+                                                          "download was stopped.")}));
+    EXPECT_LE(server.requests("/metadata.json"), 1);
+    // The command stays for whoever reads the pipe next.
+    EXPECT_EQ(pipe.connection.receive_message(), (json{{"command", "terminate"}}));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <atomic>
 
+#include "support/hostile_http_server.h"
 #include "support/http_server.h"
 #include "support/log_capture.h"
 #include "utils/base64.h"
@@ -16,6 +17,7 @@ namespace veltmark {
 namespace {
 
 using namespace std::chrono_literals;
+using test::HostileHttpServer;
 using test::HttpServer;
 using test::LogCapture;
 
@@ -161,6 +163,68 @@ TEST(DownloadUrl, TimeOutBoundsEachWaitForData) {
     EXPECT_EQ(r.status_code, 200);
     EXPECT_EQ(r.content, "xxxxxxxx");
     EXPECT_EQ(requests.load(), 1);
+}
+
+// What a misbehaving server can do to a download with limits of 1 MiB and one
+// second: each way ends with a plain text, and no attempt is made after the
+// time is up or after the body passed the limit.
+TEST(DownloadUrl, LimitsEndWhatAHostileServerSends) {
+    const std::size_t limit = 1 << 20;
+    const std::string too_large = "The server sent more data than expected (over 1 MiB).";
+    const std::string timed_out = "The server timed out while downloading data from the server.";
+    HostileHttpServer server({
+        {"/trickle", HostileHttpServer::trickle(std::string(200, 'x'), 50ms)},
+        {"/endless", HostileHttpServer::endless(std::string(64 << 10, 'x'))},
+        {"/bomb", HostileHttpServer::gzip_bomb(64u << 20)},
+        {"/small-gzip", HostileHttpServer::gzip_bomb(1000)},
+        {"/announced", HostileHttpServer::ok(std::string(limit + 1, 'x'))},
+        {"/exact", HostileHttpServer::ok(std::string(limit, 'x'))},
+        {"/loop", HostileHttpServer::redirect("/loop", 100ms)},
+    });
+    const struct {
+        const char* path;
+        const char* failure;  // nothing: the body arrives whole
+        std::size_t size;
+    } cases[] = {
+        {"/trickle", timed_out.c_str(), 0}, {"/endless", too_large.c_str(), 0},
+        {"/bomb", too_large.c_str(), 0},    {"/announced", too_large.c_str(), 0},
+        {"/loop", timed_out.c_str(), 0},    {"/small-gzip", nullptr, 1000},
+        {"/exact", nullptr, limit},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const DownloadOptions options{.timeout = 5s, .limits = DownloadLimits{limit, 1s}};
+        try {
+            const HttpResponse r = download_url(server.host(), server.url(c.path), options);
+            EXPECT_EQ(c.failure, nullptr) << "no failure";
+            EXPECT_EQ(r.status_code, 200);
+            EXPECT_EQ(r.content.size(), c.size);
+        } catch (const DownloadException& e) {
+            ASSERT_NE(c.failure, nullptr) << e.what();
+            EXPECT_EQ(std::string(e.what()), c.failure);
+        }
+        if (std::string(c.path) != "/loop") {
+            EXPECT_EQ(server.requests(c.path), 1);
+        }
+    }
+}
+
+TEST(DownloadUrl, StopsWhenAskedWithoutAnotherAttempt) {
+    HostileHttpServer server(
+        {{"/trickle", HostileHttpServer::trickle(std::string(100, 'x'), 50ms)}});
+    std::atomic<int> asked = 0;
+    const DownloadOptions options{.timeout = 5s, .stop_requested = [&] { return ++asked > 5; }};
+    EXPECT_THROW(
+        {
+            try {
+                download_url(server.host(), server.url("/trickle"), options);
+            } catch (const DownloadException& e) {
+                EXPECT_EQ(std::string(e.what()), "The download was stopped.");
+                throw;
+            }
+        },
+        DownloadStoppedException);
+    EXPECT_EQ(server.requests("/trickle"), 1);
 }
 
 // A listening socket whose accept queue is full drops new connection requests.
