@@ -25,6 +25,7 @@ const DevmodeKey DEVMODE_KEYS[] = {
     {"server_torrents_path", DevmodeType::text},
     {"server_torrent_delay", DevmodeType::number},
     {"server_torrent_timeout", DevmodeType::number},
+    {"server_request_timeout", DevmodeType::number},
     {"server_known_hosts", DevmodeType::text},
     {"signing_private_key", DevmodeType::text},
     {"torrent_tracker_urls", DevmodeType::text_list},

@@ -106,6 +106,7 @@ class Devmode {
     VELTMARK_DEVMODE_KEY(server_torrents_path, nullptr)
     VELTMARK_DEVMODE_KEY(server_torrent_delay, 0)
     VELTMARK_DEVMODE_KEY(server_torrent_timeout, nullptr)
+    VELTMARK_DEVMODE_KEY(server_request_timeout, 30)
     VELTMARK_DEVMODE_KEY(server_known_hosts, nullptr)
     VELTMARK_DEVMODE_KEY(signing_private_key, nullptr)
     VELTMARK_DEVMODE_KEY(torrent_tracker_urls, nullptr)

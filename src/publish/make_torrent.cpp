@@ -12,6 +12,7 @@
 
 #include "config/devmode.h"
 #include "config/launcher_configuration.h"
+#include "json/json_reader.h"
 #include "sync/message_handler.h"
 #include "sync/metadata_parsing.h"
 #include "sync/torrent_timestamp.h"
@@ -37,6 +38,11 @@ std::string read_local(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::system_error(errno, std::generic_category(), path);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string unusable_metadata_text(const std::string& path, const std::string& reason) {
+    return "The server's metadata file cannot be used:\n" + path + ": " + reason +
+           "\nNothing was published.";
 }
 
 void write_local(const std::string& path, const std::string& bytes) {
@@ -171,7 +177,13 @@ void make_torrent(ConnectionWrapper& connection, const std::string& launcher_dir
                 "Torrents created: " + std::to_string(records.size()) + ", none uploaded.", 0});
             return;
         }
-        if (!perform_update(connection, records, environment)) return;
+        try {
+            if (!perform_update(connection, records, environment)) return;
+        } catch (const RemoteTimeoutError& e) {
+            // The server's fault, not ours: a plain message, no report.
+            connection.reject({{"msg", e.what()}});
+            return;
+        }
         for (const auto& record : records)
             set_torrent_complete(record.mod, environment.metadata_directory);
     }
@@ -193,32 +205,39 @@ bool perform_update(ConnectionWrapper& connection, const std::vector<CreationRec
     step("Fetching metadata.json...");
     const std::string metadata_file = settings.remote_metadata_file();
     std::string document;
+    std::string updated;
     try {
-        document = remote.read_file(metadata_file);
+        document = remote.read_file(metadata_file, METADATA_LIMITS.max_bytes);
+        spdlog::info("perform_update: Fetched {} ({} bytes).", metadata_file, document.size());
+        // A signed document carries its publication time, so that an older one
+        // served again is refused, and the digests that bind the new torrents to it.
+        std::optional<SignedPublication> signing;
+        if (signing_key)
+            signing = SignedPublication{
+                static_cast<std::int64_t>(publication_clock(environment)),
+                [&](const std::string& file_name) -> std::optional<std::string> {
+                    try {
+                        return remote.read_file(settings.remote_torrent(file_name));
+                    } catch (const RemoteNotFoundError&) {
+                        return std::nullopt;
+                    }
+                }};
+        updated = update_metadata_json(
+            document, records,
+            [&](const Mod& launcher) {
+                return get_new_launcher_version(launcher, environment.executable_name);
+            },
+            signing);
     } catch (const RemoteNotFoundError&) {
         connection.reject({{"msg", "Could not fetch file from the server:\n" + metadata_file}});
         return false;
+    } catch (const RemoteFileTooLargeError& e) {
+        connection.reject({{"msg", unusable_metadata_text(metadata_file, e.what())}});
+        return false;
+    } catch (const JsonReadError& e) {
+        connection.reject({{"msg", unusable_metadata_text(metadata_file, e.what())}});
+        return false;
     }
-    spdlog::info("perform_update: Fetched {} ({} bytes).", metadata_file, document.size());
-    // A signed document carries its publication time, so that an older one
-    // served again is refused, and the digests that bind the new torrents to it.
-    std::optional<SignedPublication> signing;
-    if (signing_key)
-        signing =
-            SignedPublication{static_cast<std::int64_t>(publication_clock(environment)),
-                              [&](const std::string& file_name) -> std::optional<std::string> {
-                                  try {
-                                      return remote.read_file(settings.remote_torrent(file_name));
-                                  } catch (const RemoteNotFoundError&) {
-                                      return std::nullopt;
-                                  }
-                              }};
-    const std::string updated = update_metadata_json(
-        document, records,
-        [&](const Mod& launcher) {
-            return get_new_launcher_version(launcher, environment.executable_name);
-        },
-        signing);
 
     // Players meet either the old document with its torrents or the new one
     // with its torrents: the new torrents go up first, the document next, and

@@ -5,6 +5,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "json/json_reader.h"
 #include "sync/metadata_freshness.h"
 
 namespace veltmark {
@@ -88,7 +89,7 @@ std::string update_metadata_json(const std::string& document,
                                  const std::vector<CreationRecord>& records,
                                  const LauncherVersionReader& launcher_version,
                                  const std::optional<SignedPublication>& signing) {
-    ordered data = ordered::parse(document);
+    ordered data = read_ordered_json(document, METADATA_LIMITS);
     for (const CreationRecord& record : records) {
         std::optional<std::string> sha256;
         if (signing) sha256 = torrent_sha256(record.mod.torrent_content);

@@ -25,8 +25,8 @@ using LauncherVersionReader = std::function<std::string(const Mod& launcher)>;
 // in "mods", in the mods of every server of "servers" and "hidden_servers",
 // and in "launcher" (with its "version" read afresh). Keys keep their order;
 // written with 4 spaces of indentation and non-ASCII characters escaped, with
-// no line break at the end. Throws nlohmann::json::exception for a document
-// that is no JSON.
+// no line break at the end. Throws JsonReadError for a document that is no
+// JSON or is past the limits of metadata.json.
 //
 // The bytes of a torrent file already on the server, by file name; nothing
 // when there is none.

@@ -35,6 +35,10 @@ PublishingSettings publishing_settings(const Devmode& overrides,
     s.remote.port = overrides.get_server_port().get<int>();
     s.remote.known_hosts_file =
         overrides.path_override("server_known_hosts").value_or(default_known_hosts);
+    const double request_seconds = overrides.get_server_request_timeout().get<double>();
+    if (request_seconds > 0)
+        s.remote.request_timeout =
+            std::chrono::milliseconds(static_cast<std::int64_t>(request_seconds * 1000));
     s.metadata_path = overrides.get_server_metadata_path(nullptr, true).get<std::string>();
     s.metadata_filename = overrides.get_server_metadata_filename().get<std::string>();
     s.torrents_path = overrides.get_server_torrents_path(nullptr, true).get<std::string>();

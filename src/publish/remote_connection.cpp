@@ -87,8 +87,35 @@ std::string backup_name(const std::string& path, int index) {
 }
 
 RemoteConection::RemoteConection(RemoteParams params, StepObserver observer)
-    : params_(std::move(params)), observer_(std::move(observer)) {
+    : params_(std::move(params)),
+      observer_(std::move(observer)),
+      deadline_(std::make_unique<RequestDeadline>(params_.request_timeout)) {
     connect();
+}
+
+template <class Call>
+auto RemoteConection::answered(const std::string& what, Call&& call) {
+    const auto fail_if_expired = [&] {
+        if (!deadline_->expired()) return;
+        const auto seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(deadline_->limit()).count();
+        spdlog::error("RemoteConection: No answer from the server while {}", what);
+        throw RemoteTimeoutError("The server " + params_.host + " did not answer within " +
+                                 std::to_string(seconds) + " seconds while " + what +
+                                 "; the connection was closed.");
+    };
+    auto armed = deadline_->arm(static_cast<std::intptr_t>(ssh_get_fd(session_)));
+    try {
+        auto result = call();
+        fail_if_expired();
+        return result;
+    } catch (const RemoteTimeoutError&) {
+        throw;
+    } catch (...) {
+        // The shut-down socket's own failure says less than the time-out.
+        fail_if_expired();
+        throw;
+    }
 }
 
 RemoteConection::~RemoteConection() {
@@ -146,14 +173,16 @@ void RemoteConection::connect() {
                 throw RemoteError(ssh_get_error(session_));
         }
 
-        if (ssh_userauth_password(session_, nullptr, params_.password.c_str()) != SSH_AUTH_SUCCESS)
+        if (answered("logging in", [&] {
+                return ssh_userauth_password(session_, nullptr, params_.password.c_str());
+            }) != SSH_AUTH_SUCCESS)
             throw RemoteError("Authentication failed for " + params_.username + "@" + params_.host +
                               ": " + ssh_get_error(session_));
 
         spdlog::info("RemoteConection.connect: Opening SFTP connection.");
-        sftp_session sftp = sftp_new(session_);
+        sftp_session sftp = answered("opening SFTP", [&] { return sftp_new(session_); });
         if (!sftp) throw RemoteError(ssh_get_error(session_));
-        if (sftp_init(sftp) != SSH_OK) {
+        if (answered("opening SFTP", [&] { return sftp_init(sftp); }) != SSH_OK) {
             const std::string text = ssh_get_error(session_);
             sftp_free(sftp);
             throw RemoteError(text);
@@ -192,17 +221,22 @@ void RemoteConection::fail_sftp(const std::string& what) const {
     throw RemoteError(text);
 }
 
-std::string RemoteConection::read_file(const std::string& path) {
+std::string RemoteConection::read_file(const std::string& path, std::size_t max_bytes) {
     spdlog::info("RemoteConection.read_file: Reading file {}", path);
     if (!sftp_) throw RemoteError("RemoteConection: Not connected");
-    SftpFile file(sftp_open(sftp_, path.c_str(), O_RDONLY, 0));
+    const std::string what = "reading " + path;
+    SftpFile file(answered(what, [&] { return sftp_open(sftp_, path.c_str(), O_RDONLY, 0); }));
     if (!file) fail_sftp("Cannot open " + path);
     std::string content;
     std::array<char, CHUNK> buffer;
     for (;;) {
-        const ssize_t got = sftp_read(file.get(), buffer.data(), buffer.size());
+        const ssize_t got =
+            answered(what, [&] { return sftp_read(file.get(), buffer.data(), buffer.size()); });
         if (got < 0) fail_sftp("Cannot read " + path);
         if (got == 0) break;
+        if (static_cast<std::size_t>(got) > max_bytes - content.size())
+            throw RemoteFileTooLargeError(path + " on the server is larger than " +
+                                          std::to_string(max_bytes) + " bytes");
         content.append(buffer.data(), static_cast<std::size_t>(got));
     }
     return content;
@@ -210,14 +244,18 @@ std::string RemoteConection::read_file(const std::string& path) {
 
 void RemoteConection::write_remote(const std::string& path,
                                    const std::function<bool(std::string&)>& next_chunk) {
-    SftpFile file(sftp_open(sftp_, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644));
+    const std::string what = "writing " + path;
+    SftpFile file(answered(
+        what, [&] { return sftp_open(sftp_, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644); }));
     if (!file) fail_sftp("Cannot create " + path);
     std::string chunk;
     while (next_chunk(chunk)) {
-        const ssize_t written = sftp_write(file.get(), chunk.data(), chunk.size());
+        const ssize_t written =
+            answered(what, [&] { return sftp_write(file.get(), chunk.data(), chunk.size()); });
         if (written != static_cast<ssize_t>(chunk.size())) fail_sftp("Cannot write " + path);
     }
-    if (sftp_close(file.release()) != SSH_OK) fail_sftp("Cannot close " + path);
+    if (answered(what, [&] { return sftp_close(file.release()); }) != SSH_OK)
+        fail_sftp("Cannot close " + path);
 }
 
 void RemoteConection::save_file(const std::string& path, std::string_view content, int backups) {
@@ -278,7 +316,8 @@ void RemoteConection::put_file(const std::string& local_path, const std::string&
 
 std::uint64_t RemoteConection::file_size(const std::string& path) {
     if (!sftp_) throw RemoteError("RemoteConection: Not connected");
-    sftp_attributes attributes = sftp_stat(sftp_, path.c_str());
+    sftp_attributes attributes =
+        answered("looking at " + path, [&] { return sftp_stat(sftp_, path.c_str()); });
     if (!attributes) fail_sftp("Cannot stat " + path);
     const std::uint64_t size = attributes->size;
     sftp_attributes_free(attributes);
@@ -287,16 +326,17 @@ std::uint64_t RemoteConection::file_size(const std::string& path) {
 
 std::vector<std::string> RemoteConection::list_files(const std::string& directory) {
     if (!sftp_) throw RemoteError("RemoteConection: Not connected");
-    sftp_dir dir = sftp_opendir(sftp_, directory.c_str());
+    const std::string what = "listing " + directory;
+    sftp_dir dir = answered(what, [&] { return sftp_opendir(sftp_, directory.c_str()); });
     if (!dir) fail_sftp("Cannot list " + directory);
     std::vector<std::string> names;
-    while (sftp_attributes entry = sftp_readdir(sftp_, dir)) {
+    while (sftp_attributes entry = answered(what, [&] { return sftp_readdir(sftp_, dir); })) {
         const std::string name = entry->name ? entry->name : "";
         sftp_attributes_free(entry);
         if (name != "." && name != ".." && !name.empty()) names.push_back(name);
     }
     const bool complete = sftp_dir_eof(dir);
-    sftp_closedir(dir);
+    answered(what, [&] { return sftp_closedir(dir); });
     if (!complete) fail_sftp("Cannot list " + directory);
     return names;
 }
@@ -304,7 +344,8 @@ std::vector<std::string> RemoteConection::list_files(const std::string& director
 void RemoteConection::remove_file(const std::string& path) {
     spdlog::info("RemoteConection.remove_file: Removing {}", path);
     step("remove", path);
-    if (sftp_unlink(sftp_, path.c_str()) != SSH_OK) fail_sftp("Cannot remove " + path);
+    if (answered("removing " + path, [&] { return sftp_unlink(sftp_, path.c_str()); }) != SSH_OK)
+        fail_sftp("Cannot remove " + path);
     spdlog::info("RemoteConection.remove_file: Removed.");
 }
 
@@ -324,6 +365,14 @@ void RemoteConection::extended_request(const char* name, const std::string& firs
                                        const std::string& second) {
     if (sftp_extension_supported(sftp_, name, "1") != 1)
         throw RemoteError(std::string("The SFTP server does not support ") + name);
+    answered(std::string(name) + " " + first, [&] {
+        exchange_extended(name, first, second);
+        return 0;
+    });
+}
+
+void RemoteConection::exchange_extended(const char* name, const std::string& first,
+                                        const std::string& second) {
     // libssh 0.10 has no call for these requests: with no other request in
     // flight, the packet goes out on the channel and its status comes back
     // as the next packet.

@@ -3,12 +3,17 @@
 // server: SSH with password authentication, host keys checked against a
 // known-hosts file, and writes that never leave a half-written file under the
 // final name (a temporary name first, then one overwriting rename).
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "publish/request_deadline.h"
 
 struct ssh_session_struct;
 struct sftp_session_struct;
@@ -35,6 +40,16 @@ class UploadSizeError : public RemoteError {
   public:
     using RemoteError::RemoteError;
 };
+// The server did not answer a request in time; the connection is unusable.
+class RemoteTimeoutError : public RemoteError {
+  public:
+    using RemoteError::RemoteError;
+};
+// A remote file to read is larger than the reader accepts.
+class RemoteFileTooLargeError : public RemoteError {
+  public:
+    using RemoteError::RemoteError;
+};
 
 inline constexpr const char* UPLOAD_SIZE_TEXT =
     "Uploaded file size differs from local file size. Upload failed.";
@@ -46,6 +61,8 @@ struct RemoteParams {
     int port = 22;
     // The OpenSSH known-hosts file the server's key must be recorded in.
     std::string known_hosts_file;
+    // How long each request after connecting may wait for the server's answer.
+    std::chrono::milliseconds request_timeout{std::chrono::seconds(30)};
 };
 
 // Remote path parts joined with "/", whatever the local separator.
@@ -80,7 +97,9 @@ class RemoteConection {
     void close();
     bool connected() const { return sftp_ != nullptr; }
 
-    std::string read_file(const std::string& path);
+    // Throws RemoteFileTooLargeError past max_bytes.
+    std::string read_file(const std::string& path,
+                          std::size_t max_bytes = std::numeric_limits<std::size_t>::max());
     // Stores content under path through a temporary name, keeping `backups`
     // earlier versions. At every moment path holds the old or the new content.
     void save_file(const std::string& path, std::string_view content,
@@ -98,16 +117,22 @@ class RemoteConection {
     std::uint64_t file_size(const std::string& path);
 
   private:
+    // Runs one blocking request under the deadline; one the server left
+    // unanswered throws RemoteTimeoutError naming what.
+    template <class Call>
+    auto answered(const std::string& what, Call&& call);
     void step(std::string_view request, const std::string& path) const;
     void write_remote(const std::string& path, const std::function<bool(std::string&)>& next_chunk);
     // Sends an OpenSSH extended request made of texts and returns its status.
     void extended_request(const char* name, const std::string& first, const std::string& second);
+    void exchange_extended(const char* name, const std::string& first, const std::string& second);
     [[noreturn]] void fail_sftp(const std::string& what) const;
 
     RemoteParams params_;
     StepObserver observer_;
     ::ssh_session_struct* session_ = nullptr;
     ::sftp_session_struct* sftp_ = nullptr;
+    std::unique_ptr<RequestDeadline> deadline_;
 };
 
 }  // namespace veltmark

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "json/json_reader.h"
 #include "publish/make_torrent.h"
 #include "sync/metadata_freshness.h"
 
@@ -96,7 +97,7 @@ TEST(UpdateMetadataJson, MissingListsAndOtherFoldersChangeNothing) {
     const std::string fetched = R"({"b": [1, 2], "a": "x"})";
     EXPECT_EQ(update_metadata_json(fetched, {record("@ModA", "2017-01-02_1483358400")}, nullptr),
               "{\n    \"b\": [\n        1,\n        2\n    ],\n    \"a\": \"x\"\n}");
-    EXPECT_THROW(update_metadata_json("{not json", {}, nullptr), nlohmann::json::exception);
+    EXPECT_THROW(update_metadata_json("{not json", {}, nullptr), JsonReadError);
 }
 
 // A signed publication dates the document past the one it replaces, even

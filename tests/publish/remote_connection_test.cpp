@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -186,6 +187,57 @@ TEST_F(RemoteConnectionTest, LeavingTheScopeByAnErrorCloses) {
     } catch (const RemoteNotFoundError&) {
     }
     EXPECT_TRUE(log.contains("RemoteConection.close: Closing the connection.")) << log.text();
+}
+
+// A server that stops answering after the connection stands: every kind of
+// request ends at its deadline with a plain text, and the file being saved
+// keeps its old content.
+TEST_F(RemoteConnectionTest, EachRequestEndsWhenTheServerStopsAnswering) {
+    server_->put("metadata.json", "old");
+    const test::TempDir local;
+    test::write_file(local / "new.torrent", "torrent bytes");
+    using Operation = std::function<void(RemoteConection&)>;
+    const std::pair<const char*, Operation> cases[] = {
+        {"reading", [&](RemoteConection& r) { r.read_file(remote("metadata.json")); }},
+        {"writing", [&](RemoteConection& r) { r.save_file(remote("metadata.json"), "new"); }},
+        {"writing",
+         [&](RemoteConection& r) {
+             r.put_file((local / "new.torrent").string(), remote("new.torrent"));
+         }},
+        {"listing", [&](RemoteConection& r) { r.list_files(server_->root().string()); }},
+        {"removing", [&](RemoteConection& r) { r.remove_file(remote("metadata.json")); }},
+        {"posix-rename@openssh.com",
+         [&](RemoteConection& r) {
+             r.rename_overwrite(remote("metadata.json"), remote("moved.json"));
+         }},
+    };
+    for (const auto& [doing, operation] : cases) {
+        SCOPED_TRACE(doing);
+        RemoteParams p = params();
+        p.request_timeout = std::chrono::seconds(1);
+        RemoteConection connection(p);
+        ASSERT_GT(server_->pause_connections(), 0);
+        try {
+            operation(connection);
+            ADD_FAILURE() << "no failure";
+        } catch (const RemoteTimeoutError& e) {
+            const std::string text = e.what();
+            EXPECT_EQ(text.rfind("The server 127.0.0.1 did not answer within 1 seconds while ", 0),
+                      0u)
+                << text;
+            EXPECT_NE(text.find(doing), std::string::npos) << text;
+        }
+        connection.close();
+        server_->cut_connections();
+        EXPECT_EQ(test::read_file(server_->root() / "metadata.json"), "old");
+    }
+}
+
+TEST_F(RemoteConnectionTest, ReadingStopsAtTheLimit) {
+    server_->put("metadata.json", std::string(100000, 'x'));
+    RemoteConection connection(params());
+    EXPECT_THROW(connection.read_file(remote("metadata.json"), 99999), RemoteFileTooLargeError);
+    EXPECT_EQ(connection.read_file(remote("metadata.json"), 100000).size(), 100000u);
 }
 
 TEST(RemotePaths, JoinAndTemporaryNames) {

@@ -205,6 +205,19 @@ fs::path SshdServer::put_folder(const std::string& relative) {
     return folder;
 }
 
+int SshdServer::pause_connections() {
+    std::vector<pid_t> stopped;
+    std::function<void(pid_t)> collect = [&](pid_t parent) {
+        for (pid_t child : children_of(parent)) {
+            collect(child);
+            stopped.push_back(child);
+        }
+    };
+    collect(sshd_->pid());
+    for (pid_t pid : stopped) ::kill(pid, SIGSTOP);
+    return static_cast<int>(stopped.size());
+}
+
 void SshdServer::cut_connections() {
     std::vector<pid_t> killed;
     std::function<void(pid_t)> collect = [&](pid_t parent) {

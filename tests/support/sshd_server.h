@@ -44,6 +44,9 @@ class SshdServer {
 
     // Kills the processes that serve the open connections; the listener stays.
     void cut_connections();
+    // Stops (SIGSTOP) the processes that serve the open connections: the
+    // connections stay open but nothing answers. Returns how many it stopped.
+    int pause_connections();
 
   private:
     TempDir dir_;

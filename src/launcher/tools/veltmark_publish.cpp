@@ -18,6 +18,7 @@
 
 #include "config/devmode.h"
 #include "config/launcher_configuration.h"
+#include "json/json_reader.h"
 #include "publish/make_torrent.h"
 #include "sync/message_handler.h"
 #include "sync/metadata_parsing.h"
@@ -144,15 +145,20 @@ int run(const Options& options) {
 
     auto pipe = std::make_shared<TerminalPipe>(options.yes);
     ConnectionWrapper connection("make_torrent", pipe, true);
+    const std::string metadata_file = environment.settings.remote_metadata_file();
     std::string document_text;
     {
         RemoteConection remote(environment.settings.remote);
-        document_text = remote.read_file(environment.settings.remote_metadata_file());
+        document_text = remote.read_file(metadata_file, METADATA_LIMITS.max_bytes);
     }
     std::vector<Mod> mods;
     try {
-        mods = mods_of(connection, nlohmann::json::parse(document_text), options,
+        mods = mods_of(connection, read_json(document_text, METADATA_LIMITS), options,
                        environment.torrent_url_base);
+    } catch (const JsonReadError& e) {
+        std::fprintf(stderr, "veltmark-publish: %s on the server cannot be used: %s\n",
+                     metadata_file.c_str(), e.what());
+        return 1;
     } catch (const MetadataRejected& e) {
         std::fprintf(stderr, "veltmark-publish: %s\n", e.what());
         return 1;
