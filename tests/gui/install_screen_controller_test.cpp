@@ -14,6 +14,7 @@
 #include "gui/install_screen_fixture.h"
 #include "publish/make_torrent.h"
 #include "support/dev_tree.h"
+#include "support/hostile_http_server.h"
 #include "support/http_server.h"
 #include "support/log_capture.h"
 #include "support/qt_app.h"
@@ -184,6 +185,53 @@ TEST(InstallScreen, AFreshCheckBringsNewsStatisticsAndTheVanishedServerNotice) {
               "selected. To change that, click the server name.");
     EXPECT_EQ(screen.settings().get("selected_server"), SERVER);
     EXPECT_EQ(controller.selected_server_text(), SERVER);
+}
+
+// The news and the statistics request from a community web host that
+// misbehaves: a trickling news text is dropped at its deadline, a long one
+// shows its beginning, and an answer to the statistics that never ends is cut.
+TEST(InstallScreen, NewsAndStatisticsStayWithinTheirLimits) {
+    using test::HostileHttpServer;
+    test::MasterFixture master(master_mods());
+    master.publish(document_of(master));
+    std::string long_news;
+    for (int i = 0; long_news.size() < 300 * 1024; ++i)
+        long_news += "* Item " + std::to_string(i) + " of the **operation** orders\n";
+    HostileHttpServer community({
+        {"/trickle.md", HostileHttpServer::trickle("**Tonight**", std::chrono::milliseconds(300))},
+        {"/long.md", HostileHttpServer::ok(long_news, "text/markdown")},
+        {"/stats/launcher", HostileHttpServer::endless(std::string(64 * 1024, 'x'))},
+    });
+    for (const char* path : {"/trickle.md", "/long.md"}) {
+        SCOPED_TRACE(path);
+        Screen screen(master);
+        InstallScreenController& controller =
+            screen.make_controller([&](InstallScreenHooks&, InstallScreenOptions& options) {
+                options.news_url = QString::fromStdString(community.url(path));
+                options.news_limits.total_time = std::chrono::seconds(1);
+                options.statistics_url = QString::fromStdString(community.url("/stats"));
+            });
+        controller.start();
+        ASSERT_TRUE(screen.wait_for(State::install, true, QUICK_MS));
+        if (std::string(path) == "/trickle.md") {
+            // The dropped connection is the sign that the launcher gave up.
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return community.abandoned("/trickle.md") == 1; }, QUICK_MS));
+            QTest::qWait(200);
+            EXPECT_TRUE(controller.news_text().isEmpty()) << controller.news_text().toStdString();
+        } else {
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return !controller.news_text().isEmpty(); }, QUICK_MS));
+            const QString news = controller.news_text();
+            EXPECT_LE(news.size(), 6200);
+            EXPECT_TRUE(news.startsWith("* Item 0 of the **operation** orders\n"));
+            EXPECT_TRUE(news.contains("The news goes on"));
+        }
+    }
+    // Both statistics requests were cut off after their first kilobytes.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return community.abandoned("/stats/launcher") == 2; }, QUICK_MS));
+    EXPECT_EQ(community.requests("/stats/launcher"), 2);
 }
 
 // A launcher record newer than the running packed launcher: UPGRADE; its

@@ -4,16 +4,20 @@
 // artifacts folder.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 
 #include "gui/base_app.h"
 #include "gui/install_screen/community_links.h"
@@ -25,6 +29,8 @@
 #include "gui/theme/theme.h"
 #include "gui/window_game_ui.h"
 #include "support/fakes/fake_a2s_server.h"
+#include "support/hostile_http_server.h"
+#include "support/http_server.h"
 #include "support/scoped_env.h"
 
 namespace veltmark {
@@ -176,6 +182,89 @@ TEST(InstallWindow, AModNameCarryingMarkupShowsLiterallyInTheErrorPopup) {
     // The status line quotes the message's last line, as plain text.
     EXPECT_EQ(by_name(*window, "status_label")->property("text").toString(),
               "Contact the master server owner!");
+}
+
+// 300 KiB of ordinary Markdown news, with a picture from a host outside the
+// community and links that are no web addresses: the window keeps answering
+// (no wait between its timer events reaches a second, and a click reaches the
+// Options button), the picture is never fetched, and only the web link opens.
+TEST(InstallWindow, ALongNewsTextLeavesTheWindowAnswering) {
+    test::MasterFixture master(master_mods());
+    master.publish(document_of(master));
+    QByteArray pixel;
+    QBuffer pixel_buffer(&pixel);
+    pixel_buffer.open(QIODevice::WriteOnly);
+    QImage(1, 1, QImage::Format_RGB32).save(&pixel_buffer, "PNG");
+    test::HostileHttpServer foreign(
+        {{"/pixel.png", test::HostileHttpServer::ok(pixel.toStdString(), "image/png")}});
+    const std::string web_link = "https://example.org/event";
+    std::string news = "![pixel](" + foreign.url("/pixel.png") +
+                       ")\n\n[passwords](file:///etc/passwd) [script](javascript:alert(1)) "
+                       "[event](" +
+                       web_link + ")\n\n";
+    for (int i = 0; news.size() < 300 * 1024; ++i)
+        news += "## Section " + std::to_string(i) +
+                "\n\nSome *text* with **bold**, `code` and a [link](https://example.org/" +
+                std::to_string(i) + ").\n\n* one\n* two\n\n> quoted\n\n";
+    std::atomic<bool> release = false;
+    test::HttpServer community([&](httplib::Server& server) {
+        server.Get("/News.MD", [&](const httplib::Request&, httplib::Response& res) {
+            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            res.set_content(news, "text/markdown");
+        });
+    });
+    // Lets a waiting request go before the server stops, whatever happens.
+    struct Release {
+        std::atomic<bool>& flag;
+        ~Release() { flag = true; }
+    } release_at_end{release};
+    Screen screen(master);
+    std::vector<QString> opened;
+    InstallScreenController& controller =
+        screen.make_controller([&](InstallScreenHooks& hooks, InstallScreenOptions& options) {
+            options.news_url = QString::fromStdString(community.url("/News.MD"));
+            hooks.open_link = [&](const QString& link) { opened.push_back(link); };
+        });
+    Window launcher(screen, controller);
+    QQuickWindow* window = launcher.window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QQuickItem* action = by_name(*window, "action_button");
+            return action && action->isEnabled();
+        },
+        QUICK_MS));
+
+    QElapsedTimer since_beat;
+    qint64 longest_ms = 0;
+    QTimer heart;
+    heart.setInterval(20);
+    QObject::connect(&heart, &QTimer::timeout,
+                     [&] { longest_ms = std::max(longest_ms, since_beat.restart()); });
+    since_beat.start();
+    heart.start();
+    release = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.news_text().isEmpty(); }, QUICK_MS));
+    QTest::qWait(1500);  // the label grows and shows the text
+    heart.stop();
+    EXPECT_LT(longest_ms, 1000) << "the window did not answer for " << longest_ms << " ms";
+    screenshot(*window, "long_news");
+
+    click(*window, by_name(*window, "options_button"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return by_name(*window, "max_download_speed_input") != nullptr; }, 1000));
+    EXPECT_EQ(foreign.requests("/pixel.png"), 0);
+
+    QTest::keyClick(window, Qt::Key_Escape);
+    QQuickItem* news_label = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (news_label = by_name(*window, "news_label")) != nullptr; }, QUICK_MS));
+    QQuickItem* text =
+        find_item(news_label, [](QQuickItem* item) { return item->inherits("QQuickText"); });
+    ASSERT_NE(text, nullptr);
+    for (const char* link : {"file:///etc/passwd", "javascript:alert(1)", web_link.c_str()})
+        QMetaObject::invokeMethod(text, "linkActivated", Q_ARG(QString, QString(link)));
+    EXPECT_EQ(opened, std::vector<QString>{QString::fromStdString(web_link)});
 }
 
 TEST(InstallWindow, ClicksFromInstallThroughTheDialogsToPlay) {

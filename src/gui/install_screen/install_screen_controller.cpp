@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "gui/install_screen/news_text.h"
+#include "gui/network/bounded_reply.h"
 #include "gui/qt_text.h"
 #include "gui/theme/label_markup.h"
 #include "publish/make_torrent.h"
@@ -830,13 +832,41 @@ void InstallScreenController::on_setting_changed(const std::string& key, const j
 
 void InstallScreenController::fetch_news() {
     if (options_.news_url.isEmpty()) return;
-    QNetworkReply* reply = network().get(QNetworkRequest(QUrl(options_.news_url)));
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+    const QUrl url(options_.news_url);
+    QNetworkReply* reply = bounded_get(network(), url, options_.news_limits);
+    if (!reply) {
+        spdlog::error("InstallScreen: The news address is not an http or https address: {}",
+                      options_.news_url.toStdString());
+        return;
+    }
+    connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
         reply->deleteLater();
-        if (reply->error() != QNetworkReply::NoError) return;
-        news_text_ = QString::fromUtf8(reply->readAll());
+        // A news text past the size limit shows its beginning; one that
+        // takes too long, or fails, shows nothing.
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status >= 300) return;
+        if (!cut_for_size(reply)) {
+            if (const QString cut = cut_reason(reply); !cut.isEmpty()) {
+                spdlog::error("InstallScreen: The news is not shown: {}", cut.toStdString());
+                return;
+            }
+            if (reply->error() != QNetworkReply::NoError) return;
+        }
+        // Pictures come from the news's own host or the master server's.
+        const QList<QUrl> origins{url, QUrl(QStringLiteral("http://") + options_.domain)};
+        news_text_ = news_markdown(QString::fromUtf8(body_of(reply)), origins,
+                                   static_cast<qsizetype>(NEWS_SHOWN_CHARACTERS));
         emit news_changed();
     });
+}
+
+void InstallScreenController::open_news_link(const QString& link) {
+    if (!news_link_opens(link)) {
+        spdlog::error("InstallScreen: Not opening a news link that is not a web address: {}",
+                      link.left(200).toStdString());
+        return;
+    }
+    if (hooks_.open_link) hooks_.open_link(link);
 }
 
 void InstallScreenController::send_statistics() {
@@ -847,8 +877,8 @@ void InstallScreenController::send_statistics() {
     query.addQueryItem(QStringLiteral("domain"),
                        QString::fromLatin1(QUrl::toPercentEncoding(options_.domain)));
     url.setQuery(query);
-    QNetworkReply* reply = network().get(QNetworkRequest(url));
-    connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    QNetworkReply* reply = bounded_get(network(), url, options_.statistics_limits);
+    if (reply) connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
 }
 
 QNetworkAccessManager& InstallScreenController::network() {

@@ -24,6 +24,7 @@
 #include "gui/server_list/server_list_controller.h"
 #include "gui/widgets/dynamic_button_controller.h"
 #include "gui/widgets/status_image_controller.h"
+#include "json/input_limits.h"
 
 namespace veltmark {
 
@@ -52,6 +53,8 @@ struct InstallScreenHooks {
     // Shows where TeamSpeak, Arma 3 and Steam were found, in a box that
     // stays or, when closable, one the player can close.
     std::function<void(bool closable)> show_troubleshooting;
+    // Hands a web address to the desktop's opener.
+    std::function<void(const QString&)> open_link;
 };
 
 struct InstallScreenOptions {
@@ -71,6 +74,8 @@ struct InstallScreenOptions {
     std::chrono::milliseconds upkeep_interval{1000};
     std::chrono::milliseconds restart_poll{200};
     std::chrono::milliseconds requirements_retry{100};
+    DownloadLimits news_limits = NEWS_DOWNLOAD;
+    DownloadLimits statistics_limits = STATISTICS_DOWNLOAD;
 };
 
 class InstallScreenController : public QObject {
@@ -131,6 +136,8 @@ class InstallScreenController : public QObject {
     // The view is laid out: sets up the action button and runs the start-up stages.
     Q_INVOKABLE void start();
     Q_INVOKABLE void restart_checking_mods(bool force_download = false);
+    // A link pressed in the news: only web addresses are opened.
+    Q_INVOKABLE void open_news_link(const QString& link);
     void start_mod_checking(bool force_download);
     bool is_para_running(const std::optional<std::string>& action = std::nullopt) const;
     void enable_action_buttons();

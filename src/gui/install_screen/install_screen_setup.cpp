@@ -52,6 +52,7 @@ InstallScreenController* make_install_screen(BaseApp& app, WindowGameUi& ui,
         check_requirements_troubleshooting(*game,
                                            closable ? BoxClosing::allowed : BoxClosing::refused);
     };
+    hooks.open_link = [&app](const QString& link) { app.open_hyperlink(link); };
 
     InstallScreenOptions options;
     options.executable_name = QString::fromStdString(config.executable_name);

@@ -11,13 +11,12 @@
 #include <QUrl>
 
 #include "gui/main_window/local_image_provider.h"
+#include "gui/network/bounded_reply.h"
 #include "utils/settings.h"
 
 namespace veltmark {
 
 namespace {
-
-constexpr int DOWNLOAD_TIMEOUT_MS = 30000;
 
 std::optional<QString> nullable_text(const QVariant& value) {
     if (value.isNull() || !value.isValid()) return std::nullopt;
@@ -48,7 +47,14 @@ std::optional<QString> check_picture(const QByteArray& data, const QString& url)
 
 }  // namespace
 
+void allow_background_pictures() {
+    constexpr int needed_mib =
+        static_cast<int>((BACKGROUND_MAX_IMAGE_BYTES + (1 << 20) - 1) / (1 << 20));
+    if (QImageReader::allocationLimit() < needed_mib) QImageReader::setAllocationLimit(needed_mib);
+}
+
 MainWidgetController::MainWidgetController(QObject* parent) : QObject(parent), cache_(QString()) {
+    allow_background_pictures();
     QTimer::singleShot(0, this, &MainWidgetController::on_next_frame);
 }
 
@@ -86,6 +92,16 @@ void MainWidgetController::set_background(const QVariant& url_value) {
         return;
     }
     const QString url = *last_background_url_;
+    // A local file or another scheme would be read on this thread, and may
+    // never end (a FIFO, a terminal).
+    if (!is_web_address(QUrl(url))) {
+        spdlog::error(
+            "Background: Refusing the background address {}: only http and https addresses are "
+            "fetched",
+            url.toStdString());
+        emit download_finished(url, false);
+        return;
+    }
     const QString cached = cache_.map_file(url);
     if (QFileInfo(cached).isFile()) {
         spdlog::info("Background: Background already fetched. Reusing cached data.");
@@ -93,31 +109,17 @@ void MainWidgetController::set_background(const QVariant& url_value) {
         return;
     }
     spdlog::info("Background: Fetching url: {}", url.toStdString());
-    QNetworkRequest request{QUrl(url)};
-    request.setTransferTimeout(DOWNLOAD_TIMEOUT_MS);
-    QNetworkReply* reply = network().get(request);
-    // Refuse a body over the limit as soon as its size is known or passed.
-    auto too_large = [reply] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if ((length.isValid() && length.toLongLong() > MAX_BACKGROUND_BYTES) ||
-            reply->bytesAvailable() > MAX_BACKGROUND_BYTES) {
-            reply->setProperty("too_large", true);
-            reply->abort();
-        }
-    };
-    connect(reply, &QNetworkReply::metaDataChanged, reply, too_large);
-    connect(reply, &QNetworkReply::readyRead, reply, too_large);
+    QNetworkReply* reply = bounded_get(network(), QUrl(url), BACKGROUND_DOWNLOAD);
     connect(reply, &QNetworkReply::finished, this, [this, reply, url] { fetched(reply, url); });
 }
 
 void MainWidgetController::fetched(QNetworkReply* reply, const QString& url) {
     reply->deleteLater();
-    const bool too_large = reply->property("too_large").toBool();
+    const QString cut = cut_reason(reply);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (too_large) {
-        spdlog::error(
-            "Background: The image downloaded could not be correctly loaded: {}",
-            "the download is larger than " + std::to_string(MAX_BACKGROUND_BYTES) + " bytes");
+    if (!cut.isEmpty()) {
+        spdlog::error("Background: The image downloaded could not be correctly loaded: {}",
+                      cut.toStdString());
         emit download_finished(url, false);
         return;
     }
@@ -131,7 +133,7 @@ void MainWidgetController::fetched(QNetworkReply* reply, const QString& url) {
         emit download_finished(url, false);
         return;
     }
-    const QByteArray data = reply->readAll();
+    const QByteArray data = body_of(reply);
     spdlog::info("Background: Fetching the background image succeeded! {}", url.toStdString());
     if (auto problem = check_picture(data, url)) {
         spdlog::error("Background: The image downloaded could not be correctly loaded: {}",

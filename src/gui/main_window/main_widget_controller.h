@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "gui/main_window/background_cache.h"
+#include "json/input_limits.h"
 
 namespace veltmark {
 
@@ -23,8 +24,13 @@ class Settings;
 
 // Limits for pictures from the network: the body, and the picture's size
 // once decoded, both checked before decoding.
-inline constexpr qint64 MAX_BACKGROUND_BYTES = 20 * 1024 * 1024;
-inline constexpr qint64 MAX_BACKGROUND_PIXELS = 40LL * 1000 * 1000;
+inline constexpr qint64 MAX_BACKGROUND_BYTES = BACKGROUND_DOWNLOAD.max_bytes;
+inline constexpr qint64 MAX_BACKGROUND_PIXELS = BACKGROUND_MAX_PIXELS;
+
+// Raises Qt's limit on a decoded picture's memory (256 MB by default) to what
+// the largest background allowed takes, so that the pixel limit is the one
+// in force.
+void allow_background_pictures();
 
 class MainWidgetController : public QObject {
     Q_OBJECT

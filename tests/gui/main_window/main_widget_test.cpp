@@ -105,6 +105,16 @@ class Background : public testing::Test {
         });
         s.Get("/missing.png",
               [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+        // 6000x6000 at 16 bits a channel: 288 MB decoded, within 40 megapixels.
+        s.Get("/large.png", [](const httplib::Request&, httplib::Response& res) {
+            QImage image(6000, 6000, QImage::Format_RGBA64);
+            image.fill(QColor(10, 20, 30));
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+            res.set_content(bytes.toStdString(), "image/png");
+        });
     }};
     MainWidgetController controller;
     QSignalSpy finished{&controller, &MainWidgetController::download_finished};
@@ -181,6 +191,41 @@ TEST_F(Background, ABadPictureIsNeitherCachedNorShown) {
         EXPECT_FALSE(controller.fading());
     }
     EXPECT_TRUE(cache_files().empty());
+}
+
+// A background comes over http or https only: a local file (a FIFO or a
+// terminal would block the window) or another scheme is refused unread.
+TEST_F(Background, OnlyWebAddressesAreFetched) {
+    test::write_file(tmp_ / "local.png", png(Qt::red));
+    controller.set_background_path(QVariant(), false);
+    const QString addresses[] = {
+        QUrl::fromLocalFile(q(tmp_ / "local.png")).toString(),
+        q(tmp_ / "local.png"),
+        QStringLiteral("ftp://127.0.0.1/pic.png"),
+        QStringLiteral("data:image/png;base64,") +
+            QByteArray::fromStdString(png(Qt::red)).toBase64(),
+        QStringLiteral("qrc:/Launcher/images/back.png"),
+    };
+    for (const QString& address : addresses) {
+        SCOPED_TRACE(address.left(80).toStdString());
+        finished.clear();
+        test::LogCapture log;
+        controller.set_background(address);
+        ASSERT_TRUE(wait_download());
+        EXPECT_FALSE(finished.at(0).at(1).toBool());
+        EXPECT_TRUE(log.contains("Background: Refusing the background address")) << log.text();
+        EXPECT_EQ(controller.background(), q(tmp_ / "back.png"));
+    }
+    EXPECT_TRUE(cache_files().empty());
+}
+
+// The largest picture the pixel limit allows decodes although Qt's own
+// allocation limit would refuse it.
+TEST_F(Background, APictureWithinThePixelLimitIsShown) {
+    controller.set_background(url("/large.png"));
+    ASSERT_TRUE(wait_download());
+    EXPECT_TRUE(finished.at(0).at(1).toBool());
+    EXPECT_EQ(cache_files().size(), 1u);
 }
 
 TEST_F(Background, ADownloadThatEndsAfterAnotherChoiceIsCachedButNotShown) {

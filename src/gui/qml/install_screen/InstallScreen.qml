@@ -38,7 +38,7 @@ FocusScope {
             font.pixelSize: Theme.smallFontSize
             opacity: news.width === 420 ? 1 : 0
             Behavior on opacity { NumberAnimation { duration: 1000 } }
-            onLinkActivated: link => UiServices.open_hyperlink(link)
+            onLinkActivated: link => screen.controller.open_news_link(link)
             Accessible.role: Accessible.StaticText
             Accessible.name: "News"
         }
