@@ -129,17 +129,24 @@ TEST(InstallScreen, FromAnEmptyDiskToPlayThenSeedingAroundTheGame) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.seeding(); }, 3000));
     EXPECT_FALSE(controller.action_button()->disabled());
 
-    // The application's stop lets the seeding sync save its state and end.
+    // The application's stop lets the seeding sync end with each mod's state
+    // kept: saved anew when its clean-up ran, left as the check found it otherwise.
     screen.new_log_lines();
     const auto task = controller.current_task();
     controller.application_stop();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !task->child_running(); },
                                 BackgroundTask::STOP_TIMEOUT.count()));
     const auto lines = screen.new_log_lines();
-    for (const char* mod : {REUSED, DOWNLOADED, SERVER_MOD})
-        EXPECT_EQ(
-            count_containing(lines, std::string("saving fast-resume metadata for mod ") + mod), 1u)
+    for (const char* mod : {REUSED, DOWNLOADED, SERVER_MOD}) {
+        const std::string name(mod);
+        EXPECT_EQ(count_containing(lines, "saving fast-resume metadata for mod " + name) +
+                      count_containing(lines, "Mod " + name +
+                                                  " was not cleaned in this seeding sync. "
+                                                  "Keeping its metadata."),
+                  1u)
             << mod;
+        EXPECT_EQ(count_containing(lines, "Mod " + name + " is not a verified seed"), 0u) << mod;
+    }
 }
 
 // A fresh metadata download brings the news and sends the launcher-statistics

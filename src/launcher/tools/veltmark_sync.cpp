@@ -120,7 +120,10 @@ int run(int argc, char** argv) {
     log_to_file(args.options.data_dir);
     try {
         args.options.overrides = community_overrides(args);
-        args.options.source = metadata_source(args.options.overrides, launcher_config());
+        // A signed community's older documents are refused, as the launcher refuses them.
+        args.options.source =
+            metadata_source(args.options.overrides, launcher_config(),
+                            (fs::path(args.options.data_dir) / "newest_publication.json").string());
         // The metadata's records find their torrents through the process's overrides.
         install_devmode(args.options.overrides);
     } catch (const std::exception& e) {
