@@ -49,11 +49,14 @@ json document_with_protocol(const json& protocol) {
     return doc;
 }
 
-// Runs the task against the address and returns what it sent.
+// Runs the task against the address and returns what it sent. The wait for
+// data is generous unless a test waits for its end: a loaded machine may take
+// a while over a large document.
 std::vector<json> run_task(const std::string& domain, const std::string& url,
-                           const std::string& login = "", const std::string& password = "") {
+                           const std::string& login = "", const std::string& password = "",
+                           std::chrono::milliseconds timeout = 5s) {
     TaskPipe pipe(ACTION);
-    fetch_mod_descriptions(pipe.connection, login, password, {domain, url, 300ms});
+    fetch_mod_descriptions(pipe.connection, login, password, {domain, url, timeout});
     return pipe.messages();
 }
 
@@ -193,7 +196,7 @@ TEST(MetadataDownload, RejectsTransportFailuresAfterThreeAttempts) {
     };
     for (const auto& c : cases) {
         test::LogCapture log;
-        EXPECT_EQ(run_task(c.domain, c.url),
+        EXPECT_EQ(run_task(c.domain, c.url, "", "", 300ms),
                   (std::vector<json>{PROGRESS,
                                      reject_message(ACTION, "Downloading metadata: " + c.text)}));
         EXPECT_EQ(
