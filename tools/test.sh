@@ -12,6 +12,7 @@ chmod 700 "$XDG_RUNTIME_DIR"
 export VELTMARK_TEST_ARTIFACTS="${VELTMARK_TEST_ARTIFACTS:-${TMPDIR:-/tmp}/veltmark-test-artifacts}"
 mkdir -p "$VELTMARK_TEST_ARTIFACTS"
 status=0
-(cd build && ctest --output-on-failure --timeout 300 -j2 "$@") || status=$?
+# Most tests wait on sockets, timers and child processes, so four at once fit two cores.
+(cd build && ctest --output-on-failure --timeout 300 -j4 "$@") || status=$?
 echo "Screenshots and logs of the window tests: $VELTMARK_TEST_ARTIFACTS"
 exit $status

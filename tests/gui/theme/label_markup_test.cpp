@@ -12,6 +12,9 @@ struct MarkupCase {
     const char* html;
 };
 
+// Names each case by its input in the test list, not by its bytes.
+void PrintTo(const MarkupCase& c, std::ostream* out) { *out << '"' << c.text << '"'; }
+
 class LabelMarkup : public testing::TestWithParam<MarkupCase> {};
 
 TEST_P(LabelMarkup, ConvertsToRichText) {
