@@ -6,10 +6,16 @@
 //   is_complete_quick over the same 50 mods, made complete (torrent and
 //     resume data with file sizes in each mod's metadata file), against the
 //     same find;
-//   sha1 of a 1 GiB file against sha1sum.
-// Usage: integrity_bench <empty work folder>
+//   sha1 of a 1 GiB file against sha1sum;
+//   with a veltmark-sync program given: `veltmark-sync check` of the same 50
+//     mods (metadata from its cache, the master unreachable) against the
+//     same find, and its peak memory.
+// Usage: integrity_bench <empty work folder> [veltmark-sync]
 #include <spdlog/spdlog.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +26,7 @@
 #include <functional>
 #include <libtorrent/bencode.hpp>
 #include <libtorrent/entry.hpp>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -29,6 +36,7 @@
 #include "sync/metadata_file.h"
 #include "sync/mod.h"
 #include "sync/resume_data.h"
+#include "sync/torrent_timestamp.h"
 #include "sync/torrent_utils.h"
 #include "utils/file_hashing.h"
 
@@ -91,11 +99,21 @@ void generate_big_file(const fs::path& path) {
 
 // Records every mod as left complete by a sync: its torrent, and resume data
 // whose file sizes match the disk, in its metadata file.
+// The master veltmark-sync is pointed at (nothing listens there: it uses its
+// cache) and the torrent addresses it derives from it.
+constexpr const char* kMasterDomain = "127.0.0.1:9";
+const std::string kTimestamp = veltmark::create_timestamp(1.7e9);
+
+std::string torrent_url(const std::string& mod) {
+    return std::string("http://") + kMasterDomain + "/torrents/" + mod + "-" + kTimestamp +
+           ".torrent";
+}
+
 std::vector<veltmark::Mod> make_complete_mods(const fs::path& mods, const fs::path& work) {
     std::vector<veltmark::Mod> records;
     for (int m = 0; m < kMods; ++m) {
         const std::string name = "@mod_" + std::to_string(m);
-        const std::string url = "http://127.0.0.1/torrents/" + name + ".torrent";
+        const std::string url = torrent_url(name);
         const std::string torrent_path = veltmark::create_torrent(
             (mods / name).string(), {}, (work / (name + ".torrent")).string());
         std::ifstream in(torrent_path, std::ios::binary);
@@ -124,6 +142,52 @@ void run_command(const std::string& command) {
     }
 }
 
+// veltmark-sync's data folder: the cached metadata naming the mods, and a
+// devmode.conf pointing at the unreachable master. Returns the command.
+std::vector<std::string> prepare_headless_check(const fs::path& work, const std::string& program) {
+    nlohmann::json mods = nlohmann::json::array();
+    for (int m = 0; m < kMods; ++m)
+        mods.push_back({{"foldername", "@mod_" + std::to_string(m)},
+                        {"torrent-timestamp", kTimestamp},
+                        {"full_name", "Mod " + std::to_string(m)},
+                        {"version", "1"}});
+    const nlohmann::json server = {
+        {"name", "Altis"}, {"ip", "127.0.0.1"}, {"port", 2302}, {"mods", nlohmann::json::array()}};
+    std::ofstream(work / "metadata.json")
+        << nlohmann::json{{"protocol", "1.0"}, {"mods", mods}, {"servers", {server}}};
+    std::ofstream(work / "devmode.conf") << nlohmann::json{{"launcher_domain", kMasterDomain},
+                                                           {"metadata_path", "/metadata.json"},
+                                                           {"torrents_path", "/torrents"}};
+    return {program,      "check",       "--mods-dir", (work / "mods").string(),
+            "--data-dir", work.string(), "--devmode",  (work / "devmode.conf").string()};
+}
+
+// Runs the program with its output dropped (its errors kept in errors_file,
+// shown when it fails); its peak resident memory in KiB.
+long run_child(const std::vector<std::string>& argv, const fs::path& errors_file) {
+    std::fflush(stdout);  // or the child prints what is buffered again
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::freopen("/dev/null", "w", stdout);
+        std::freopen(errors_file.c_str(), "w", stderr);
+        std::vector<char*> args;
+        for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::ifstream errors(errors_file);
+        std::fprintf(stderr, "failed (status %d): %s\n%s", status, argv[0].c_str(),
+                     std::string(std::istreambuf_iterator<char>(errors), {}).c_str());
+        std::exit(1);
+    }
+    return usage.ru_maxrss;
+}
+
 void report_time(const char* what, const char* reference, std::pair<double, double> times,
                  double goal) {
     const double ratio = times.first / times.second;
@@ -134,8 +198,8 @@ void report_time(const char* what, const char* reference, std::pair<double, doub
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <empty work folder>\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s <empty work folder> [veltmark-sync]\n", argv[0]);
         return 2;
     }
     spdlog::set_level(spdlog::level::info);
@@ -189,6 +253,19 @@ int main(int argc, char** argv) {
     report_time("is_complete_quick, 50 mods, 100,000 files", "find",
                 best_of(kRounds, quick_all, run_find), 1.5);
     spdlog::set_level(spdlog::level::info);
+
+    if (argc == 3) {
+        const auto command = prepare_headless_check(work, argv[2]);
+        long peak_kib = 0;
+        report_time(
+            "veltmark-sync check, 50 mods, 100,000 files", "find",
+            best_of(
+                kRounds,
+                [&] { peak_kib = std::max(peak_kib, run_child(command, work / "check.err")); },
+                run_find),
+            1.5);
+        std::printf("%-44s %8.1f MiB\n", "veltmark-sync check, peak memory", peak_kib / 1024.0);
+    }
 
     const std::string sha1sum = "sha1sum '" + big.string() + "' > /dev/null";
     std::string digest;

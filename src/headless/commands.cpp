@@ -14,6 +14,7 @@
 #include "sync/sync_task.h"
 #include "tasks/message_names.h"
 #include "utils/atomic_write.h"
+#include "utils/markup_escape.h"
 
 namespace veltmark::headless {
 
@@ -38,10 +39,11 @@ std::string reject_text(const json& data) {
     return "The task failed without a message";
 }
 
-// Several lines of the launcher's texts, joined for one line of output.
+// Several lines of the launcher's texts, joined for one line of output,
+// without the window's markup.
 std::string one_line(const std::string& text) {
     std::string out;
-    std::istringstream lines(text);
+    std::istringstream lines(markup_to_plain(text));
     for (std::string line; std::getline(lines, line);) {
         if (line.empty()) continue;
         if (!out.empty()) out += ' ';
@@ -251,7 +253,9 @@ int guarded(std::ostream& err, Body body) {
     try {
         return body();
     } catch (const CommandError& e) {
-        err << "Error: " << e.what() << "\n";
+        // The launcher's own texts may already begin so.
+        const std::string_view text = e.what();
+        err << (text.starts_with("Error: ") ? "" : "Error: ") << text << "\n";
     } catch (const fs::filesystem_error& e) {
         err << "Error: " << e.code().message() << ": " << e.path1().string() << "\n";
     } catch (const std::exception& e) {

@@ -1,6 +1,7 @@
 #include "utils/markup_escape.h"
 
 #include <array>
+#include <regex>
 #include <utility>
 
 namespace veltmark {
@@ -9,6 +10,12 @@ namespace {
 
 constexpr std::array<std::pair<char, std::string_view>, 3> MARKUP_ENTITIES = {
     {{'&', "&amp;"}, {'[', "&bl;"}, {']', "&br;"}}};
+
+// The tags the window's labels know.
+const std::regex& markup_tag() {
+    static const std::regex re(R"(\[(b|/b|/color|/ref|color=#?[0-9A-Fa-f]{6}|ref=[^\]]*)\])");
+    return re;
+}
 
 }  // namespace
 
@@ -45,6 +52,18 @@ std::string unescape_markup(std::string_view text) {
         if (!replaced) out += text[i++];
     }
     return out;
+}
+
+std::string markup_to_plain(const std::string& text) {
+    const std::string_view all(text);
+    std::string plain;
+    std::size_t pos = 0;
+    for (std::sregex_iterator it(text.begin(), text.end(), markup_tag()), end; it != end; ++it) {
+        const auto start = static_cast<std::size_t>(it->position(0));
+        plain += unescape_markup(all.substr(pos, start - pos));
+        pos = start + static_cast<std::size_t>(it->length(0));
+    }
+    return plain + unescape_markup(all.substr(pos));
 }
 
 }  // namespace veltmark

@@ -14,4 +14,9 @@ std::string escape_markup(std::string_view text);
 // "&amp;bl;" gives "&bl;"); any other "&" stays.
 std::string unescape_markup(std::string_view text);
 
+// The text as a plain label shows it: the known tags ("[b]", "[color=...]",
+// "[ref=...]" and their closing tags) dropped, the entities turned back into
+// their characters. Unknown tags stay as text.
+std::string markup_to_plain(const std::string& text);
+
 }  // namespace veltmark

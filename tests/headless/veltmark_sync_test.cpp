@@ -1,5 +1,6 @@
 // veltmark-sync run for real against a master server on loopback.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -136,6 +137,40 @@ TEST_F(VeltmarkSyncTest, SyncDownloadsThenCheckFindsEverythingCompleteAndRepairs
     std::istringstream lines(repair.out);
     for (std::string line; std::getline(lines, line);) EXPECT_NO_THROW(json::parse(line)) << line;
     expect_identical("@beta");
+}
+
+// A mods folder the server's user may not write to is one line naming the
+// folder and an error's exit code; the check still reads it. Run as an
+// unprivileged user when the suite runs as root, so the refusal is real.
+TEST_F(VeltmarkSyncTest, AReadOnlyModsFolderIsOneLineNamingIt) {
+    fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::group_read |
+                                     fs::perms::group_exec | fs::perms::others_read |
+                                     fs::perms::others_exec);
+    fs::create_directories(dir_ / "data");
+    fs::permissions(dir_ / "data", fs::perms::all);
+    fs::permissions(mods(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read |
+                                fs::perms::others_exec);
+    const auto as_server_user = [&](std::vector<std::string> args) {
+        std::vector<std::string> argv = command(std::move(args));
+        if (geteuid() == 0)
+            argv.insert(argv.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                       "--clear-groups", "--"});
+        return test::run_process(argv, loopback());
+    };
+
+    auto sync = as_server_user({"sync", "--server", "Altis"});
+    EXPECT_EQ(sync.exit_code, 3) << sync.out << sync.err;
+    EXPECT_EQ(sync.err.rfind("Error: ", 0), 0u) << sync.err;
+    EXPECT_EQ(std::count(sync.err.begin(), sync.err.end(), '\n'), 1) << sync.err;
+    EXPECT_NE(sync.err.find(mods().string()), std::string::npos) << sync.err;
+    EXPECT_EQ(sync.err.find("Error: Error"), std::string::npos) << sync.err;
+    EXPECT_EQ(sync.err.find("[ref="), std::string::npos) << "the window's markup: " << sync.err;
+    EXPECT_TRUE(fs::is_empty(mods()));
+
+    auto check = as_server_user({"check", "--server", "Altis"});
+    EXPECT_EQ(check.exit_code, 1) << check.out << check.err;
+    EXPECT_EQ(check.out, "@alpha  incomplete\n@beta  incomplete\n2 of 2 mods are incomplete.\n");
 }
 
 // SIGTERM in the middle of a download ends it cleanly; nothing is counted

@@ -46,15 +46,7 @@ const QRegularExpression& tag_re() {
 }  // namespace
 
 QString markup_to_plain_text(const QString& text) {
-    QString plain;
-    qsizetype pos = 0;
-    auto it = tag_re().globalMatch(text);
-    while (it.hasNext()) {
-        const auto m = it.next();
-        plain += unescaped(text.mid(pos, m.capturedStart() - pos));
-        pos = m.capturedEnd();
-    }
-    return plain + unescaped(text.mid(pos));
+    return QString::fromStdString(markup_to_plain(text.toStdString()));
 }
 
 QString markup_to_rich_text(const QString& text, bool markup) {

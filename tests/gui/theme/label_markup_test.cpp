@@ -13,7 +13,9 @@ struct MarkupCase {
 };
 
 // Names each case by its input in the test list, not by its bytes.
-void PrintTo(const MarkupCase& c, std::ostream* out) { *out << '"' << c.text << '"'; }
+void PrintTo(const MarkupCase& c, std::ostream* out) {
+    *out << '"' << c.text << '"';
+}
 
 class LabelMarkup : public testing::TestWithParam<MarkupCase> {};
 
