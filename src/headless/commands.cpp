@@ -81,7 +81,7 @@ class ProgressPrinter {
         if (options_.json) {
             out_ << json{{"progress", percentage}, {"msg", text}}.dump() << "\n";
         } else if (options_.terminal) {
-            out_ << "\r\033[K" << text << std::flush;
+            out_ << "\r\033[K" << bar(percentage) << " " << text << std::flush;
             open_line_ = true;
         } else if (text != last_) {
             out_ << text << "\n";
@@ -95,6 +95,13 @@ class ProgressPrinter {
     }
 
   private:
+    // "[#######.............]" for a share between 0 and 1.
+    static std::string bar(double share) {
+        constexpr int WIDTH = 20;
+        const int filled = static_cast<int>(std::clamp(share, 0.0, 1.0) * WIDTH);
+        return "[" + std::string(filled, '#') + std::string(WIDTH - filled, '.') + "]";
+    }
+
     const CommandOptions& options_;
     std::ostream& out_;
     std::string last_;
