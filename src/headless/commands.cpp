@@ -211,6 +211,7 @@ json fetch_metadata(const CommandOptions& options, std::ostream& notes) {
         store_cache(options, *document);
         return *document;
     }
+    reason += " (master server: " + options.source.url + ")";
     if (!fs::exists(cache_file(options))) throw CommandError(reason);
     notes << reason << " Using the cached metadata of the last run.\n";
     return read_cache(cache_file(options));

@@ -309,6 +309,47 @@ TEST(InstallScreen, AWrongTypedDocumentIsAPlainErrorAndTheCacheServes) {
     EXPECT_EQ(screen.settings().get("mod_data_cache"), good);
 }
 
+// A master that cannot be reached at the first start is named with the likely
+// causes, and the button tries again: once the master answers, the check runs.
+TEST(InstallScreen, AnUnreachableMasterIsNamedAndTheButtonRetries) {
+    test::MasterFixture master(master_mods());
+    const json document = document_of(master);
+    const int port = test::closed_port();
+    const std::string domain = "127.0.0.1:" + std::to_string(port);
+    const std::string path = master.devmode_overrides()["metadata_path"];
+    const std::string address = "http://" + domain + path;
+    Screen screen(master, {{"launcher_domain", domain}});
+    InstallScreenController& controller =
+        screen.make_controller([&](InstallScreenHooks&, InstallScreenOptions& options) {
+            options.metadata_address = QString::fromStdString(address);
+        });
+
+    controller.start();
+    ASSERT_TRUE(screen.wait_for(State::retry, true, QUICK_MS))
+        << controller.status_text().toStdString();
+    EXPECT_EQ(controller.action_button()->text(), "RETRY");
+    EXPECT_EQ(controller.selected_server_text(), "NO SERVER LIST");
+    ASSERT_EQ(screen.errors.size(), 1u);
+    for (const std::string& part :
+         {std::string("Downloading metadata: Could not connect to the server."),
+          "Master server: " + address, std::string("Check your internet connection."),
+          std::string("Press RETRY to try again.")})
+        EXPECT_NE(screen.errors[0].find(part), std::string::npos) << screen.errors[0];
+
+    test::HttpServer back(
+        [&](httplib::Server& server) {
+            server.Get(path, [&](const httplib::Request&, httplib::Response& response) {
+                response.set_content(document.dump(), "application/json");
+            });
+        },
+        port);
+    controller.action_button()->release();
+    EXPECT_TRUE(screen.wait_for(State::install, true, QUICK_MS))
+        << controller.status_text().toStdString();
+    EXPECT_EQ(controller.selected_server_text(), SERVER);
+    EXPECT_EQ(screen.errors.size(), 1u);
+}
+
 // Players post their logs: the settings-changed line masks the servers' passwords.
 TEST(InstallScreen, TheSettingChangedLineMasksServerPasswords) {
     test::MasterFixture master(master_mods());

@@ -106,6 +106,8 @@ TEST_F(VeltmarkSyncTest, FailuresAreOneLineAndTheCacheServesAnUnreachableMaster)
     EXPECT_EQ(nothing.exit_code, 3);
     EXPECT_EQ(nothing.err.rfind("Error: ", 0), 0u) << nothing.err;
     EXPECT_EQ(std::count(nothing.err.begin(), nothing.err.end(), '\n'), 1) << nothing.err;
+    EXPECT_NE(nothing.err.find("http://127.0.0.1:1/"), std::string::npos)
+        << "names the address: " << nothing.err;
     EXPECT_EQ(nothing.out, "");
 
     auto usage = test::run_process({VELTMARK_SYNC_TOOL, "check"});

@@ -9,10 +9,13 @@
 
 namespace veltmark::test {
 
-HttpServer::HttpServer(const std::function<void(httplib::Server&)>& routes) {
+HttpServer::HttpServer(const std::function<void(httplib::Server&)>& routes, int port) {
     routes(server_);
     // Binding also starts listening, so requests queue up before the thread runs.
-    port_ = server_.bind_to_any_port("127.0.0.1");
+    if (port == 0)
+        port_ = server_.bind_to_any_port("127.0.0.1");
+    else
+        port_ = server_.bind_to_port("127.0.0.1", port) ? port : -1;
     if (port_ < 0) throw std::runtime_error("HttpServer: could not bind a loopback port");
     thread_ = std::thread([this] {
         server_.listen_after_bind();

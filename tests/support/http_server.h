@@ -14,8 +14,9 @@ namespace veltmark::test {
 
 class HttpServer {
   public:
-    // Adds the routes, then listens on a free loopback port until destroyed.
-    explicit HttpServer(const std::function<void(httplib::Server&)>& routes);
+    // Adds the routes, then listens on the loopback port (a free one for 0)
+    // until destroyed.
+    explicit HttpServer(const std::function<void(httplib::Server&)>& routes, int port = 0);
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;

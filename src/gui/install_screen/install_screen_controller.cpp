@@ -14,6 +14,7 @@
 #include "gui/theme/label_markup.h"
 #include "publish/make_torrent.h"
 #include "update/self_update.h"
+#include "utils/markup_escape.h"
 #include "utils/paths.h"
 #include "utils/settings.h"
 
@@ -27,6 +28,8 @@ constexpr const char* STATE_PLAY = "play";
 constexpr const char* STATE_CHECKING = "checking";
 constexpr const char* STATE_INSTALL = "install";
 constexpr const char* STATE_SELF_UPGRADE = "self_upgrade";
+// The metadata could not be had and no cached copy serves: the button tries again.
+constexpr const char* STATE_RETRY = "retry";
 constexpr const char* ARMA_LAUNCHER = "arma3launcher.exe";
 
 std::string text_of(const json& data, const char* key) {
@@ -109,6 +112,7 @@ InstallScreenController::ButtonState InstallScreenController::button_state() con
     if (state == STATE_PLAY) return ButtonState::play;
     if (state == STATE_INSTALL) return ButtonState::install;
     if (state == STATE_SELF_UPGRADE) return ButtonState::self_upgrade;
+    if (state == STATE_RETRY) return ButtonState::retry;
     return ButtonState::checking;
 }
 
@@ -135,6 +139,8 @@ void InstallScreenController::setup_action_button() {
         [this] { install(); });
     action_button_.bind_state(STATE_SELF_UPGRADE, QStringLiteral("UPGRADE"),
                               [this] { self_upgrade(); });
+    action_button_.bind_state(STATE_RETRY, QStringLiteral("RETRY"),
+                              [this] { restart_checking_mods(true); });
     action_button_.set_button_state(STATE_CHECKING);
 }
 
@@ -199,9 +205,13 @@ void InstallScreenController::on_metadata_reject(const json& data) {
                          true, 0);
         return;
     }
-    emit error_popup(qs(message), qs(text_of(data, "details")));
     const json cache = settings_.get("mod_data_cache");
-    if (cache.is_null()) return;
+    emit error_popup(with_download_advice(qs(message), cache.is_null()),
+                     qs(text_of(data, "details")));
+    if (cache.is_null()) {
+        offer_retry();
+        return;
+    }
     emit error_popup(join_lines({"The launcher could not download mod requirements from the "
                                  "master server.",
                                  "",
@@ -210,6 +220,29 @@ void InstallScreenController::on_metadata_reject(const json& data) {
                      {});
     checkmods(cache);
     fetch_news();
+}
+
+// A download that failed on the way (not an answer of the master) gets the
+// address and what usually stands in the way.
+QString InstallScreenController::with_download_advice(const QString& message,
+                                                      bool retry_offered) const {
+    if (!message.startsWith(QLatin1String("Downloading metadata: "))) return message;
+    QString text = message;
+    if (!options_.metadata_address.isEmpty())
+        text += QStringLiteral("\n\nMaster server: ") +
+                qs(escape_markup(options_.metadata_address.toStdString()));
+    text += QStringLiteral(
+        "\n\nCheck your internet connection. The master server may also be down for a "
+        "moment, or a firewall may block the launcher.");
+    if (retry_offered) text += QStringLiteral("\nPress RETRY to try again.");
+    return text;
+}
+
+void InstallScreenController::offer_retry() {
+    action_button_.set_button_state(STATE_RETRY);
+    selected_server_text_ = QStringLiteral("NO SERVER LIST");
+    emit servers_changed();
+    action_button_.enable();
 }
 
 void InstallScreenController::checkmods(const json& document) {

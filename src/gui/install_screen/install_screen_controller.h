@@ -64,6 +64,8 @@ struct InstallScreenOptions {
     QString statistics_url;
     QString domain;
     QString original_url;
+    // The metadata's address, named when it cannot be downloaded.
+    QString metadata_address;
     // Developer mode with torrent creation: the CREATE button publishes.
     bool create_torrents = false;
     // The launcher executable's name without ".exe", inside the launcher record's folder.
@@ -105,7 +107,7 @@ class InstallScreenController : public QObject {
     Q_PROPERTY(bool create_enabled READ create_enabled NOTIFY create_changed)
 
   public:
-    enum class ButtonState { play, checking, install, self_upgrade };
+    enum class ButtonState { play, checking, install, self_upgrade, retry };
     static constexpr std::chrono::seconds DEFAULT_WATCHDOG_INTERVAL{600};
 
     InstallScreenController(Settings& settings, TaskContext tasks, InstallScreenHooks hooks,
@@ -232,6 +234,8 @@ class InstallScreenController : public QObject {
                             const nlohmann::json& new_value);
     // Status line, image and buttons of a rejected task.
     void show_failure(const nlohmann::json& data, bool attention);
+    QString with_download_advice(const QString& message, bool retry_offered) const;
+    void offer_retry();
     void send_to_preparation(const std::string& command, const nlohmann::json& params);
     void refresh_mods(const nlohmann::json& syncing = nullptr);
     // Gives the preferences' mods list the current mods and enables it.

@@ -17,6 +17,7 @@
 #include "gui/install_screen/community_links.h"
 #include "gui/main_window/main_widget_controller.h"
 #include "gui/window_game_ui.h"
+#include "sync/metadata_download.h"
 #include "update/self_update.h"
 #include "utils/build_info.h"
 #include "utils/system_processes.h"
@@ -62,6 +63,7 @@ InstallScreenController* make_install_screen(BaseApp& app, WindowGameUi& ui,
     options.statistics_url = QString::fromStdString(config.statistics_url);
     options.domain = QString::fromStdString(config.domain);
     options.original_url = QString::fromStdString(config.original_url);
+    options.metadata_address = QString::fromStdString(metadata_source(devmode(), config, {}).url);
     options.capitalize_status = config.capitalize_status;
     options.links = community_links(config, [&app](const QString& relative) {
         const QString path = app.resource_path(relative);
