@@ -205,7 +205,7 @@ std::unique_ptr<StartedProcess> Arma::run_game(const GameCommand& command) {
         return run(args);
     } catch (const std::system_error& e) {
         spdlog::error("Arma: Error while launching arma: {}", e.code().message());
-        throw;
+        throw GameStartError(e.code(), args.front());
     }
 }
 

@@ -4,6 +4,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "config/devmode.h"
@@ -17,6 +19,18 @@ namespace veltmark {
 class ArmaNotInstalled : public SoftwareNotInstalled {
   public:
     using SoftwareNotInstalled::SoftwareNotInstalled;
+};
+
+// The game's program (or Steam) could not be started: the system's reason
+// and the program that was tried.
+class GameStartError : public std::system_error {
+  public:
+    GameStartError(std::error_code code, std::string program)
+        : std::system_error(code, program), program_(std::move(program)) {}
+    const std::string& program() const { return program_; }
+
+  private:
+    std::string program_;
 };
 
 // Where the game and the programs started with it are looked for.

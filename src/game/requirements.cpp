@@ -12,6 +12,7 @@
 #include "game/teamspeak.h"
 #include "utils/caseless_lookup.h"
 #include "utils/exe_version_checker.h"
+#include "utils/markup_escape.h"
 
 namespace veltmark {
 
@@ -50,7 +51,35 @@ std::string devmode_file_of(const GameContext& context) {
         .string();
 }
 
+enum class Place { file, folder };
+
+// A place the player gave in devmode.conf is used as given and never looked
+// for elsewhere: when it is not there, the player is told which key to correct.
+bool given_place_exists(const GameContext& context, const char* key, Place kind, const char* title,
+                        bool verbose) {
+    const auto path = context.arma.sources().overrides.path_override(key);
+    if (!path) return true;
+    std::error_code ec;
+    const bool exists = kind == Place::file ? std::filesystem::is_regular_file(*path, ec)
+                                            : std::filesystem::is_directory(*path, ec);
+    if (exists) return true;
+    const std::string what = kind == Place::file ? "file" : "folder";
+    spdlog::error("check_requirements: {} points at {}, which is not a {}", key, *path, what);
+    if (verbose)
+        context.ui.show_lasting_box(
+            override_missing_text(key, *path, what, devmode_file_of(context)), title);
+    return false;
+}
+
 }  // namespace
+
+std::string override_missing_text(const std::string& key, const std::string& path,
+                                  const std::string& kind, const std::string& devmode_file) {
+    return "\n\"" + key + "\" in " + escape_markup(devmode_file) + " points at\n" +
+           escape_markup(path) + ",\nwhich is not a " + kind +
+           " on this computer.\n\nCorrect the path, or remove the key to let the launcher "
+           "look for it itself, then restart the launcher.";
+}
 
 std::string teamspeak_required_text(const std::string& detail) {
     std::string red = detail.empty() ? "" : "[color=FF0000]" + detail + "\n\n[/color]";
@@ -200,6 +229,9 @@ bool check_requirements(const GameContext& context, bool verbose) {
         }
     }
 
+    if (!given_place_exists(context, "steam_executable", Place::file, STEAM_REQUIRED_TITLE,
+                            verbose))
+        return false;
     try {
         context.arma.steam_exe_path();
     } catch (const SteamNotInstalled&) {
@@ -210,6 +242,8 @@ bool check_requirements(const GameContext& context, bool verbose) {
         return false;
     }
 
+    if (!given_place_exists(context, "arma_path", Place::folder, ARMA_REQUIRED_TITLE, verbose))
+        return false;
     std::string folder;
     try {
         folder = context.arma.get_installation_path();

@@ -28,6 +28,9 @@ std::string teamspeak_optional_text(const std::string& detail);
 std::string steam_required_text(const std::string& launcher_name);
 std::string arma_required_text();
 std::string development_build_text();
+// A devmode.conf key that points at nothing; kind is "file" or "folder".
+std::string override_missing_text(const std::string& key, const std::string& path,
+                                  const std::string& kind, const std::string& devmode_file);
 
 // What a Linux player (the game run through Proton) reads below a box:
 // where the launcher looked and which devmode.conf keys point it elsewhere.

@@ -149,6 +149,10 @@ void run_the_game(const GameContext& context, const std::vector<std::string>& mo
         context.ui.queue_message(ARMA_NOT_INSTALLED_TEXT, ARMA_NOT_INSTALLED_TITLE);
     } catch (const SteamNotInstalled&) {
         context.ui.queue_message(STEAM_NOT_INSTALLED_TEXT, STEAM_NOT_INSTALLED_TITLE);
+    } catch (const GameStartError& e) {
+        context.ui.queue_message(
+            fill(LAUNCH_ERROR_TEXT, "Could not run " + e.program() + ": " + e.code().message()),
+            LAUNCH_ERROR_TITLE);
     } catch (const std::system_error& e) {
         context.ui.queue_message(fill(LAUNCH_ERROR_TEXT, e.code().message()), LAUNCH_ERROR_TITLE);
     } catch (const MessageBoxError& e) {

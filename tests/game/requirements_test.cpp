@@ -35,13 +35,19 @@ class RequirementsTest : public ::testing::Test {
         s.os_is_64bit = true;
         return Arma(std::move(s));
     }
+    // A Steam program the overrides can point at.
+    std::string steam_exe() {
+        const fs::path steam = tmp / "Steam" / "steam.exe";
+        if (!fs::exists(steam)) write_file(steam, "MZ");
+        return steam.string();
+    }
     // Steam found, the game in tmp/Arma 3 with its 64-bit executable's bytes.
     Arma installed(const std::string& game_exe_bytes) {
         // One spelling only, in another case than the program asks for.
         write_file(tmp / "Arma 3" / "ARMA3.EXE", "MZ");
         write_file(tmp / "Arma 3" / "Arma3_x64.exe", game_exe_bytes);
-        return make_arma({{"arma_path", (tmp / "Arma 3").string()},
-                          {"steam_executable", "C:\\Steam\\steam.exe"}});
+        return make_arma(
+            {{"arma_path", (tmp / "Arma 3").string()}, {"steam_executable", steam_exe()}});
     }
     // A Linux player's game and TeamSpeak, found below the home with no registry.
     Arma linux_player(const test::FakeLinuxHome& home) {
@@ -175,7 +181,7 @@ TEST_F(RequirementsTest, TheTeamSpeakModulesOwnTestAndLocations) {
              "TS executable path: " + client, "TS addon installer path: " + installer,
              "TS install location: " + (tmp / "TS3").string(),
              "TS config flag: " + (tmp / "TS3" / "config").string(),
-             "Arma location: " + (tmp / "Arma 3").string(), "Steam location: C:\\Steam\\steam.exe"})
+             "Arma location: " + (tmp / "Arma 3").string(), "Steam location: " + steam_exe()})
         EXPECT_NE(ui.boxes[1].text.find("\n" + line + "\n"), std::string::npos) << line;
 }
 
@@ -193,7 +199,7 @@ TEST_F(RequirementsTest, SteamThenTheGame) {
                   ">> Click here to get Steam <<[/color][/ref]\n\n"
                   "Install Steam and restart the launcher.");
 
-    Arma no_game = make_arma({{"steam_executable", "C:\\Steam\\steam.exe"}});
+    Arma no_game = make_arma({{"steam_executable", steam_exe()}});
     EXPECT_FALSE(check(no_game));
     ASSERT_EQ(ui.boxes.size(), 2u);
     EXPECT_EQ(ui.boxes[1].kind, Kind::lasting);
@@ -206,6 +212,45 @@ TEST_F(RequirementsTest, SteamThenTheGame) {
               "Afterwards, restart this launcher.[/b]\n\n"
               "[ref=steam://run/107410][color=3572b0]"
               ">> Click here to run the Arma 3 launcher <<[/color][/ref]");
+}
+
+// A place given in devmode.conf is used as given: when it is not there, the
+// check fails naming the key, the place and the file to correct, before
+// anything is downloaded into a folder made up inside it.
+TEST_F(RequirementsTest, AGivenPlaceThatIsNotThereNamesItsKey) {
+    installed("MZ");
+    const std::string missing = (tmp / "nowhere").string();
+    const std::string devmode_file = (tmp / "launcher" / "devmode.conf").string();
+    const struct {
+        json overrides;
+        const char* title;
+        std::string text;
+    } cases[] = {
+        {{{"arma_path", missing}, {"steam_executable", steam_exe()}},
+         "Arma 3 required!",
+         "\n\"arma_path\" in " + devmode_file + " points at\n" + missing +
+             ",\nwhich is not a folder on this computer."},
+        {{{"arma_path", (tmp / "Arma 3").string()}, {"steam_executable", missing}},
+         "Steam required!",
+         "\n\"steam_executable\" in " + devmode_file + " points at\n" + missing +
+             ",\nwhich is not a file on this computer."},
+        // A folder where Steam's program should be.
+        {{{"arma_path", (tmp / "Arma 3").string()}, {"steam_executable", tmp.str()}},
+         "Steam required!",
+         "\n\"steam_executable\" in " + devmode_file + " points at\n" + tmp.str() +
+             ",\nwhich is not a file on this computer."},
+    };
+    for (const auto& c : cases) {
+        ui.boxes.clear();
+        Arma arma = make_arma(c.overrides);
+        EXPECT_FALSE(check(arma));
+        EXPECT_FALSE(check(arma, false)) << "the silent check fails too";
+        ASSERT_EQ(ui.boxes.size(), 1u) << c.title;
+        EXPECT_EQ(ui.boxes[0].kind, Kind::lasting);
+        EXPECT_EQ(ui.boxes[0].title, c.title);
+        EXPECT_EQ(ui.boxes[0].text.rfind(c.text, 0), 0u) << ui.boxes[0].text;
+        EXPECT_NE(ui.boxes[0].text.find("remove the key"), std::string::npos);
+    }
 }
 
 TEST_F(RequirementsTest, TroubleshootingShowsEveryLocationOrThatItCannotBeHad) {

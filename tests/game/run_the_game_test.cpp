@@ -292,10 +292,19 @@ TEST_F(RunTheGameTest, AFailedStartIsShownAndStillCountsAsALaunch) {
          true,
          "Arma not installed!",
          "Arma 3 does not seem to be installed."},
+        // The failed start names the program it tried: the game's, or a Steam
+        // moved away after the launcher started.
         {{{"arma_path", (tmp / "empty").string()}},
          true,
          "Error while launching Arma 3!",
-         "Error while launching Arma 3:\n" + std::generic_category().message(ENOENT) + "."},
+         "Error while launching Arma 3:\nCould not run " +
+             (tmp / "empty" / Arma::BATTLEYE_EXE).string() + ": " +
+             std::generic_category().message(ENOENT) + "."},
+        {{{"steam_executable", (tmp / "gone" / "steam.sh").string()}},
+         false,
+         "Error while launching Arma 3!",
+         "Error while launching Arma 3:\nCould not run " + (tmp / "gone" / "steam.sh").string() +
+             ": " + std::generic_category().message(ENOENT) + "."},
     };
     for (const auto& c : cases) {
         ui.boxes.clear();
