@@ -10,6 +10,8 @@ class ArmaTracker {
     // newly_launched marks a launch. Looks at the processes unless the game
     // is known not to run.
     bool arma_may_be_running(bool newly_launched = false);
+    // Since the last launch, the game's process has been seen.
+    bool game_seen() const { return ARMA_PROCESS_EVER_SEEN; }
 
   private:
     bool ARMA_PROCESS_EVER_SEEN = false;

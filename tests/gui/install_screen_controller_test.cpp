@@ -118,16 +118,25 @@ TEST(InstallScreen, FromAnEmptyDiskToPlayThenSeedingAroundTheGame) {
     EXPECT_NE(std::find(args->begin(), args->end(), "-connect=127.0.0.1"), args->end());
     EXPECT_TRUE(controller.action_button()->disabled());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.seeding(); }, QUICK_MS));
+    // Until the game's process shows, the status says what is waited for,
+    // also once the stopped seeding has ended.
+    EXPECT_EQ(controller.status_text(), "Starting Arma 3...");
+    EXPECT_EQ(controller.status_secondary(), "Waiting for Steam to start the game");
 
     // The game runs, then ends: seeding comes back and the button is enabled.
     {
         test::RunningCopy game(screen.arma_dir(), Arma::EXE_64);
-        QTest::qWait(2500);
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return controller.status_text() == "Arma 3 is running"; }, 3000))
+            << controller.status_text().toStdString();
+        QTest::qWait(1000);
         EXPECT_FALSE(screen.seeding());
         EXPECT_TRUE(controller.action_button()->disabled());
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.seeding(); }, 3000));
     EXPECT_FALSE(controller.action_button()->disabled());
+    EXPECT_TRUE(controller.status_text().startsWith("Ready to play"))
+        << controller.status_text().toStdString();
 
     // The application's stop lets the seeding sync end with each mod's state
     // kept: saved anew when its clean-up ran, left as the check found it otherwise.

@@ -77,6 +77,7 @@ class Screen : public test::Player {
         const std::function<void(InstallScreenHooks&, InstallScreenOptions&)>& adjust = {}) {
         InstallScreenHooks hooks;
         hooks.arma_may_be_running = [this] { return tracker_.arma_may_be_running(); };
+        hooks.game_seen = [this] { return tracker_.game_seen(); };
         hooks.program_running = [](const std::string& name) { return program_running({name}); };
         hooks.run_game = [this](ModManager& manager) { manager.run_the_game(game_); };
         hooks.registry_workaround = [](std::function<void()> next) { next(); };

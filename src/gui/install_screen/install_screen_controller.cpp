@@ -374,7 +374,7 @@ bool InstallScreenController::try_enable_play_button() {
     if (self_upgrade_check()) return true;
     for (const Mod& mod : mod_manager_.get_mods(true))
         if (mod.up_to_date != true) return false;
-    set_status_label(QStringLiteral("Ready to play"));
+    show_ready_status();
     action_button_.set_button_state(STATE_PLAY);
     if (!hooks_.arma_may_be_running || !hooks_.arma_may_be_running()) enable_action_buttons();
     return false;
@@ -561,7 +561,8 @@ void InstallScreenController::on_sync_progress(const json& data, double percenta
         status_image_.hide();
     else
         status_image_.show();
-    if (data.is_object() && data.contains("msg"))
+    // While the game starts, the status line says so and not what seeding does.
+    if (data.is_object() && data.contains("msg") && game_status_ != GameStatus::starting)
         set_status_label(qs(text_of(data, "msg")), data.value("mods", json()));
     set_progress(percentage == 1.0 ? 0 : percentage * 100);
     refresh_mods(data.is_object() ? data.value("mods", json()) : json());
@@ -732,11 +733,43 @@ void InstallScreenController::play() {
         para_->request_termination();
     if (hooks_.run_game) hooks_.run_game(mod_manager_);
     disable_action_buttons();
+    if (hooks_.arma_may_be_running && hooks_.arma_may_be_running()) {
+        game_status_ = GameStatus::starting;
+        show_ready_status();
+    }
+}
+
+void InstallScreenController::show_ready_status() {
+    switch (game_status_) {
+        case GameStatus::starting:
+            set_status_label(QStringLiteral("Starting Arma 3..."),
+                             std::string("Waiting for Steam to start the game"));
+            return;
+        case GameStatus::running:
+            set_status_label(QStringLiteral("Arma 3 is running"));
+            return;
+        case GameStatus::none:
+            set_status_label(QStringLiteral("Ready to play"));
+            return;
+    }
+}
+
+// After PLAY: starting until the game's process shows, running until it ends.
+void InstallScreenController::follow_the_game(bool arma_running) {
+    GameStatus next = game_status_;
+    if (!arma_running)
+        next = GameStatus::none;
+    else if (game_status_ == GameStatus::starting && hooks_.game_seen && hooks_.game_seen())
+        next = GameStatus::running;
+    if (next == game_status_) return;
+    game_status_ = next;
+    show_ready_status();
 }
 
 void InstallScreenController::seeding_upkeep() {
     if (button_state() != ButtonState::play) return;
     const bool arma_running = hooks_.arma_may_be_running && hooks_.arma_may_be_running();
+    follow_the_game(arma_running);
     const json policy = settings_.get("seeding_type");
     const bool stop = policy == "never" || (policy == "while_not_playing" && arma_running);
     const bool keep = policy == "always" || (policy == "while_not_playing" && !arma_running);

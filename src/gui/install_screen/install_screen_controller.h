@@ -32,6 +32,8 @@ namespace veltmark {
 struct InstallScreenHooks {
     // Arma 3 may be running (without marking a new launch).
     std::function<bool()> arma_may_be_running;
+    // The game's process has been seen since the last launch.
+    std::function<bool()> game_seen;
     // A process of that file name runs.
     std::function<bool(const std::string&)> program_running;
     // Starts the game with the manager's selection; failures are the hook's to show.
@@ -236,6 +238,8 @@ class InstallScreenController : public QObject {
     void show_failure(const nlohmann::json& data, bool attention);
     QString with_download_advice(const QString& message, bool retry_offered) const;
     void offer_retry();
+    void show_ready_status();
+    void follow_the_game(bool arma_running);
     void send_to_preparation(const std::string& command, const nlohmann::json& params);
     void refresh_mods(const nlohmann::json& syncing = nullptr);
     // Gives the preferences' mods list the current mods and enables it.
@@ -257,6 +261,9 @@ class InstallScreenController : public QObject {
     std::shared_ptr<BackgroundTask> watchdog_para_;
     bool syncing_failed_ = false;
     bool launcher_notice_shown_ = false;
+    // What the status line says of the game after PLAY.
+    enum class GameStatus { none, starting, running };
+    GameStatus game_status_ = GameStatus::none;
     bool started_ = false;
     QTimer upkeep_timer_;
     QTimer watchdog_timer_;

@@ -33,6 +33,7 @@ InstallScreenController* make_install_screen(BaseApp& app, WindowGameUi& ui,
 
     InstallScreenHooks hooks;
     hooks.arma_may_be_running = [] { return arma_may_be_running(); };
+    hooks.game_seen = [] { return arma_tracker().game_seen(); };
     hooks.program_running = [](const std::string& name) { return program_running({name}); };
     hooks.run_game = [game](ModManager& manager) { manager.run_the_game(*game); };
     hooks.registry_workaround = [game](std::function<void()> next) {
