@@ -134,6 +134,19 @@ std::vector<std::string> torrents_on(const SshdServer& server) {
 
 // A metadata.json nested far deeper than any real one is refused with a
 // plain message before anything is made or sent.
+// An administrator asks for the usage; a wrong option is bad usage, named.
+TEST(PublishCommand, PrintsItsUsageOnAskingAndRefusesAnUnknownOption) {
+    const test::ProcessResult help = test::run_process({VELTMARK_PUBLISH_TOOL, "--help"});
+    EXPECT_EQ(help.exit_code, 0) << help.err;
+    for (const char* option : {"--mods-dir", "--launcher-dir", "--devmode", "--mod", "--yes"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option << "\n" << help.out;
+
+    const test::ProcessResult wrong = test::run_process(
+        {VELTMARK_PUBLISH_TOOL, "--mods-dir", "m", "--launcher-dir", "l", "--bogus"});
+    EXPECT_EQ(wrong.exit_code, 2);
+    EXPECT_NE(wrong.err.find("--bogus"), std::string::npos) << wrong.err;
+}
+
 TEST(PublishCommand, RefusesADeeplyNestedMetadataFile) {
     if (auto why = SshdServer::unavailable_reason()) GTEST_SKIP() << *why;
     SshdServer server;

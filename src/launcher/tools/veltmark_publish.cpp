@@ -7,6 +7,7 @@
 // shows what it is about to publish and publishes it only with --yes.
 // Exit codes: 0 published (or nothing to publish), 1 failure, 2 bad usage,
 // 3 not confirmed.
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -40,13 +41,11 @@ struct Options {
 
 constexpr int NOT_CONFIRMED = 3;
 
-int usage(const char* problem) {
-    std::fprintf(stderr,
-                 "veltmark-publish: %s\n"
-                 "usage: veltmark-publish --mods-dir DIR --launcher-dir DIR [--devmode FILE]\n"
-                 "                        [--mod FOLDER]... [--yes]\n",
-                 problem);
-    return 2;
+constexpr int BAD_USAGE = 2;
+
+int usage(const std::string& problem) {
+    std::fprintf(stderr, "veltmark-publish: %s\nRun with --help for the usage.\n", problem.c_str());
+    return BAD_USAGE;
 }
 
 // The task's pipe ends on the terminal: progress is printed, the confirmation
@@ -166,7 +165,7 @@ int run(const Options& options) {
     for (const std::string& folder : options.only)
         if (std::none_of(mods.begin(), mods.end(),
                          [&](const Mod& m) { return m.foldername == folder; }))
-            return usage(("metadata.json names no mod " + folder).c_str());
+            return usage("metadata.json names no mod " + folder);
 
     make_torrent(connection, options.launcher_dir, mods, environment);
     if (pipe->last_status() == message::RESOLVE) {
@@ -186,25 +185,24 @@ int main(int argc, char** argv) {
     using namespace veltmark;
     init_logging("info");
     Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool has_value = i + 1 < argc;
-        if (arg == "--yes") {
-            options.yes = true;
-        } else if (arg == "--mods-dir" && has_value) {
-            options.mods_dir = argv[++i];
-        } else if (arg == "--launcher-dir" && has_value) {
-            options.launcher_dir = argv[++i];
-        } else if (arg == "--devmode" && has_value) {
-            options.devmode_file = argv[++i];
-        } else if (arg == "--mod" && has_value) {
-            options.only.push_back(argv[++i]);
-        } else {
-            return usage(("unknown or incomplete option " + arg).c_str());
-        }
+    CLI::App app{
+        "veltmark-publish: makes new torrents for the mods whose folders changed (or for each "
+        "--mod given), shows what it is about to publish to the master server of the developer "
+        "overrides, and publishes it with --yes.\nExit codes: 0 published (or nothing to "
+        "publish), 1 failure, 2 bad usage, 3 not confirmed."};
+    app.add_option("--mods-dir", options.mods_dir, "The folder that holds the mods")->required();
+    app.add_option("--launcher-dir", options.launcher_dir,
+                   "The folder that holds the launcher's own files")
+        ->required();
+    app.add_option("--devmode", options.devmode_file,
+                   "The devmode.conf with the master server's SFTP settings");
+    app.add_option("--mod", options.only, "Publish this mod folder anew (repeatable)");
+    app.add_flag("--yes", options.yes, "Publish without asking");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e) == 0 ? 0 : BAD_USAGE;
     }
-    if (options.mods_dir.empty() || options.launcher_dir.empty())
-        return usage("--mods-dir and --launcher-dir are required");
     try {
         return run(options);
     } catch (const std::exception& e) {
