@@ -45,7 +45,11 @@ SessionProgress sum_progress(
     for (const auto& [foldername, status] : torrents) {
         sum.downloaded += status.total_wanted_done;
         sum.total += status.total_wanted;
-        if (status.total_wanted_done != status.total_wanted) sum.unfinished.push_back(foldername);
+        if (status.total_wanted_done != status.total_wanted) {
+            sum.unfinished.push_back(foldername);
+            sum.unfinished_fractions.push_back(static_cast<double>(status.total_wanted_done) /
+                                               static_cast<double>(status.total_wanted));
+        }
         if (status.state == lt::torrent_status::checking_files) sum.checking = true;
         sum.peers += status.num_peers;
         sum.download_rate += status.download_payload_rate;

@@ -26,8 +26,9 @@ struct SessionProgress {
     int peers = 0;
     double download_rate = 0;  // payload, bytes per second
     double upload_rate = 0;
-    std::int64_t total_uploaded = 0;      // payload bytes since the session started
-    std::vector<std::string> unfinished;  // folder names
+    std::int64_t total_uploaded = 0;           // payload bytes since the session started
+    std::vector<std::string> unfinished;       // folder names
+    std::vector<double> unfinished_fractions;  // of each unfinished mod, 0 to 1
 
     // downloaded / total, with a total of 0 counted as 1.
     double fraction() const;

@@ -618,8 +618,26 @@ void TorrentSyncer::log_session_progress() {
         eta_text = eta->calculate_eta(progress.download_rate, progress.total, progress.downloaded);
     const std::string text = session_progress_text(progress, eta_text);
     const double fraction = progress.fraction();
-    const json unfinished = fraction == 1.0 ? json::array() : json(progress.unfinished);
-    result_queue.progress({{"msg", text}, {"mods", unfinished}, {"log", logs}}, fraction);
+    json unfinished = json::array();
+    json mod_fractions = json::object();
+    if (fraction != 1.0) {
+        for (std::size_t i = 0; i < progress.unfinished.size(); ++i) {
+            const std::string& name = progress.unfinished[i];
+            // The launcher's own record is no mod of the player's.
+            if (std::any_of(mods.begin(), mods.end(),
+                            [&](const Mod& m) { return m.is_launcher && m.foldername == name; }))
+                continue;
+            unfinished.push_back(name);
+            mod_fractions[name] = progress.unfinished_fractions[i];
+        }
+    }
+    result_queue.progress({{"msg", text},
+                           {"mods", unfinished},
+                           {"mod_fractions", mod_fractions},
+                           {"done_bytes", progress.downloaded},
+                           {"total_bytes", progress.total},
+                           {"log", logs}},
+                          fraction);
     if (fraction != 1.0) spdlog::info("Progress: {}", text);
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <mutex>
+#include <regex>
 
 #include "gui/install_screen_fixture.h"
 #include "publish/make_torrent.h"
@@ -64,7 +65,9 @@ TEST(InstallScreen, FromAnEmptyDiskToPlayThenSeedingAroundTheGame) {
     std::vector<std::string> secondary_lines;
     QObject::connect(&controller, &InstallScreenController::progress_changed,
                      [&] { highest_progress = std::max(highest_progress, controller.progress()); });
+    std::vector<std::string> main_lines;
     QObject::connect(&controller, &InstallScreenController::status_changed, [&] {
+        main_lines.push_back(controller.status_text().toStdString());
         if (!controller.status_secondary().isEmpty())
             secondary_lines.push_back(controller.status_secondary().toStdString());
     });
@@ -93,6 +96,15 @@ TEST(InstallScreen, FromAnEmptyDiskToPlayThenSeedingAroundTheGame) {
             EXPECT_EQ(test::read_file(screen.mods_dir() / mod / rel), master.file_bytes(mod, rel));
     EXPECT_GT(highest_progress, 0);
     EXPECT_FALSE(secondary_lines.empty());
+    // Each mod being downloaded shows its own share; the line says how much of how much.
+    EXPECT_TRUE(std::any_of(secondary_lines.begin(), secondary_lines.end(),
+                            [](const std::string& line) {
+                                return std::regex_search(line, std::regex(R"(bravo \d+%)"));
+                            }))
+        << testing::PrintToString(secondary_lines);
+    EXPECT_TRUE(std::any_of(main_lines.begin(), main_lines.end(), [](const std::string& line) {
+        return std::regex_search(line, std::regex(R"(\d+\.\d of \d+\.\d MB$)"));
+    })) << testing::PrintToString(main_lines);
     for (const QVariant& mod : controller.mods())
         EXPECT_EQ(mod.toMap().value("state"), "complete")
             << mod.toMap().value("name").toString().toStdString();

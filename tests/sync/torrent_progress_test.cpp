@@ -65,6 +65,7 @@ TEST(TorrentProgress, SumsOverTorrentsAndNamesTheUnfinished) {
     EXPECT_EQ(sum.total, 350);
     EXPECT_DOUBLE_EQ(sum.fraction(), 130.0 / 350.0);
     EXPECT_EQ(sum.unfinished, (std::vector<std::string>{"@b", "@c"}));
+    EXPECT_EQ(sum.unfinished_fractions, (std::vector<double>{30.0 / 200, 0.0}));
     EXPECT_EQ(sum.action(), "Checking missing pieces:");
     EXPECT_EQ(sum.peers, 3);
     EXPECT_EQ(sum.download_rate, 5000);

@@ -563,7 +563,8 @@ void InstallScreenController::on_sync_progress(const json& data, double percenta
         status_image_.show();
     // While the game starts, the status line says so and not what seeding does.
     if (data.is_object() && data.contains("msg") && game_status_ != GameStatus::starting)
-        set_status_label(qs(text_of(data, "msg")), data.value("mods", json()));
+        set_status_label(with_amounts(qs(text_of(data, "msg")), data, percentage),
+                         mods_with_fractions(data));
     set_progress(percentage == 1.0 ? 0 : percentage * 100);
     refresh_mods(data.is_object() ? data.value("mods", json()) : json());
     if (!data.is_object() || !data.contains("message_box")) return;
@@ -572,6 +573,42 @@ void InstallScreenController::on_sync_progress(const json& data, double percenta
     if (data.contains("tsplugin_request_action")) token = plugin_ack_token_ = next_token_++;
     emit message_box(qs(text_of(box, "title")), qs(text_of(box, "text")),
                      box.value("markup", false) == true, token);
+}
+
+namespace {
+
+QString megabytes(const json& bytes) {
+    return QString::number(bytes.get<double>() / (1024.0 * 1024.0), 'f', 1);
+}
+
+}  // namespace
+
+// A download's line with how much of how much has arrived.
+QString InstallScreenController::with_amounts(const QString& text, const json& data,
+                                              double percentage) {
+    const json done = data.value("done_bytes", json());
+    const json total = data.value("total_bytes", json());
+    if (percentage >= 1.0 || !done.is_number() || !total.is_number() || total.get<double>() <= 0)
+        return text;
+    return text.trimmed() +
+           QStringLiteral("  \u00b7  %1 of %2 MB").arg(megabytes(done), megabytes(total));
+}
+
+// The mods being worked on, each with its own share done when the sync gives it.
+json InstallScreenController::mods_with_fractions(const json& data) {
+    const json mods = data.value("mods", json());
+    const json fractions = data.value("mod_fractions", json());
+    if (!mods.is_array() || !fractions.is_object()) return mods;
+    json shown = json::array();
+    for (const json& mod : mods) {
+        if (!mod.is_string()) continue;
+        const auto it = fractions.find(mod.get<std::string>());
+        std::string text = mod.get<std::string>();
+        if (it != fractions.end() && it->is_number())
+            text += " " + std::to_string(static_cast<int>(it->get<double>() * 100)) + "%";
+        shown.push_back(text);
+    }
+    return shown;
 }
 
 void InstallScreenController::acknowledge(int token) {

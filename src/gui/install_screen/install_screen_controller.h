@@ -239,6 +239,8 @@ class InstallScreenController : public QObject {
     QString with_download_advice(const QString& message, bool retry_offered) const;
     void offer_retry();
     void show_ready_status();
+    static QString with_amounts(const QString& text, const nlohmann::json& data, double percentage);
+    static nlohmann::json mods_with_fractions(const nlohmann::json& data);
     void follow_the_game(bool arma_running);
     void send_to_preparation(const std::string& command, const nlohmann::json& params);
     void refresh_mods(const nlohmann::json& syncing = nullptr);

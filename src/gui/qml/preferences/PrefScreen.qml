@@ -103,7 +103,7 @@ FocusScope {
             }
             OptionGroup {
                 width: parent.width
-                title: "Speed limits (KiB/s, 0 for none)"
+                title: "Speed limits (KB/s, 0 for none)"
                 RowLayout {
                     spacing: 8
                     Heading { text: "Download" }
