@@ -32,6 +32,7 @@ const DevmodeKey DEVMODE_KEYS[] = {
     {"torrent_web_seeds", DevmodeType::text_list},
     {"devmode_options", DevmodeType::any},
     {"application_executable", DevmodeType::text},
+    {"download_stall_seconds", DevmodeType::whole_number},
     {"arma_path", DevmodeType::text},
     {"steam_executable", DevmodeType::text},
     {"ts_run_on_start", DevmodeType::boolean},

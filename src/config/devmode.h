@@ -113,6 +113,8 @@ class Devmode {
     VELTMARK_DEVMODE_KEY(torrent_web_seeds, nullptr)
     VELTMARK_DEVMODE_KEY(devmode_options, nullptr)
     VELTMARK_DEVMODE_KEY(application_executable, nullptr)
+    // Seconds a download may stand still with no source before the player is told.
+    VELTMARK_DEVMODE_KEY(download_stall_seconds, nullptr)
     VELTMARK_DEVMODE_KEY(arma_path, nullptr)
     VELTMARK_DEVMODE_KEY(steam_executable, nullptr)
     VELTMARK_DEVMODE_KEY(ts_run_on_start, true)

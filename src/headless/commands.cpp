@@ -75,6 +75,11 @@ class ProgressPrinter {
 
     void show(const json& message) {
         const json data = message.value(message::DATA, json());
+        if (data.is_object() && data.contains("stalled") && data["stalled"].is_string()) {
+            finish();
+            const std::string stalled = one_line(data["stalled"].get<std::string>());
+            out_ << (options_.json ? json{{"stalled", stalled}}.dump() : stalled) << "\n";
+        }
         if (!data.is_object() || !data.contains("msg") || !data["msg"].is_string()) return;
         const std::string text = one_line(data["msg"].get<std::string>());
         const double percentage = message.value(message::PERCENTAGE, 0.0);

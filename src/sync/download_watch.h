@@ -15,6 +15,8 @@ struct DownloadWatchLimits {
     int piece_failures = 3;
     // No verified byte for this long while only failures arrive.
     std::chrono::seconds stall{300};
+    // No new byte and no source connected for this long: the player is told.
+    std::chrono::seconds no_data{60};
 };
 
 class DownloadWatch {

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -74,6 +75,8 @@ SyncTaskEnvironment system_sync_task_environment() {
                                     launcher_config().signing_public_key};
     if (const char* address = std::getenv(SYNC_LOOPBACK_ENV))
         environment.session_settings = loopback_session_hook(address);
+    if (const json stall = devmode().get_download_stall_seconds(); stall.is_number_integer())
+        environment.download_watch.no_data = std::chrono::seconds(std::max<std::int64_t>(1, stall));
     return environment;
 }
 

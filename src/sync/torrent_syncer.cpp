@@ -631,13 +631,19 @@ void TorrentSyncer::log_session_progress() {
             mod_fractions[name] = progress.unfinished_fractions[i];
         }
     }
-    result_queue.progress({{"msg", text},
-                           {"mods", unfinished},
-                           {"mod_fractions", mod_fractions},
-                           {"done_bytes", progress.downloaded},
-                           {"total_bytes", progress.total},
-                           {"log", logs}},
-                          fraction);
+    json message = {{"msg", text},
+                    {"mods", unfinished},
+                    {"mod_fractions", mod_fractions},
+                    {"done_bytes", progress.downloaded},
+                    {"total_bytes", progress.total},
+                    {"log", logs}};
+    const bool downloading = !just_seed_ && fraction != 1.0 && !progress.checking;
+    if (auto stalled =
+            stall_.update(progress.downloaded, progress.peers, downloading, SteadyClock::now())) {
+        spdlog::warn("Sync: {}", *stalled);
+        message["stalled"] = *stalled;
+    }
+    result_queue.progress(message, fraction);
     if (fraction != 1.0) spdlog::info("Progress: {}", text);
 }
 

@@ -21,6 +21,7 @@
 #include "sync/metadata_file.h"
 #include "sync/mod.h"
 #include "sync/session_settings_hook.h"
+#include "sync/stall_watch.h"
 #include "tasks/connection_wrapper.h"
 
 namespace veltmark {
@@ -56,7 +57,10 @@ class TorrentSyncer {
     void set_signing_key(std::string public_key) { signing_public_key_ = std::move(public_key); }
 
     // When a torrent that never verifies is given up.
-    void set_download_watch_limits(DownloadWatchLimits limits) { guard_.set_limits(limits); }
+    void set_download_watch_limits(DownloadWatchLimits limits) {
+        guard_.set_limits(limits);
+        stall_ = StallWatch(limits.no_data);
+    }
 
     // The whole synchronisation; false when a failure was reported (its reject
     // has been sent). Sends no resolve.
@@ -109,6 +113,7 @@ class TorrentSyncer {
     bool refuse_short_disk();
     void check_downloads();
     DownloadGuard guard_;
+    StallWatch stall_{DownloadWatchLimits{}.no_data};
 
     // Two records of one folder in the list: reported, true.
     bool refuse_folder_given_twice();

@@ -371,6 +371,65 @@ TEST(InstallScreen, AnUnreachableMasterIsNamedAndTheButtonRetries) {
     EXPECT_EQ(screen.errors.size(), 1u);
 }
 
+// A running download can be cancelled, keeping what arrived, and INSTALL
+// goes on from there; a download that stands still with nobody to get data
+// from (the master gone) is told, and the player's retry checks anew.
+TEST(InstallScreen, ADownloadIsCancelledOrToldWhenItStandsStill) {
+    test::MasterFixture master(master_mods(2 * 1024 * 1024));
+    master.publish(document_of(master));
+    Screen screen(master, {{"download_stall_seconds", 2}});
+    fs::remove_all(screen.mods_dir());
+    master.set_upload_limit(48 * 1024);
+    InstallScreenController& controller = screen.make_controller();
+    screen.answer_dialogs_use_and_download();
+    std::vector<std::pair<int, std::string>> questions;
+    QObject::connect(&controller, &InstallScreenController::question,
+                     [&](int token, const QString& text, const QString&) {
+                         questions.emplace_back(token, text.toStdString());
+                     });
+    // The reused mod counts as done at once: beyond its share, data has arrived.
+    const auto downloading = [&](double beyond_percent) {
+        return QTest::qWaitFor(
+            [&] {
+                return controller.button_state() == State::cancel &&
+                       !controller.action_button()->disabled() &&
+                       controller.progress() > beyond_percent;
+            },
+            SYNC_MS);
+    };
+    controller.start();
+    ASSERT_TRUE(screen.wait_for(State::install, true, QUICK_MS));
+
+    controller.action_button()->release();
+    ASSERT_TRUE(downloading(40)) << controller.status_text().toStdString();
+    EXPECT_EQ(controller.action_button()->text(), "CANCEL");
+    const double kept = controller.progress();
+    controller.action_button()->release();
+    ASSERT_TRUE(screen.wait_for(State::install, true, QUICK_MS))
+        << controller.status_text().toStdString();
+    EXPECT_EQ(controller.status_text(), "Download cancelled. What was downloaded is kept.");
+    EXPECT_TRUE(fs::exists(screen.mods_dir() / DOWNLOADED / "addons/bravo.pbo"));
+    EXPECT_TRUE(screen.errors.empty()) << screen.errors.front();
+
+    controller.action_button()->release();
+    ASSERT_TRUE(downloading(0)) << controller.status_text().toStdString();
+    EXPECT_GE(controller.progress(), kept - 1) << "goes on from what was kept";
+    master.stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !questions.empty(); }, QUICK_MS))
+        << controller.status_text().toStdString();
+    EXPECT_NE(questions[0].second.find("The download has received nothing for"), std::string::npos)
+        << questions[0].second;
+    EXPECT_EQ(controller.button_state(), State::cancel) << "still waiting until answered";
+    controller.answer_question(questions[0].first, true);
+    // The retry checks anew: the master is gone, so the cached metadata serves.
+    ASSERT_TRUE(screen.wait_for(State::install, true, QUICK_MS))
+        << controller.status_text().toStdString();
+    ASSERT_FALSE(screen.errors.empty());
+    EXPECT_NE(screen.errors.back().find("Using cached data"), std::string::npos)
+        << screen.errors.back();
+    EXPECT_EQ(questions.size(), 1u);
+}
+
 // Players post their logs: the settings-changed line masks the servers' passwords.
 TEST(InstallScreen, TheSettingChangedLineMasksServerPasswords) {
     test::MasterFixture master(master_mods());

@@ -48,6 +48,10 @@ class MasterFixture {
     // Slows the seeder down, so that a download lasts (0: no limit).
     void set_upload_limit(int bytes_per_second) { master_->set_upload_limit(bytes_per_second); }
 
+    // The master goes away: its HTTP server, tracker and seeder stop. Nothing
+    // else of the fixture may be used afterwards.
+    void stop() { master_.reset(); }
+
     // Torrent files asked for so far.
     int torrent_requests() const { return master_->torrent_requests(); }
     // Payload bytes the seeder has sent so far.

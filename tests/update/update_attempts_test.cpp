@@ -36,6 +36,17 @@ struct HandOver : ::testing::Test {
         fs::permissions(new_launcher, fs::perms::owner_all);
     }
 
+    // Until the child has become the old launcher, the system lists it under
+    // the test's own image; on a loaded machine that takes a while.
+    static void wait_until_it_runs_as(const test::RunningProcess& process, const fs::path& image) {
+        const fs::path exe = "/proc/" + std::to_string(process.pid()) + "/exe";
+        for (int i = 0; i < 200; ++i) {
+            std::error_code ec;
+            if (fs::read_symlink(exe, ec) == image) return;
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+
     UpdateAttempts attempts(std::optional<std::string> target) {
         return UpdateAttempts(
             std::move(target), new_launcher.string(), system_update_actions(),
@@ -45,6 +56,7 @@ struct HandOver : ::testing::Test {
 
 TEST_F(HandOver, WaitsForTheOldLauncherThenCopiesAndStartsTheNewVersion) {
     test::RunningProcess old({old_launcher.string(), "600"});
+    wait_until_it_runs_as(old, old_launcher);
     UpdateAttempts updater = attempts(old_launcher.string());
     updater.begin(t0);
     EXPECT_EQ(updater.attempt(t0 + 1s), AttemptOutcome::waiting);
@@ -68,6 +80,7 @@ TEST_F(HandOver, WaitsForTheOldLauncherThenCopiesAndStartsTheNewVersion) {
 
 TEST_F(HandOver, AnOldLauncherThatNeverEndsTimesOutAndIsLeftUntouched) {
     test::RunningProcess old({old_launcher.string(), "600"});
+    wait_until_it_runs_as(old, old_launcher);
     const std::string before = read_file(old_launcher);
     UpdateAttempts updater = attempts(old_launcher.string());
     updater.begin(t0);

@@ -30,6 +30,8 @@ constexpr const char* STATE_INSTALL = "install";
 constexpr const char* STATE_SELF_UPGRADE = "self_upgrade";
 // The metadata could not be had and no cached copy serves: the button tries again.
 constexpr const char* STATE_RETRY = "retry";
+// A download runs: the button stops it, keeping what has arrived.
+constexpr const char* STATE_CANCEL = "cancel";
 constexpr const char* ARMA_LAUNCHER = "arma3launcher.exe";
 
 std::string text_of(const json& data, const char* key) {
@@ -113,6 +115,7 @@ InstallScreenController::ButtonState InstallScreenController::button_state() con
     if (state == STATE_INSTALL) return ButtonState::install;
     if (state == STATE_SELF_UPGRADE) return ButtonState::self_upgrade;
     if (state == STATE_RETRY) return ButtonState::retry;
+    if (state == STATE_CANCEL) return ButtonState::cancel;
     return ButtonState::checking;
 }
 
@@ -141,6 +144,8 @@ void InstallScreenController::setup_action_button() {
                               [this] { self_upgrade(); });
     action_button_.bind_state(STATE_RETRY, QStringLiteral("RETRY"),
                               [this] { restart_checking_mods(true); });
+    action_button_.bind_state(STATE_CANCEL, QStringLiteral("CANCEL"),
+                              [this] { stop_download(DownloadEnd::cancelled); });
     action_button_.set_button_state(STATE_CHECKING);
 }
 
@@ -549,14 +554,65 @@ void InstallScreenController::answer_mod_reuse(const QString& mod_name, const QS
 }
 
 void InstallScreenController::start_syncing(bool seed) {
+    download_end_ = DownloadEnd::none;
     if (!seed) disable_action_buttons();
     para_ = mod_manager_.sync_all(seed);
     para_->then([this](const json& data) { on_sync_resolve(data); },
                 [this](const json& data) { on_sync_reject(data); },
                 [this](const json& data, double pct) { on_sync_progress(data, pct); });
+    // A download (not a seeding sync the player plays beside) may be stopped.
+    if (!seed && button_state() == ButtonState::install) {
+        action_button_.set_button_state(STATE_CANCEL);
+        action_button_.enable();
+    }
+}
+
+// Ends the running download; its data and resume data are kept by the sync.
+void InstallScreenController::stop_download(DownloadEnd why) {
+    if (!is_para_running(std::string("sync")) || download_end_ != DownloadEnd::none) return;
+    spdlog::info("InstallScreen: The player stops the download ({})",
+                 why == DownloadEnd::cancelled ? "cancel" : "retry");
+    download_end_ = why;
+    action_button_.disable();
+    set_status_label(QStringLiteral("Stopping the download..."));
+    para_->request_termination();
+}
+
+// A stopped download leaves the screen where INSTALL starts it again, or
+// checks anew for a retry.
+bool InstallScreenController::after_stopped_download() {
+    const DownloadEnd end = download_end_;
+    download_end_ = DownloadEnd::none;
+    if (end == DownloadEnd::none) return false;
+    action_button_.set_button_state(STATE_INSTALL);
+    if (end == DownloadEnd::retry) {
+        restart_checking_mods(true);
+        return true;
+    }
+    status_image_.hide();
+    set_progress(0);
+    set_status_label(QStringLiteral("Download cancelled. What was downloaded is kept."));
+    refresh_mods();
+    enable_action_buttons();
+    return true;
+}
+
+// The sync found no source for a while: the player may try again now or wait.
+void InstallScreenController::ask_about_stall(const QString& text) {
+    if (stall_question_open_) return;
+    stall_question_open_ = true;
+    const int token = answers_.add([this](bool retry) {
+        stall_question_open_ = false;
+        if (retry) stop_download(DownloadEnd::retry);
+    });
+    emit question(token,
+                  text + QStringLiteral("\n\nTry again now? (No keeps waiting for the download.)"),
+                  QStringLiteral("The download stands still"));
 }
 
 void InstallScreenController::on_sync_progress(const json& data, double percentage) {
+    if (data.is_object() && data.contains("stalled") && data["stalled"].is_string())
+        ask_about_stall(qs(data["stalled"].get<std::string>()));
     if (percentage == 1.0)
         status_image_.hide();
     else
@@ -623,6 +679,7 @@ void InstallScreenController::acknowledge(int token) {
 void InstallScreenController::on_sync_resolve(const json& data) {
     para_.reset();
     spdlog::info("InstallScreen: syncing finished");
+    if (after_stopped_download()) return;
     status_image_.hide();
     set_status_label(qs(text_of(data, "msg")));
     disable_action_buttons();
@@ -633,7 +690,9 @@ void InstallScreenController::on_sync_resolve(const json& data) {
 void InstallScreenController::on_sync_reject(const json& data) {
     para_.reset();
     spdlog::info("InstallScreen: syncing failed");
+    download_end_ = DownloadEnd::none;
     show_failure(data, false);
+    if (button_state() == ButtonState::cancel) action_button_.set_button_state(STATE_INSTALL);
     syncing_failed_ = true;
     spdlog::info(
         "InstallScreen: syncing failed. Enabling the install button to allow installing again.");
@@ -727,7 +786,12 @@ void InstallScreenController::make_torrent() {
         const QString title = asked.title == CONFIRM_UPLOAD_TITLE
                                   ? QStringLiteral("Publish the changed mods?")
                                   : qs(asked.title);
-        emit question(answers_.add(std::move(reply)), qs(asked.text), title);
+        emit question(answers_.add([this, reply = std::move(reply)](bool yes) {
+            if (!is_para_running(std::string("make_torrent"))) return;
+            spdlog::info("InstallScreen: Sending reply to the para");
+            reply(yes);
+        }),
+                      qs(asked.text), title);
     };
     para_ = mod_manager_.make_torrent(prompt);
     para_->then([this](const json& data) { on_make_torrent_resolve(data); },
@@ -741,9 +805,7 @@ void InstallScreenController::make_torrent() {
 
 void InstallScreenController::answer_question(int token, bool yes) {
     const PendingAnswers::Reply reply = answers_.take(token);
-    if (!reply || !is_para_running(std::string("make_torrent"))) return;
-    spdlog::info("InstallScreen: Sending reply to the para");
-    reply(yes);
+    if (reply) reply(yes);
 }
 
 void InstallScreenController::on_make_torrent_resolve(const json& data) {

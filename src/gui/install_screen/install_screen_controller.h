@@ -109,7 +109,7 @@ class InstallScreenController : public QObject {
     Q_PROPERTY(bool create_enabled READ create_enabled NOTIFY create_changed)
 
   public:
-    enum class ButtonState { play, checking, install, self_upgrade, retry };
+    enum class ButtonState { play, checking, install, self_upgrade, retry, cancel };
     static constexpr std::chrono::seconds DEFAULT_WATCHDOG_INTERVAL{600};
 
     InstallScreenController(Settings& settings, TaskContext tasks, InstallScreenHooks hooks,
@@ -239,6 +239,10 @@ class InstallScreenController : public QObject {
     QString with_download_advice(const QString& message, bool retry_offered) const;
     void offer_retry();
     void show_ready_status();
+    enum class DownloadEnd { none, cancelled, retry };
+    void stop_download(DownloadEnd why);
+    bool after_stopped_download();
+    void ask_about_stall(const QString& text);
     static QString with_amounts(const QString& text, const nlohmann::json& data, double percentage);
     static nlohmann::json mods_with_fractions(const nlohmann::json& data);
     void follow_the_game(bool arma_running);
@@ -266,6 +270,9 @@ class InstallScreenController : public QObject {
     // What the status line says of the game after PLAY.
     enum class GameStatus { none, starting, running };
     GameStatus game_status_ = GameStatus::none;
+    // Why the running download was asked to stop, if it was.
+    DownloadEnd download_end_ = DownloadEnd::none;
+    bool stall_question_open_ = false;
     bool started_ = false;
     QTimer upkeep_timer_;
     QTimer watchdog_timer_;
