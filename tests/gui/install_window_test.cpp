@@ -184,6 +184,39 @@ TEST(InstallWindow, AModNameCarryingMarkupShowsLiterallyInTheErrorPopup) {
               "Contact the master server owner!");
 }
 
+// A master that cannot be reached: the popup names its address and the likely
+// causes, the button offers RETRY and the server button says there is no list.
+TEST(InstallWindow, AnUnreachableMasterIsNamedWithARetryButton) {
+    test::MasterFixture master(master_mods());
+    const std::string domain = "127.0.0.1:" + std::to_string(test::closed_port());
+    const std::string address = "http://" + domain + "/metadata.json";
+    Screen screen(master, {{"launcher_domain", domain}});
+    InstallScreenController& controller =
+        screen.make_controller([&](InstallScreenHooks&, InstallScreenOptions& options) {
+            options.metadata_address = QString::fromStdString(address);
+        });
+    Window launcher(screen, controller);
+    QQuickWindow* window = launcher.window();
+    ASSERT_NE(window, nullptr);
+    QQuickItem* label = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            label = find_item(window->contentItem(), [&](QQuickItem* item) {
+                return item->inherits("QQuickText") &&
+                       item->property("text").toString().contains(QString::fromStdString(address));
+            });
+            return label != nullptr;
+        },
+        QUICK_MS))
+        << controller.status_text().toStdString();
+    QQuickItem* action = by_name(*window, "action_button");
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->property("text").toString(), "RETRY");
+    EXPECT_TRUE(action->isEnabled());
+    QTest::qWait(500);  // the popup's opening transition
+    screenshot(*window, "master_unreachable");
+}
+
 // 300 KiB of ordinary Markdown news, with a picture from a host outside the
 // community and links that are no web addresses: the window keeps answering
 // (no wait between its timer events reaches a second, and a click reaches the
