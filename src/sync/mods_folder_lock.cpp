@@ -58,11 +58,9 @@ std::vector<std::string> mods_folders_of(const std::vector<Mod>& mods) {
         if (mod.is_launcher || !mod.parent_location) continue;
         const std::string& folder = *mod.parent_location;
         const auto identity = platform::file_identity(folder);
-        const bool seen = std::any_of(
-            folders.begin(), folders.end(), [&, i = std::size_t{0}](const std::string& f) mutable {
-                const auto& other = identities[i++];
-                return identity && other ? *identity == *other : f == folder;
-            });
+        bool seen = false;
+        for (std::size_t i = 0; i < folders.size() && !seen; ++i)
+            seen = identity && identities[i] ? *identity == *identities[i] : folders[i] == folder;
         if (seen) continue;
         folders.push_back(folder);
         identities.push_back(identity);

@@ -39,6 +39,18 @@ namespace {
 using json = nlohmann::json;
 using SteadyClock = std::chrono::steady_clock;
 
+// A torrent that is not the community's: most often caught mid-update.
+[[noreturn]] void refuse_torrent(const Mod& mod, const std::string& why) {
+    const std::string text = fmt::format(
+        "The torrent of {} {}.\n"
+        "\n"
+        "This may be because the mods are updated on the server right now.\n"
+        "Please try again in a few minutes.\n",
+        mod.foldername, why);
+    spdlog::error("TorrentSyncer: {}", text);
+    throw PrepareParametersException(text);
+}
+
 const std::string NOT_FOUND_TEXT =
     "Torrent file could not be downloaded from the master server.\n"
     "Reason: file not found on the server (HTTP 404).\n"
@@ -400,26 +412,10 @@ TorrentSyncer::TorrentMetadata TorrentSyncer::get_mod_torrent_metadata(
                                    .limits = SIGNATURE_DOWNLOAD,
                                    .stop_requested = stop_requested},
                                   signing_public_key_, response.content)) {
-        const std::string text = fmt::format(
-            "The torrent of {} could not be verified: its signature is missing or does not "
-            "match.\n"
-            "\n"
-            "This may be because the mods are updated on the server right now.\n"
-            "Please try again in a few minutes.\n",
-            mod.foldername);
-        spdlog::error("TorrentSyncer: {}", text);
-        throw PrepareParametersException(text);
+        refuse_torrent(mod, "could not be verified: its signature is missing or does not match");
     }
-    if (!is_named_torrent(response.content, mod.torrent_sha256)) {
-        const std::string text = fmt::format(
-            "The torrent of {} is not the one the metadata names: its SHA-256 digest differs.\n"
-            "\n"
-            "This may be because the mods are updated on the server right now.\n"
-            "Please try again in a few minutes.\n",
-            mod.foldername);
-        spdlog::error("TorrentSyncer: {}", text);
-        throw PrepareParametersException(text);
-    }
+    if (!is_named_torrent(response.content, mod.torrent_sha256))
+        refuse_torrent(mod, "is not the one the metadata names: its SHA-256 digest differs");
     try {
         return {get_torrent_info_from_bytestring(response.content), response.content};
     } catch (const lt::system_error& e) {
