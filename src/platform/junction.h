@@ -28,4 +28,7 @@ std::string readlink(const std::string& path);
 // nothing interprets them. Throws std::system_error when the link cannot be made.
 void create_symlink(const std::string& link_path, const std::string& target_path);
 
+// What players of this system call such a link: "junction" on Windows, "link" here.
+const char* directory_link_word();
+
 }  // namespace veltmark::platform

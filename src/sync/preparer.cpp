@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/junction.h"
 #include "sync/admin_required_error.h"
 #include "sync/finder.h"
 #include "sync/mod_folders.h"
@@ -146,11 +147,12 @@ void Preparer::on_mod_reuse(const ModReuse& answer) {
     if (action == "use") {
         const std::string location = location_of(answer);
         spdlog::info("Message: Mod reuse: symlink, mod: {}", name);
-        say("Creating junction for mod " + name + "...");
+        const std::string word = platform::directory_link_word();
+        say("Creating " + word + " for mod " + name + "...");
         symlink_mod(mod.get_full_path(), location, [this](const YesNoQuestion& question) {
             return ask_yes_no(messages_, question);
         });
-        say("Creating junction for mod " + name + " finished!");
+        say("Creating " + word + " for mod " + name + " finished!");
         strike(name);
     } else if (action == "copy") {
         const std::string location = location_of(answer);

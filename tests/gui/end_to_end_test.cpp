@@ -234,7 +234,7 @@ TEST(EndToEnd, InstallReusingALinkedCopyThenCheckRepairAndSeed) {
     auto missing = install.questions[1]["params"].get<std::vector<std::string>>();
     std::sort(missing.begin(), missing.end());
     EXPECT_EQ(missing, (std::vector<std::string>{DOWNLOADED, SERVER_MOD}));
-    EXPECT_TRUE(contains(install.texts, "Creating junction for mod @alpha finished!"));
+    EXPECT_TRUE(contains(install.texts, "Creating link for mod @alpha finished!"));
     const fs::path reused = launcher.mods_dir() / REUSED;
     ASSERT_TRUE(fs::is_symlink(reused));
     EXPECT_EQ(fs::read_symlink(reused), launcher.arma_copy());

@@ -73,8 +73,8 @@ TEST(PrepareAllChild, AnsweredQuestionLinksTheModAndResolves) {
         {{"special_message",
           {{"command", "mod_found_action"},
            {"params", {{"mod_name", "@zen"}, {"locations", {found.string()}}}}}}},
-        {{"msg", "Creating junction for mod @zen..."}, {"log", json::array()}},
-        {{"msg", "Creating junction for mod @zen finished!"}, {"log", json::array()}},
+        {{"msg", "Creating link for mod @zen..."}, {"log", json::array()}},
+        {{"msg", "Creating link for mod @zen finished!"}, {"log", json::array()}},
     };
     EXPECT_EQ(progress, expected);
     EXPECT_TRUE(fs::is_symlink(mods / "@zen"));

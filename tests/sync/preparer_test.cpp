@@ -189,8 +189,8 @@ TEST(Preparer, UseLinksTheCopyAndCopyCopiesContentAndTimes) {
     session.send("mod_reuse",
                  {{"mod_name", "some_mod pack"}, {"location", str(pack)}, {"action", "use"}});
     EXPECT_EQ(session.take(2),
-              (std::vector<json>{said("Creating junction for mod some_mod pack..."),
-                                 said("Creating junction for mod some_mod pack finished!")}));
+              (std::vector<json>{said("Creating link for mod some_mod pack..."),
+                                 said("Creating link for mod some_mod pack finished!")}));
     session.send("mod_reuse", {{"mod_name", "@zen"}, {"location", str(zen)}, {"action", "copy"}});
     EXPECT_EQ(session.take(3), (std::vector<json>{said("Copying mod @zen..."),
                                                   said("Copying mod @zen finished!"), kResolved}));
@@ -429,7 +429,7 @@ TEST(Preparer, ACopyOverSomethingThatAppearedMeanwhileFails) {
 // A link over a folder that appeared meanwhile replaces it only when the
 // player agrees; the question goes to the user interface through the pipe.
 TEST(Preparer, ALinkOverAFolderThatAppearedMeanwhileAsksThePlayer) {
-    const json finished = said("Creating junction for mod @alpha finished!");
+    const json finished = said("Creating link for mod @alpha finished!");
     const struct {
         const char* label;
         const char* command;
@@ -456,7 +456,7 @@ TEST(Preparer, ALinkOverAFolderThatAppearedMeanwhileAsksThePlayer) {
             {{"mod_name", "@alpha"}, {"location", str(arma / "@alpha")}, {"action", "use"}});
         ASSERT_EQ(session.take(2),
                   (std::vector<json>{
-                      said("Creating junction for mod @alpha..."),
+                      said("Creating link for mod @alpha..."),
                       asked(YES_NO_QUESTION, folder_deletion_question(str(mods / "@alpha")))}));
         session.send(c.command, c.params);
         const auto [failure, rest] = session.finish();

@@ -37,4 +37,8 @@ void create_symlink(const std::string& link_path, const std::string& target_path
         throw std::system_error(errno, std::generic_category(), link_path);
 }
 
+const char* directory_link_word() {
+    return "link";
+}
+
 }  // namespace veltmark::platform
