@@ -1,7 +1,7 @@
-// The launcher window as the launcher loads it, driven by clicks from INSTALL
-// through the reuse and search dialogs to PLAY, against a master on loopback.
-// Screenshots at INSTALL, during the download and at PLAY go to the test
-// artifacts folder.
+// The launcher window as the launcher loads it, driven by clicks and keys from
+// INSTALL through the reuse and search dialogs to PLAY, against a master on
+// loopback. Screenshots at INSTALL, during the download and at PLAY go to the
+// test artifacts folder.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -68,15 +68,59 @@ void click(QQuickWindow& window, QQuickItem* item) {
 
 void screenshot(QQuickWindow& window, const std::string& name);
 
+// The item with the keyboard's focus shows the one focus ring on show.
+void expect_focus_ring_only_on(QQuickWindow& window, QQuickItem* focused) {
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(window.activeFocusItem(), focused);
+    std::vector<QQuickItem*> shown;
+    find_item(window.contentItem(), [&](QQuickItem* item) {
+        if (item->objectName() == "focus_ring") shown.push_back(item);
+        return false;
+    });
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(focused->isAncestorOf(shown[0]));
+}
+
+// The title shown at the top of the open popup.
+QString popup_title(QQuickWindow& window) {
+    QQuickItem* title = by_name(window, "popup_title");
+    return title ? title->property("text").toString() : QString();
+}
+
+// Whether the bubble with this text is on show.
+bool bubble_shown(QQuickWindow& window, const QString& text) {
+    return find_item(window.contentItem(), [&](QQuickItem* item) {
+               return item->inherits("QQuickText") &&
+                      item->property("text").toString().contains(text);
+           }) != nullptr;
+}
+
+QColor pixel_at(const QImage& image, QQuickItem* item, qreal x) {
+    const QPointF at = item->mapToScene(QPointF(x, item->height() / 2));
+    return image.pixelColor(at.toPoint());
+}
+
+// Waits for the enabled button and the popup's opening transition; null when none shows.
+QQuickItem* shown_button(QQuickWindow& window, const QString& text) {
+    QQuickItem* item = nullptr;
+    if (!QTest::qWaitFor(
+            [&] { return (item = button(window, text)) != nullptr && item->isEnabled(); },
+            QUICK_MS))
+        return nullptr;
+    QTest::qWait(300);
+    return item;
+}
+
 // Waits for the button, takes the screenshot when named, then clicks it.
 void click_when_shown(QQuickWindow& window, const QString& text, const std::string& shot = {}) {
-    QQuickItem* item = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return (item = button(window, text)) != nullptr && item->isEnabled(); }, QUICK_MS))
-        << "no button " << text.toStdString();
-    QTest::qWait(300);  // the popup's opening transition
+    QQuickItem* item = shown_button(window, text);
+    ASSERT_NE(item, nullptr) << "no button " << text.toStdString();
     if (!shot.empty()) screenshot(window, shot);
     click(window, item);
+}
+
+QPoint center_of(QQuickItem* item) {
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
 }
 
 void screenshot(QQuickWindow& window, const std::string& name) {
@@ -305,7 +349,13 @@ TEST(InstallWindow, ClicksFromInstallThroughTheDialogsToPlay) {
     // once 20 samples in a row are fast enough).
     test::MasterFixture master(master_mods(1536 * 1024));
     test::FakeA2SServer game_server(test::FakeA2SServer::answering(12, 64));
-    master.publish(document_of(master, game_server.game_port()));
+    test::FakeA2SServer silent_server(test::FakeA2SServer::silent());
+    json document = document_of(master, game_server.game_port());
+    document["servers"].push_back({{"name", "Silent"},
+                                   {"ip", "127.0.0.1"},
+                                   {"port", silent_server.game_port()},
+                                   {"mods", json::array()}});
+    master.publish(document);
     Screen screen(master);
     fs::remove_all(screen.mods_dir());
     master.set_upload_limit(64 * 1024);
@@ -329,9 +379,21 @@ TEST(InstallWindow, ClicksFromInstallThroughTheDialogsToPlay) {
         statuses.push_back(controller.status_text().toStdString() + " | " +
                            controller.status_secondary().toStdString());
     });
+    // Each dialog opens with its title and the focus ring on its default
+    // button: Enter answers the reuse dialog with it, Escape declines the search.
     click(*window, action);
-    click_when_shown(*window, "Use that mod", "reuse_dialog");
-    click_when_shown(*window, "Download missing", "search_dialog");
+    QQuickItem* use = shown_button(*window, "Use that mod");
+    ASSERT_NE(use, nullptr);
+    screenshot(*window, "reuse_dialog");
+    EXPECT_EQ(popup_title(*window), "Mod found on your disk");
+    expect_focus_ring_only_on(*window, use);
+    QTest::keyClick(window, Qt::Key_Return);
+    QQuickItem* download_missing = shown_button(*window, "Download missing");
+    ASSERT_NE(download_missing, nullptr);
+    screenshot(*window, "search_dialog");
+    EXPECT_EQ(popup_title(*window), "Missing mods");
+    expect_focus_ring_only_on(*window, download_missing);
+    QTest::keyClick(window, Qt::Key_Escape);
 
     // The download shows its progress, speed, time left and the mods it works on.
     const auto text_of = [&](const char* name) {
@@ -370,31 +432,76 @@ TEST(InstallWindow, ClicksFromInstallThroughTheDialogsToPlay) {
         },
         QUICK_MS));
     QTest::qWait(700);  // the unfolding
+    // The selected entry carries its white bar; the one under the pointer only
+    // its hover shade, which a plain entry lacks.
+    QQuickItem* selected = by_name(*window, "server_entry_0");
+    QQuickItem* hovered = by_name(*window, "server_entry_1");
+    QQuickItem* plain = by_name(*window, "server_entry_2");
+    ASSERT_TRUE(selected && hovered && plain);
+    QTest::mouseMove(window, center_of(hovered));
+    QTest::qWait(100);
     screenshot(*window, "server_list");
+    const QImage shown = window->grabWindow();
+    EXPECT_EQ(pixel_at(shown, selected, 4), QColor(Qt::white));
+    EXPECT_NE(pixel_at(shown, hovered, 4), QColor(Qt::white));
+    EXPECT_NE(pixel_at(shown, hovered, 4), pixel_at(shown, plain, 4));
     // Escape folds the list away; the server button unfolds it again.
     QTest::keyClick(window, Qt::Key_Escape);
     EXPECT_TRUE(controller.server_list()->folded());
+    const auto wait_for_play = [&] {
+        return QTest::qWaitFor(
+            [&] {
+                return action->property("text") == "PLAY" && action->isEnabled() &&
+                       by_name(*window, "selected_server")->isEnabled();
+            },
+            SYNC_MS);
+    };
+    // The server that never answered says so once chosen.
     click(*window, by_name(*window, "selected_server"));
     EXPECT_FALSE(controller.server_list()->folded());
+    click_when_shown(*window, "Silent");
+    QQuickItem* note = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (note = by_name(*window, "server_note")) != nullptr; },
+                                QUICK_MS));
+    EXPECT_TRUE(note->property("text").toString().contains("did not answer"));
+    ASSERT_TRUE(wait_for_play()) << controller.status_text().toStdString();
+    QTest::qWait(700);                                    // the folding
+    EXPECT_NE(by_name(*window, "server_note"), nullptr);  // still, after the check's new query
+    screenshot(*window, "silent_server");
+    // Playing without a server names that choice on the server button.
+    click(*window, by_name(*window, "selected_server"));
     click_when_shown(*window, "No server, just run Arma");
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.settings().get("selected_server").is_null(); },
                                 QUICK_MS));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return controller.selected_server_text() == "NO SERVER SELECTED" &&
-                   action->property("text") == "PLAY" && action->isEnabled();
-        },
-        SYNC_MS))
-        << controller.status_text().toStdString();
+    ASSERT_TRUE(wait_for_play()) << controller.status_text().toStdString();
+    EXPECT_EQ(by_name(*window, "selected_server")->property("text").toString(),
+              "No server, just run Arma");
+    EXPECT_EQ(by_name(*window, "server_note"), nullptr);
+    EXPECT_EQ(find_item(window->contentItem(),
+                        [](QQuickItem* item) {
+                            return item->property("text").toString().contains("NO SERVER SELECTED",
+                                                                              Qt::CaseInsensitive);
+                        }),
+              nullptr);
 
     // Options: 1, 2 and a typed into the download limit give 12, stored when
     // the focus moves on with Tab; the window mode switched on; Escape goes
-    // back and the next Play starts the game with it.
-    click(*window, by_name(*window, "options_button"));
+    // back and the next Play starts the game with it. The Options button's
+    // bubble goes with the screen.
+    QQuickItem* options = by_name(*window, "options_button");
+    QTest::mouseMove(window, center_of(options));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return bubble_shown(*window, "speed limits, seeding"); }, QUICK_MS));
+    click(*window, options);
     QQuickItem* download = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return (download = by_name(*window, "max_download_speed_input")) != nullptr; },
         QUICK_MS));
+    EXPECT_FALSE(bubble_shown(*window, "speed limits, seeding"));
+    // More options lie below the fold: the scroll bar shows.
+    QQuickItem* scrollbar = by_name(*window, "options_scrollbar");
+    ASSERT_NE(scrollbar, nullptr);
+    EXPECT_LT(scrollbar->property("size").toDouble(), 1.0);
     EXPECT_EQ(by_name(*window, "action_button"), nullptr);
     EXPECT_EQ(text_of("path_text_input").toStdString(), screen.mods_dir().string());
     click(*window, download);
@@ -418,6 +525,23 @@ TEST(InstallWindow, ClicksFromInstallThroughTheDialogsToPlay) {
     QTest::keyClick(window, '7');
     EXPECT_EQ(screen.settings().get("arma_unit_enabled"), true);
     EXPECT_EQ(screen.settings().get("arma_unit"), "7");
+    // Choosing 3 extra threads switches them on; the box shows an arrow.
+    QQuickItem* threads = find_item(window->contentItem(), [](QQuickItem* item) {
+        return item->property("name").toString() == "Extra threads" &&
+               item->property("values").isValid();
+    });
+    ASSERT_NE(threads, nullptr);
+    QQuickItem* arrow =
+        find_item(threads, [](QQuickItem* item) { return item->objectName() == "arrow"; });
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_EQ(arrow->property("text").toString(), QString::fromUtf8("\u25BE"));
+    EXPECT_EQ(screen.settings().get("arma_exThreads_enabled"), false);
+    click(*window, threads);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return by_name(*window, "entry 3") != nullptr; }, QUICK_MS));
+    QTest::qWait(300);  // the list's opening
+    click(*window, by_name(*window, "entry 3"));
+    EXPECT_EQ(screen.settings().get("arma_exThreads"), "3");
+    EXPECT_EQ(screen.settings().get("arma_exThreads_enabled"), true);
     QTest::qWait(300);
     screenshot(*window, "preferences");
     // The developer's exporter lists every mod's torrent address in a popup
@@ -429,8 +553,32 @@ TEST(InstallWindow, ClicksFromInstallThroughTheDialogsToPlay) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return (ok = button(*window, "Ok")) != nullptr; }, QUICK_MS));
     QTest::qWait(300);
     screenshot(*window, "torrents_exporter");
-    click(*window, ok);
+    // The popup has its "Ok" in focus; Escape closes the popup alone.
+    expect_focus_ring_only_on(*window, ok);
+    QTest::keyClick(window, Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return button(*window, "Ok") == nullptr; }, QUICK_MS));
+    EXPECT_NE(by_name(*window, "back_button"), nullptr);
+    // The folder chooser, closed by its own Escape, leaves the keys working:
+    // Tab puts the focus ring on a button, Escape leaves the preferences.
+    click(*window, by_name(*window, "mod_location_selection"));
+    QTest::qWait(500);
+    screenshot(*window, "folder_chooser");
+    QTest::keyClick(window, Qt::Key_Escape);
+    QTest::qWait(300);
+    EXPECT_NE(by_name(*window, "back_button"), nullptr);
+    EXPECT_EQ(window->activeFocusItem(), by_name(*window, "mod_location_selection"));
+    const auto focused_button = [&] {
+        QQuickItem* item = window->activeFocusItem();
+        return item && item->inherits("QQuickAbstractButton") &&
+               item->property("focus_ring_shown").isValid();
+    };
+    for (int i = 0; i < 30; ++i) {
+        QTest::keyClick(window, Qt::Key_Tab);
+        if (focused_button()) break;
+    }
+    ASSERT_TRUE(focused_button());
+    expect_focus_ring_only_on(*window, window->activeFocusItem());
+    screenshot(*window, "focus_ring");
     QTest::keyClick(window, Qt::Key_Escape);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return by_name(*window, "action_button") != nullptr; }, QUICK_MS));
@@ -440,6 +588,7 @@ TEST(InstallWindow, ClicksFromInstallThroughTheDialogsToPlay) {
     ASSERT_TRUE(args);
     EXPECT_NE(std::find(args->begin(), args->end(), "-window"), args->end());
     EXPECT_NE(std::find(args->begin(), args->end(), "-unit=7"), args->end());
+    EXPECT_NE(std::find(args->begin(), args->end(), "-exThreads=3"), args->end());
     EXPECT_TRUE(screen.errors.empty()) << screen.errors.front();
 }
 

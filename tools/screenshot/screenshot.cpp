@@ -74,10 +74,11 @@ ApplicationWindow {
                 DynamicButton {
                     id: play
                     width: 200
-                    default_choice: true
                     Component.onCompleted: {
                         states.bind_state("play", "PLAY", null)
                         states.set_button_state("play")
+                        // The keyboard's focus ring.
+                        forceActiveFocus(Qt.TabFocusReason)
                     }
                 }
                 HoverButton {

@@ -298,8 +298,8 @@ void InstallScreenController::on_checkmods_resolve(const json& data) {
 
 void InstallScreenController::show_selected_server() {
     const Server* server = mod_manager_.get_selected_server();
-    selected_server_text_ =
-        server ? qs(server->name.value_or("")) : QStringLiteral("NO SERVER SELECTED");
+    selected_server_text_ = server ? qs(server->name.value_or(""))
+                                   : QString::fromUtf8(ServerListController::NO_SERVER_TEXT);
     emit servers_changed();
 }
 
@@ -530,6 +530,11 @@ bool InstallScreenController::outside_mods_directory(const QString& path) const 
     const std::filesystem::path relative =
         std::filesystem::path(path.toStdString()).lexically_relative(mods);
     return relative.empty() || *relative.begin() == "..";
+}
+
+QString InstallScreenController::mods_directory() const {
+    const json dir = settings_.get("launcher_moddir");
+    return dir.is_string() ? qs(dir.get<std::string>()) : QString();
 }
 
 QString InstallScreenController::search_location_refusal(const QString& path) const {

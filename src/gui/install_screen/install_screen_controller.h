@@ -168,6 +168,8 @@ class InstallScreenController : public QObject {
     // Whether the folder lies outside the mods directory (using a copy there
     // directly removes what does not belong to the mod).
     Q_INVOKABLE bool outside_mods_directory(const QString& path) const;
+    // Where the search for the missing mods starts: the mods directory; empty when none is set.
+    Q_INVOKABLE QString mods_directory() const;
     // Why a folder cannot be searched for the missing mods; empty when it can.
     Q_INVOKABLE QString search_location_refusal(const QString& path) const;
     // The CREATE button: publishes the changed mods.

@@ -11,6 +11,27 @@ FocusScope {
 
     focus: true
 
+    // The window's palette: dark, for what the theme does not draw itself,
+    // the folder chooser among them where the system has no chooser of its own.
+    Component.onCompleted: {
+        const palette = screens.Window.window.palette
+        palette.window = Theme.popupBackground
+        palette.windowText = Theme.text
+        palette.base = Theme.window
+        palette.alternateBase = Theme.popupBackground
+        palette.text = Theme.text
+        palette.button = Theme.button
+        palette.buttonText = Theme.text
+        palette.highlight = Theme.button
+        palette.highlightedText = Theme.text
+        palette.placeholderText = Theme.textDim
+        palette.mid = Theme.controlBorder
+        palette.light = Theme.buttonHover
+        palette.midlight = Theme.buttonHover
+        palette.dark = Theme.window
+        palette.shadow = Theme.window
+    }
+
     InstallScreen {
         anchors.fill: parent
         controller: installScreen

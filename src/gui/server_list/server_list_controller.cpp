@@ -3,7 +3,9 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <map>
 
+#include "game/steam_query.h"
 #include "gui/mod_manager.h"
 
 namespace veltmark {
@@ -30,10 +32,17 @@ ServerListController::~ServerListController() {
 
 void ServerListController::set_servers(std::vector<Server> servers) {
     servers_ = std::move(servers);
+    // A server listed again keeps its last answer until the new query brings
+    // one, so that what is shown of it does not blink away at every check.
+    std::map<QString, QString> answered;
+    for (const Entry& entry : entries_)
+        if (!entry.no_server) answered[entry.name] = entry.players;
     entries_.clear();
     selected_ = servers_.size();
     for (std::size_t i = 0; i < servers_.size(); ++i) {
-        entries_.push_back({QString::fromStdString(servers_[i].name.value_or("")), {}, false});
+        const QString name = QString::fromStdString(servers_[i].name.value_or(""));
+        const auto last = answered.find(name);
+        entries_.push_back({name, last == answered.end() ? QString() : last->second, false});
         if (servers_[i].selected && selected_ == servers_.size()) selected_ = i;
     }
     entries_.push_back({QString::fromUtf8(NO_SERVER_TEXT), {}, true});
@@ -97,8 +106,15 @@ void ServerListController::show_answers(const json& data) {
     const json& answers = data["server_data"];
     // Servers, entries and answers side by side; the no-server entry has no answer.
     const std::size_t count = std::min({servers_.size(), entries_.size(), answers.size()});
-    for (std::size_t i = 0; i < count; ++i)
-        if (answers[i].is_string()) entries_[i].players = QString::fromStdString(answers[i]);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!answers[i].is_string()) continue;
+        const QString answer = QString::fromStdString(answers[i]);
+        // "Not known yet" does not hide a server's last answer.
+        if (answer == QLatin1String(steam_query::RESPONSE_UNKNOWN) &&
+            !entries_[i].players.isEmpty())
+            continue;
+        entries_[i].players = answer;
+    }
     update_text();
     emit entries_changed();
 }
@@ -130,6 +146,12 @@ void ServerListController::update_text() {
     if (text == text_) return;
     text_ = text;
     emit text_changed();
+}
+
+QString ServerListController::selected_note() const {
+    const Entry& chosen = entries_[selected_];
+    if (chosen.no_server || chosen.players != QLatin1String(steam_query::RESPONSE_DOWN)) return {};
+    return QString::fromUtf8(SILENT_NOTE);
 }
 
 void ServerListController::set_enabled(bool enabled) {

@@ -31,6 +31,9 @@ class ServerListController : public QObject {
     Q_PROPERTY(bool refresh_enabled READ refresh_enabled NOTIFY refreshing_changed)
     // The selected server and its answer, "{} ({})".
     Q_PROPERTY(QString text READ text NOTIFY text_changed)
+    // What the player should know of the chosen server: that it did not
+    // answer its query; empty otherwise.
+    Q_PROPERTY(QString selected_note READ selected_note NOTIFY text_changed)
     // The whole list may be used (the install screen disables it during an action).
     Q_PROPERTY(bool enabled READ enabled NOTIFY enabled_changed)
     // The list is folded away; the view animates its height on a change.
@@ -41,12 +44,15 @@ class ServerListController : public QObject {
     using SelectionCallback = std::function<void(const nlohmann::json& name_or_null)>;
 
     static constexpr const char* NO_SERVER_TEXT = "No server, just run Arma";
+    static constexpr const char* SILENT_NOTE =
+        "This server did not answer: it may be offline or unreachable.";
 
     explicit ServerListController(TaskContext tasks, QObject* parent = nullptr);
     ~ServerListController() override;
 
     // Rebuilds every entry (a server marked selected starts selected, else the
-    // no-server entry), then starts a query.
+    // no-server entry; a server listed before keeps its last answer), then
+    // starts a query.
     void set_servers(std::vector<Server> servers);
     const std::vector<Server>& servers() const { return servers_; }
     void set_selection_callback(SelectionCallback callback) { callback_ = std::move(callback); }
@@ -57,6 +63,7 @@ class ServerListController : public QObject {
     bool refreshing() const { return para_ != nullptr; }
     bool refresh_enabled() const { return refresh_enabled_; }
     QString text() const { return text_; }
+    QString selected_note() const;
     bool enabled() const { return enabled_; }
     bool folded() const { return folded_; }
 

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <vector>
 
+#include "gui/theme/theme.h"
 #include "utils/markup_escape.h"
 
 namespace veltmark {
@@ -24,6 +25,11 @@ QString escaped(const QString& text) {
 }
 
 enum class Tag { Bold, Color, Ref };
+
+// Texts show on dark panels: a colour of the markup is lightened until it reads there.
+QString readable(const QString& color) {
+    return Theme::readable(QColor(color)).name();
+}
 
 QString closing(Tag tag) {
     switch (tag) {
@@ -66,13 +72,14 @@ QString markup_to_rich_text(const QString& text, bool markup) {
             open.push_back(Tag::Bold);
             replacement = QStringLiteral("<b>");
         } else if (name.startsWith(QLatin1String("color="))) {
-            const QString color = QLatin1Char('#') + m.captured(2).toLower();
+            const QString color = readable(QLatin1Char('#') + m.captured(2));
             open.push_back(Tag::Color);
             colors.push_back(color);
             replacement = QStringLiteral("<span style=\"color:%1\">").arg(color);
         } else if (name.startsWith(QLatin1String("ref="))) {
             // A link takes the colour around it, else the link colour.
-            const QString color = colors.empty() ? QString::fromLatin1(LINK_COLOR) : colors.back();
+            const QString color =
+                colors.empty() ? readable(QString::fromLatin1(LINK_COLOR)) : colors.back();
             open.push_back(Tag::Ref);
             replacement = QStringLiteral("<a href=\"%1\" style=\"color:%2\">")
                               .arg(unescaped(m.captured(3)).toHtmlEscaped(), color);

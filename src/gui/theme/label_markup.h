@@ -8,7 +8,8 @@ namespace veltmark {
 inline constexpr const char* LINK_COLOR = "#3572b0";
 inline constexpr const char* ERROR_COLOR = "#ff0000";
 
-// With markup on, the tags become HTML and everything else is escaped; an
+// With markup on, the tags become HTML (colours lightened until they read on
+// the window's dark panels) and everything else is escaped; an
 // unknown or broken tag stays as text, unclosed tags close at the end. With
 // markup off the whole text is shown literally, tags included. Line ends
 // become line breaks either way.

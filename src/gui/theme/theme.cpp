@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QRegularExpression>
 
+#include "gui/theme/contrast.h"
 #include "gui/theme/label_markup.h"
 #include "utils/markup_escape.h"
 
@@ -38,6 +39,29 @@ Theme::Theme(const QString& dominant, const QString& font_family, QObject* paren
     : QObject(parent), dominant_(parse_rgba_color(dominant)), font_family_(font_family) {
     if (!dominant_.isValid()) dominant_ = parse_rgba_color(QStringLiteral("#2FA7D4CC"));
     if (font_family_.isEmpty()) font_family_ = QStringLiteral("DejaVu Sans");
+    // 4.8 rather than 4.5: a margin for the rounding of drawn colours.
+    button_ = darkened_until(composite(dominant_, window()), text(), 4.8);
+    // Hovered buttons get darker; one that is nearly black already gets a grey.
+    button_hover_ = button_.valueF() < 0.15
+                        ? QColor::fromHsvF(button_.hsvHueF(), button_.hsvSaturationF(), 0.3f)
+                        : button_.darker(135);
+    QColor opaque = dominant_;
+    opaque.setAlpha(255);
+    accent_ = readable(opaque);
+}
+
+QColor Theme::lightest_backdrop() {
+    QColor lightest = Qt::black;
+    for (const QColor& panel : {overlay(), screenBackground(), popupBackground()}) {
+        const QColor over_white = composite(panel, Qt::white);
+        if (contrast_ratio(over_white, text()) < contrast_ratio(lightest, text()))
+            lightest = over_white;
+    }
+    return lightest;
+}
+
+QColor Theme::readable(const QColor& color) {
+    return lightened_until(color, lightest_backdrop(), 4.6);
 }
 
 Theme* Theme::create(QQmlEngine*, QJSEngine*) {

@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace veltmark {
 
@@ -26,7 +27,11 @@ QStringList FileChooserController::name_filters() const {
 }
 
 QUrl FileChooserController::start_folder() const {
-    return path_.isEmpty() ? QUrl() : QUrl::fromLocalFile(path_);
+    QFileInfo info(path_);
+    while (info.isAbsolute() && !info.isDir() && !info.isRoot()) info.setFile(info.absolutePath());
+    // A relative or empty path would open the working folder, meaningless to a player.
+    if (!info.isAbsolute() || !info.isDir()) return QUrl::fromLocalFile(QDir::homePath());
+    return QUrl::fromLocalFile(info.absoluteFilePath());
 }
 
 void FileChooserController::start() {
@@ -47,7 +52,10 @@ void FileChooserController::chosen(const QString& result) {
     spdlog::info("FileChooser: User selected {}", path.toStdString());
 
     std::optional<QString> message;
-    if (on_success_) {
+    if (select_dir_ && QFileInfo(path).isFile()) {
+        // A path typed into the chooser may name a file.
+        message = QStringLiteral("%1 is a file. Choose a folder.").arg(path);
+    } else if (on_success_) {
         message = on_success_(path);
     } else if (js_on_success_.isCallable()) {
         const QJSValue answer = js_on_success_.call({QJSValue(path)});

@@ -1,6 +1,7 @@
 #pragma once
 // One run of the native file or folder chooser. A chosen path that the
-// caller refuses is reported to the player and the chooser opens again.
+// caller refuses, or a file where a folder is wanted, is reported to the
+// player and the chooser opens again.
 #include <QtQml/qqmlregistration.h>
 
 #include <QJSValue>
@@ -48,6 +49,8 @@ class FileChooserController : public QObject {
         emit options_changed();
     }
     QStringList name_filters() const;
+    // The folder the chooser opens in: path's own folder when path is a file,
+    // else its nearest existing folder; the home folder when nothing of it exists.
     QUrl start_folder() const;
 
     // Opens the native dialog.

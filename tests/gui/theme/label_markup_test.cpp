@@ -29,9 +29,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         MarkupCase{"a < b & c\nnext", true, "a &lt; b &amp; c<br/>next"},
         MarkupCase{"[b]Bold[/b] plain", true, "<b>Bold</b> plain"},
-        MarkupCase{"[color=FF0000]red[/color]", true, "<span style=\"color:#ff0000\">red</span>"},
+        // Colours too dark for the window's panels show lightened (ThemeContrast checks
+        // that they read); one that reads already is kept (the green below).
+        MarkupCase{"[color=FF0000]red[/color]", true, "<span style=\"color:#ff7575\">red</span>"},
         MarkupCase{"[ref=https://x.org/?a=1&b=2]here[/ref]", true,
-                   "<a href=\"https://x.org/?a=1&amp;b=2\" style=\"color:#3572b0\">here</a>"},
+                   "<a href=\"https://x.org/?a=1&amp;b=2\" style=\"color:#80a6cd\">here</a>"},
         // A link inside a colour takes that colour.
         MarkupCase{"[color=00ff00][ref=steam://run]go[/ref][/color]", true,
                    "<span style=\"color:#00ff00\"><a href=\"steam://run\" "
@@ -40,13 +42,13 @@ INSTANTIATE_TEST_SUITE_P(
         MarkupCase{"[i]x[/i] [color=red]y[/b]", true, "[i]x[/i] [color=red]y[/b]"},
         MarkupCase{"[b]open", true, "<b>open</b>"},
         MarkupCase{"[b][color=123456]x[/b]y", true,
-                   "<b><span style=\"color:#123456\">x</span></b>y"},
+                   "<b><span style=\"color:#91a1b1\">x</span></b>y"},
         // Escaped outside texts (escape_markup) show as typed, in texts and link targets,
         // while the launcher's own markup around them still works.
         MarkupCase{"[b]Mod:[/b] &bl;/ref&br;&bl;color=ff0000&br;x &amp;bl;", true,
                    "<b>Mod:</b> [/ref][color=ff0000]x &amp;bl;"},
         MarkupCase{"[ref=C:\\Games &bl;old&br;]open[/ref] R&D", true,
-                   "<a href=\"C:\\Games [old]\" style=\"color:#3572b0\">open</a> R&amp;D"},
+                   "<a href=\"C:\\Games [old]\" style=\"color:#80a6cd\">open</a> R&amp;D"},
         // Markup off: the tags are data and show literally.
         MarkupCase{"[ref=http://evil]<b>click</b>[/ref]", false,
                    "[ref=http://evil]&lt;b&gt;click&lt;/b&gt;[/ref]"}));

@@ -22,7 +22,7 @@ FocusScope {
         width: newsText.text === "" ? 0 : 420
         height: Math.min(newsText.implicitHeight + 20, 360)
         visible: width > 0
-        color: Qt.rgba(0, 0, 0, 0.6)
+        color: Theme.overlay
         clip: true
         Behavior on width { NumberAnimation { duration: 1000; easing.type: Easing.InOutCirc } }
         Label {
@@ -50,7 +50,7 @@ FocusScope {
         width: 300
         height: Math.min(modsColumn.implicitHeight + 16, 380)
         visible: screen.controller.mods.length > 0
-        color: Qt.rgba(0, 0, 0, 0.6)
+        color: Theme.overlay
         clip: true
         Column {
             id: modsColumn
@@ -60,7 +60,7 @@ FocusScope {
             spacing: 4
             Label {
                 text: "Mods"
-                color: Theme.dominant
+                color: Theme.accent
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.fontSize
                 font.bold: true
@@ -75,8 +75,8 @@ FocusScope {
                         height: 10
                         radius: 5
                         anchors.verticalCenter: parent.verticalCenter
-                        color: modelData.state === "complete" ? "#4caf50"
-                             : modelData.state === "incomplete" ? "#9e9e9e" : Theme.dominant
+                        color: modelData.state === "complete" ? Theme.complete
+                             : modelData.state === "incomplete" ? Theme.incomplete : Theme.accent
                     }
                     Label {
                         text: modelData.name + "  " + ({ "complete": "up to date",
@@ -100,7 +100,7 @@ FocusScope {
         id: bar
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
         height: 150
-        color: Qt.rgba(0, 0, 0, 0.7)
+        color: Theme.overlay
 
         Label {
             id: footer_label
@@ -169,9 +169,12 @@ FocusScope {
             id: status_label
             objectName: "status_label"
             anchors { left: status_image.right; leftMargin: 12; right: buttons.left; rightMargin: 20 }
-            y: 20
+            y: 14
             text: screen.controller.status_text
             textFormat: Text.PlainText
+            // Two lines, then the whole text in a bubble.
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
             elide: Text.ElideRight
             color: Theme.text
             font.family: Theme.fontFamily
@@ -179,6 +182,7 @@ FocusScope {
             font.bold: true
             Accessible.role: Accessible.StaticText
             Accessible.name: "Status: " + text
+            FullTextBubble { label: status_label }
         }
         Label {
             id: status_box
@@ -192,6 +196,7 @@ FocusScope {
             font.pixelSize: Theme.smallFontSize
             Accessible.role: Accessible.StaticText
             Accessible.name: "Details: " + text
+            FullTextBubble { label: status_box }
         }
         ProgressBar {
             id: progress_bar
@@ -202,7 +207,7 @@ FocusScope {
             value: screen.controller.progress
             background: Rectangle {
                 implicitHeight: 10
-                color: Qt.rgba(1, 1, 1, 0.12)
+                color: Theme.progressTrack
                 radius: 2
             }
             contentItem: Item {
@@ -211,11 +216,25 @@ FocusScope {
                     width: progress_bar.visualPosition * parent.width
                     height: parent.height
                     radius: 2
-                    color: Theme.dominant
+                    color: Theme.accent
                 }
             }
             Accessible.role: Accessible.ProgressBar
             Accessible.name: "Progress"
+        }
+        // Says when the chosen server did not answer its query.
+        Label {
+            objectName: "server_note"
+            anchors { left: buttons.left; right: buttons.right; bottom: buttons.top; bottomMargin: 2 }
+            visible: text !== ""
+            text: screen.controller.server_list.selected_note
+            horizontalAlignment: Text.AlignHCenter
+            elide: Text.ElideRight
+            color: Theme.warning
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.smallFontSize
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
         Column {
             id: buttons
@@ -326,7 +345,8 @@ FocusScope {
             searchBox.createObject(screen, {
                 list: list,
                 on_selection: (action, location) => screen.controller.answer_mod_search(action, location),
-                check_location: path => screen.controller.search_location_refusal(path)
+                check_location: path => screen.controller.search_location_refusal(path),
+                start_path: screen.controller.mods_directory()
             }).chain_open()
         }
     }

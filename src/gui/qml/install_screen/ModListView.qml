@@ -35,6 +35,7 @@ ListView {
             visible: row.modelData.optional
             checked: row.modelData.selected
             onToggled: view.controller.set_mod_selection(row.index, checked)
+            indicator: CheckIndicator { control: select }
             Accessible.name: "Use " + row.modelData.name
         }
         Column {

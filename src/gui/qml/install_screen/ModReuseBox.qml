@@ -3,7 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Launcher
 
-// One "mod found" question: use the copy found through a link, copy it, or skip it.
+// One "mod found" question: use the copy found through a link, copy it, or
+// skip it. "Use that mod" is the default; Escape skips.
 ChainedPopup {
     id: box
 
@@ -14,7 +15,9 @@ ChainedPopup {
     // function(location): whether it lies outside the mods directory.
     property var outside: location => true
 
-    title: ""
+    title: "Mod found on your disk"
+    default_button: use
+    on_escape: () => choose("ignore")
     width: 600
     auto_dismiss: false
     destroy_when_closed: true
@@ -53,7 +56,7 @@ ChainedPopup {
             visible: box.outside(dropdown.text)
             text: "If you use it directly, files in that folder that do not belong to the mod will be removed."
             wrapMode: Text.Wrap
-            color: "#ff3333"
+            color: Theme.warning
             font.family: Theme.fontFamily
             font.pixelSize: Theme.smallFontSize
             Accessible.role: Accessible.StaticText
@@ -64,9 +67,9 @@ ChainedPopup {
             width: parent.width
             spacing: 50
             HoverButton {
+                id: use
                 Layout.fillWidth: true
                 label: "Use that mod"
-                default_choice: true
                 bubble_text: "Use that mod directly (fastest, takes almost\nno additional space [color=ff3333]but may modify the\noriginal mod on your disk while synchronizing[/color])."
                 onReleased: box.choose("use")
             }

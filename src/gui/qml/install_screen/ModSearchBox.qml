@@ -3,7 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Launcher
 
-// One "missing mods" question: search a folder for all of them at once, or download them.
+// One "missing mods" question: search a folder for all of them at once, or
+// download them. Downloading is the default; Escape declines the search too.
 ChainedPopup {
     id: box
 
@@ -13,8 +14,12 @@ ChainedPopup {
     property var on_selection: null
     // function(path): null accepts the folder, a text refuses it.
     property var check_location: null
+    // Where the folder chooser opens.
+    property string start_path: ""
 
-    title: ""
+    title: "Missing mods"
+    default_button: continue_button
+    on_escape: () => answer("download", "")
     width: 600
     auto_dismiss: false
     destroy_when_closed: true
@@ -50,14 +55,16 @@ ChainedPopup {
                 Layout.fillWidth: true
                 label: "Search"
                 bubble_text: "Select a folder to look for all the missing mods at once."
-                onReleased: chooser.open()
+                onReleased: {
+                    chooser.controller.path = box.start_path
+                    chooser.open()
+                }
             }
             HoverButton {
                 id: continue_button
                 objectName: "continue_button"
                 Layout.fillWidth: true
                 label: box.list && box.list.all_present ? "OK" : "Download missing"
-                default_choice: true
                 bubble_text: "Download the mods that are still missing."
                 onReleased: box.answer("download", "")
             }

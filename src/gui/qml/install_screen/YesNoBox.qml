@@ -3,14 +3,18 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Launcher
 
-// A question with "Yes" and "No"; on_answer(yes) gets the reply once.
+// A question with "Yes" and "No"; on_answer(yes) gets the reply once. "No"
+// is the default, and Escape answers it.
 ChainedPopup {
     id: box
 
     property string text: ""
     property var on_answer: null
 
+    fallback_title: "Question"
     auto_dismiss: false
+    default_button: no
+    on_escape: () => reply(false)
     destroy_when_closed: true
 
     function reply(yes) {
@@ -36,7 +40,7 @@ ChainedPopup {
             width: parent.width
             spacing: 50
             HoverButton { Layout.fillWidth: true; label: "Yes"; onReleased: box.reply(true) }
-            HoverButton { Layout.fillWidth: true; label: "No"; default_choice: true; onReleased: box.reply(false) }
+            HoverButton { id: no; Layout.fillWidth: true; label: "No"; onReleased: box.reply(false) }
         }
     }
 }

@@ -13,6 +13,7 @@ ChainedPopup {
 
     title: "An error occurred"
     auto_dismiss: false
+    default_button: ok
     Component.onCompleted: if (details !== "") UiServices.copy_to_clipboard(details)
 
     Column {
@@ -53,6 +54,7 @@ ChainedPopup {
             }
         }
         HoverButton {
+            id: ok
             visible: !box.auto_dismiss
             anchors.horizontalCenter: parent.horizontalCenter
             width: 150

@@ -11,6 +11,8 @@ ChainedPopup {
     property bool hide_button: false
 
     title: "Message"
+    default_button: ok
+    escape_closes: !hide_button
 
     Column {
         width: parent.width
@@ -30,6 +32,7 @@ ChainedPopup {
             Accessible.name: box.text
         }
         HoverButton {
+            id: ok
             visible: !box.hide_button
             anchors.horizontalCenter: parent.horizontalCenter
             width: 150

@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Launcher
 
 // A switch and a drop-down bound to a setting and its "_enabled" companion.
+// Choosing a value switches the setting on: a chosen value is meant to be used.
 RowLayout {
     id: row
 
@@ -46,6 +47,7 @@ RowLayout {
         values: row.values
         implicitWidth: 120
         onTextChanged: row.save()
+        onChosen: check.checked = true
     }
     Item { Layout.fillWidth: true }
 }

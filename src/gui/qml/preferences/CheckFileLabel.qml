@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Launcher
 
 // A switch and a file path bound to a setting and its "_enabled" companion;
-// the path is typed or chosen in the native file chooser.
+// the path is typed or chosen in the native file chooser. A path the player
+// enters switches the setting on.
 RowLayout {
     id: row
 
@@ -25,6 +26,11 @@ RowLayout {
         check.loading = false
     }
     function save() { controller.save_flag_and_text(settings_name, check.checked, input.text) }
+    function entered() {
+        if (input.text !== "")
+            check.checked = true
+        save()
+    }
     function choose_path() {
         chooser.controller.path = input.text
         chooser.open()
@@ -45,7 +51,9 @@ RowLayout {
         font.family: Theme.fontFamily
         font.pixelSize: Theme.smallFontSize
         selectByMouse: true
-        onTextEdited: row.save()
+        color: Theme.text
+        background: FieldBackground { field: input }
+        onTextEdited: row.entered()
         Keys.onReturnPressed: nextItemInFocusChain().forceActiveFocus(Qt.TabFocusReason)
         Accessible.role: Accessible.EditableText
         Accessible.name: row.label
@@ -69,7 +77,7 @@ RowLayout {
                 if (refusal !== "")
                     return refusal
                 input.text = row.controller.local_file(path)
-                row.save()
+                row.entered()
                 return null
             }
         }

@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Launcher
 
 // A switch and a text bound to a setting and its "_enabled" companion; the
-// suggestions, when there are any, fill the text from a menu.
+// suggestions, when there are any, fill the text from a menu. A text the
+// player enters switches the setting on.
 RowLayout {
     id: row
 
@@ -25,6 +26,11 @@ RowLayout {
         check.loading = false
     }
     function save() { controller.save_flag_and_text(settings_name, check.checked, input.text) }
+    function entered() {
+        if (input.text !== "")
+            check.checked = true
+        save()
+    }
     onSettings_nameChanged: load()
     onControllerChanged: load()
     spacing: 8
@@ -41,7 +47,9 @@ RowLayout {
         font.family: Theme.fontFamily
         font.pixelSize: Theme.smallFontSize
         selectByMouse: true
-        onTextEdited: row.save()
+        color: Theme.text
+        background: FieldBackground { field: input }
+        onTextEdited: row.entered()
         Keys.onReturnPressed: nextItemInFocusChain().forceActiveFocus(Qt.TabFocusReason)
         Accessible.role: Accessible.EditableText
         Accessible.name: row.label
@@ -63,7 +71,7 @@ RowLayout {
                     text: modelData
                     onTriggered: {
                         input.text = modelData
-                        row.save()
+                        row.entered()
                     }
                 }
             }

@@ -28,6 +28,8 @@ TextField {
     maximumLength: 9
     inputMethodHints: Qt.ImhDigitsOnly
     selectByMouse: true
+    color: Theme.text
+    background: FieldBackground { field: input }
     implicitWidth: 110
     font.family: Theme.fontFamily
     font.pixelSize: Theme.smallFontSize

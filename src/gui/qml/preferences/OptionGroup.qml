@@ -12,7 +12,7 @@ Column {
     spacing: 6
     Label {
         text: group.title
-        color: Theme.dominant
+        color: Theme.accent
         font.family: Theme.fontFamily
         font.pixelSize: Theme.fontSize
         font.bold: true

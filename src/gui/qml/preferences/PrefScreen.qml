@@ -24,7 +24,7 @@ FocusScope {
     Pane {
         anchors.fill: parent
         padding: 20
-        background: Rectangle { color: Qt.rgba(0.05, 0.05, 0.06, 0.88) }
+        background: Rectangle { color: Theme.screenBackground }
         palette {
             window: Theme.popupBackground
             windowText: Theme.text
@@ -38,7 +38,7 @@ FocusScope {
             placeholderText: Theme.textDim
             light: Qt.rgba(1, 1, 1, 0.25)
             midlight: Qt.rgba(1, 1, 1, 0.2)
-            mid: Qt.rgba(1, 1, 1, 0.45)
+            mid: Theme.controlBorder
             dark: Qt.rgba(1, 1, 1, 0.6)
         }
 
@@ -82,6 +82,8 @@ FocusScope {
                         readOnly: true
                         text: screen.controller.mods_directory
                         placeholderText: "Not chosen yet"
+                        color: Theme.text
+                        background: FieldBackground { field: path_text_input }
                         font.family: Theme.fontFamily
                         font.pixelSize: Theme.smallFontSize
                         Accessible.role: Accessible.EditableText
@@ -151,6 +153,14 @@ FocusScope {
                             onCheckedChanged: if (checked) screen.controller.set_seeding_type(seeding_type)
                             Keys.onReturnPressed: checked = true
                             Keys.onEnterPressed: checked = true
+                            indicator: CheckIndicator { control: radio; round: true }
+                            contentItem: Text {
+                                leftPadding: radio.indicator.width + radio.spacing
+                                text: radio.text
+                                font: radio.font
+                                color: Theme.text
+                                verticalAlignment: Text.AlignVCenter
+                            }
                             font.family: Theme.fontFamily
                             font.pixelSize: Theme.smallFontSize
                             Accessible.role: Accessible.RadioButton
@@ -167,7 +177,7 @@ FocusScope {
                 width: parent.width
                 Label {
                     text: "Mods"
-                    color: Theme.dominant
+                    color: Theme.accent
                     font.family: Theme.fontFamily
                     font.pixelSize: Theme.fontSize
                     font.bold: true
@@ -197,6 +207,40 @@ FocusScope {
             anchors { left: mods_options.right; leftMargin: 30; right: parent.right; top: back.bottom; topMargin: 12; bottom: parent.bottom }
             contentWidth: availableWidth
             clip: true
+            // Always shown: more options lie below the fold.
+            ScrollBar.vertical: ScrollBar {
+                objectName: "options_scrollbar"
+                parent: arma_options
+                x: arma_options.width - width
+                y: arma_options.topPadding
+                height: arma_options.availableHeight
+                policy: ScrollBar.AlwaysOn
+                contentItem: Rectangle { implicitWidth: 8; radius: 4; color: Theme.controlBorder }
+                background: Rectangle { implicitWidth: 8; radius: 4; color: Theme.controlFill }
+            }
+
+            // Brings the control with the keyboard's focus into view.
+            function show(item) {
+                let inside = item
+                while (inside && inside !== scrollview_content)
+                    inside = inside.parent
+                if (!inside)
+                    return
+                const flick = arma_options.contentItem
+                const top = item.mapToItem(scrollview_content, 0, 0).y
+                if (top < flick.contentY)
+                    flick.contentY = top
+                else if (top + item.height > flick.contentY + flick.height)
+                    flick.contentY = top + item.height - flick.height
+            }
+            Connections {
+                target: screen.Window.window
+                function onActiveFocusItemChanged() {
+                    const item = screen.Window.activeFocusItem
+                    if (item && screen.visible)
+                        arma_options.show(item)
+                }
+            }
 
             Column {
                 id: scrollview_content

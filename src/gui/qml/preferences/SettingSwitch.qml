@@ -19,10 +19,23 @@ CheckBox {
     onCheckedChanged: if (!loading) check.changed()
     Keys.onReturnPressed: toggle()
     Keys.onEnterPressed: toggle()
+    indicator: CheckIndicator { control: check }
+    contentItem: Text {
+        leftPadding: check.indicator.width + check.spacing
+        text: check.text
+        font: check.font
+        color: Theme.text
+        verticalAlignment: Text.AlignVCenter
+        wrapMode: Text.Wrap
+    }
     Accessible.role: Accessible.CheckBox
     Accessible.name: "Use " + text
+    HoverBehavior {
+        id: hover
+        target: check
+    }
     Bubble {
         text: check.bubble_text
-        shown: check.hovered || check.visualFocus
+        shown: hover.mouse_hover || check.visualFocus
     }
 }

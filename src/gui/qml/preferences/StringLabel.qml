@@ -35,6 +35,8 @@ RowLayout {
         font.family: Theme.fontFamily
         font.pixelSize: Theme.smallFontSize
         selectByMouse: true
+        color: Theme.text
+        background: FieldBackground { field: input }
         onTextEdited: row.controller.save_text(row.settings_name, text)
         Keys.onReturnPressed: nextItemInFocusChain().forceActiveFocus(Qt.TabFocusReason)
         Accessible.role: Accessible.EditableText

@@ -5,6 +5,8 @@ import Launcher
 // The game servers to choose from: a refresh entry at the top, shown while the
 // pointer is over the list, one entry per server with its name and players,
 // and the entry for playing without a server last. Folding animates max_height.
+// The selected entry carries a white bar and a check mark, so that it is told
+// apart from the one under the pointer.
 Item {
     id: list
 
@@ -75,9 +77,7 @@ Item {
                     width: servers_list.width
                     implicitHeight: list.entry_height
                     label: modelData.name
-                    controller: HoverButtonController {
-                        force_hover: entry.modelData.selected
-                    }
+                    readonly property bool selected: modelData.selected
                     Accessible.role: Accessible.RadioButton
                     Accessible.name: modelData.players === "" ? modelData.name
                                                                : modelData.name + ", players " + modelData.players
@@ -86,15 +86,36 @@ Item {
                     onReleased: list.controller.select(index)
 
                     contentItem: Item {
+                        Rectangle {
+                            objectName: "selected_mark"
+                            visible: entry.selected
+                            anchors { left: parent.left; leftMargin: 2 - entry.leftPadding
+                                      top: parent.top; topMargin: 2 - entry.topPadding
+                                      bottom: parent.bottom; bottomMargin: 2 - entry.bottomPadding }
+                            width: 5
+                            color: Theme.text
+                        }
                         Text {
+                            id: check_mark
+                            anchors { left: parent.left; leftMargin: 6; verticalCenter: parent.verticalCenter }
+                            width: entry.selected ? implicitWidth + 6 : 0
+                            visible: entry.selected
+                            text: "\u2713"
+                            color: entry.controller.text_color
+                            font: entry.font
+                        }
+                        Text {
+                            id: name_text
                             objectName: "server_name"
-                            anchors { left: parent.left; right: players.left; rightMargin: 8
+                            anchors { left: check_mark.right
+                                      right: players.left; rightMargin: 8
                                       verticalCenter: parent.verticalCenter }
                             text: entry.modelData.name
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             color: entry.controller.text_color
                             font: entry.font
+                            FullTextBubble { label: name_text }
                         }
                         Text {
                             id: players

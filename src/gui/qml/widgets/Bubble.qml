@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Launcher
 
 // A bubble with markup for its parent, below it when arrow_pos begins with
-// "top", above it otherwise; centred horizontally.
+// "top", above it otherwise; centred horizontally. It goes when its parent
+// does (a screen or a popup closing under the pointer leaves no bubble behind).
 ToolTip {
     id: bubble
 
@@ -12,7 +13,7 @@ ToolTip {
     readonly property string trimmed: text.trim()
     readonly property bool below: arrow_pos.startsWith("top")
 
-    visible: shown && trimmed !== ""
+    visible: shown && trimmed !== "" && parent !== null && parent.visible
     delay: 0
     padding: 15
     x: parent ? (parent.width - width) / 2 : 0
@@ -27,7 +28,7 @@ ToolTip {
     }
     background: Rectangle {
         color: Theme.popupBackground
-        border.color: Theme.dominant
+        border.color: Theme.accent
         radius: 4
     }
 }

@@ -2,13 +2,16 @@ import QtQuick
 import QtQuick.Controls
 import Launcher
 
-// A selector showing the chosen text and a "V" square; pressing it opens the list.
+// A selector showing the chosen text and a square with a downward arrow;
+// pressing it, or Enter or the space bar while it has the focus, opens the
+// list. chosen(value) tells of the player's choice.
 Item {
     id: box
 
     property DropdownController controller: DropdownController {
-        selection_color: Theme.selection
+        selection_color: Theme.buttonHover
     }
+    signal chosen(string value)
     property var values: []
     property string default_value: ""
     property string name: ""
@@ -24,6 +27,21 @@ Item {
     }
     implicitWidth: 220
     implicitHeight: 30
+    activeFocusOnTab: true
+    Keys.onReturnPressed: open_list()
+    Keys.onEnterPressed: open_list()
+    Keys.onSpacePressed: open_list()
+    // The arrow keys step through the values without opening the list.
+    Keys.onUpPressed: step(-1)
+    Keys.onDownPressed: step(1)
+    function step(by) {
+        const values = controller.values
+        const next = values.indexOf(controller.text) + by
+        if (next < 0 || next >= values.length)
+            return
+        controller.select(values[next])
+        chosen(values[next])
+    }
 
     Accessible.role: Accessible.ComboBox
     Accessible.name: name !== "" ? name : text
@@ -54,14 +72,30 @@ Item {
             text: box.controller.text
         }
         LabelB {
+            objectName: "arrow"
             width: box.height
             height: box.height
             bcolor: box.controller.square_color
-            text: "V"
+            text: "\u25BE"
             label.horizontalAlignment: Text.AlignHCenter
             label.anchors.leftMargin: 0
             label.anchors.rightMargin: 0
         }
+    }
+    Rectangle {
+        anchors.fill: parent
+        color: "transparent"
+        border.color: Theme.controlBorder
+        border.width: 1
+    }
+    Rectangle {
+        objectName: "focus_ring"
+        visible: box.activeFocus
+        anchors.fill: parent
+        anchors.margins: 3
+        color: "transparent"
+        border.color: Theme.focusRing
+        border.width: 2
     }
 
     MouseArea {
@@ -74,7 +108,11 @@ Item {
         y: box.height
         width: box.width
         padding: 0
-        background: null
+        background: Rectangle { color: Theme.popupBackground; border.color: Theme.controlBorder }
+        // The focus goes back to the box when the list closes, if it had it.
+        property bool refocus: false
+        onAboutToShow: refocus = box.activeFocus
+        onClosed: if (refocus) box.forceActiveFocus(Qt.TabFocusReason)
         contentItem: Column {
             Repeater {
                 model: box.controller.values
@@ -92,6 +130,7 @@ Item {
                     function choose() {
                         box.controller.select(modelData)
                         list.close()
+                        box.chosen(modelData)
                     }
                     HoverBehavior {
                         id: entryHover

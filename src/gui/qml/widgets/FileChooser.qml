@@ -4,14 +4,21 @@ import QtQuick.Dialogs
 import Launcher
 
 // One run of the native file or folder chooser over an invisible modal view;
-// a refused choice is explained in a box titled "Error" and the chooser opens again.
+// a refused choice is explained in a box titled "Error" and the chooser opens
+// again. The keyboard's focus goes back where it was when the chooser closes.
 Item {
     id: chooser
 
     property FileChooserController controller: FileChooserController {}
     property bool open_at_once: true
+    property Item focus_before: null
 
     function open() { controller.start() }
+    function restore_focus() {
+        if (focus_before)
+            focus_before.forceActiveFocus()
+        focus_before = null
+    }
     Component.onCompleted: if (open_at_once) controller.start()
 
     Popup {
@@ -48,6 +55,8 @@ Item {
     Connections {
         target: chooser.controller
         function onOpen_dialog() {
+            if (!blocker.opened)
+                chooser.focus_before = chooser.Window.activeFocusItem
             blocker.open()
             if (chooser.controller.select_dir)
                 folderDialog.open()
@@ -58,6 +67,10 @@ Item {
             refusal.text = message
             refusal.open()
         }
-        function onFinished() { blocker.close() }
+        function onFinished() {
+            blocker.close()
+            // Later: the dialog hands the focus on as it closes.
+            Qt.callLater(chooser.restore_focus)
+        }
     }
 }

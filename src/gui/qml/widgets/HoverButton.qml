@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Launcher
 
 // A button with hover colours, the hover sound, a highlight while hovered, an
-// optional bubble and an optional frame marking the default choice.
+// optional bubble and a white ring while it has the keyboard's focus.
 Button {
     id: control
 
@@ -12,7 +12,8 @@ Button {
     property string label: ""
     property string bubble_text: ""
     property string arrow_pos: "top_mid"
-    property bool default_choice: false
+    // Shown with the keyboard's focus only; the pointer's click gives no ring.
+    readonly property bool focus_ring_shown: visualFocus
     readonly property bool mouse_hover: hover.mouse_hover
 
     text: controller.prefixed(label)
@@ -65,20 +66,22 @@ Button {
 
     background: Rectangle {
         readonly property color base: control.controller.has_background
-                                      ? control.controller.background_color : Theme.dominant
-        // The highlight: a brighter tint while hovered.
-        color: control.controller.hover_look ? Qt.lighter(base, 1.5) : base
+                                      ? control.controller.background_color : Theme.button
+        // The highlight while hovered: a darker shade, so that the white text still reads.
+        color: control.controller.hover_look && !control.controller.has_background
+               ? Theme.buttonHover : base
+        border.color: Theme.accent
+        border.width: 1
         opacity: control.enabled ? 1 : 0.5
 
         Rectangle {
-            visible: control.default_choice
-            x: 1
-            y: 1
-            width: parent.width - 3
-            height: parent.height - 1
+            objectName: "focus_ring"
+            visible: control.focus_ring_shown
+            anchors.fill: parent
+            anchors.margins: 3
             color: "transparent"
-            border.color: Qt.rgba(1, 1, 1, 0.7)
-            border.width: 1.1
+            border.color: Theme.focusRing
+            border.width: 2
         }
     }
 
