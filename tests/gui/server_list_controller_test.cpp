@@ -187,6 +187,25 @@ TEST(ServerList, AnswersFillTheEntriesInOrderAndASilentServerEndsDown) {
     // The silent server read unknown while the query ran.
     EXPECT_EQ(history.seen[1], (std::vector<std::string>{"", "?/?", "-/-"}));
     EXPECT_EQ(history.seen[4], (std::vector<std::string>{""}));
+
+    // Only the chosen server that did not answer carries a note.
+    EXPECT_EQ(list.selected_note(), "");
+    for (int i : {0, 1, 4}) {
+        list.select(i);
+        EXPECT_EQ(!list.selected_note().isEmpty(), i == 1) << i;
+    }
+    EXPECT_TRUE(list.selected_note().isEmpty()) << "playing without a server";
+    // The same servers listed again (the check after a choice) keep their
+    // answers while the new query runs.
+    list.set_servers(servers);
+    EXPECT_TRUE(list.refreshing());
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(players(list, i), cases[i].final_players) << cases[i].name;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list.refreshing(); }, WAIT_MS));
+    EXPECT_EQ(players(list, 1), "-/-");
+    EXPECT_EQ(history.seen[1].back(), "-/-");
+    EXPECT_EQ(std::count(history.seen[1].begin(), history.seen[1].end(), "?/?"), 1)
+        << "the known answer is not hidden by the new query's unknown";
 }
 
 TEST(ServerList, RefreshingTwiceShowsOnlyTheLastQuerysAnswers) {

@@ -16,6 +16,10 @@ Item {
         id: errorPopup
         ErrorPopup {}
     }
+    Component {
+        id: yesNoBox
+        YesNoBox { destroy_when_closed: false }
+    }
 
     TestCase {
         name: "Popups"
@@ -77,6 +81,51 @@ Item {
             box.on_dismiss = null
             box.dismiss()
             tryCompare(box, "visible", false)
+        }
+
+        // Each box opens with the keyboard's focus on its default button, which
+        // Enter presses; Escape gives the box's own answer. A box without a
+        // button (one that the program closes) stays.
+        function test_keys_answer_a_box_data() {
+            return [
+                { tag: "message, Enter", box: messageBox, props: { text: "Hi" }, focused: "Ok",
+                  key: Qt.Key_Return, closes: true },
+                { tag: "message, Escape", box: messageBox, props: { text: "Hi" }, focused: "Ok",
+                  key: Qt.Key_Escape, closes: true },
+                { tag: "error, Escape", box: errorPopup, props: { details: "trace" }, focused: "Ok",
+                  key: Qt.Key_Escape, closes: true },
+                { tag: "question, Enter", box: yesNoBox, props: { text: "Sure?" }, focused: "No",
+                  key: Qt.Key_Return, closes: true, answer: false },
+                { tag: "question, Escape", box: yesNoBox, props: { text: "Sure?" }, focused: "No",
+                  key: Qt.Key_Escape, closes: true, answer: false },
+                { tag: "lasting message, Escape", box: messageBox,
+                  props: { text: "Wait", hide_button: true }, focused: "", key: Qt.Key_Escape, closes: false },
+            ]
+        }
+        function test_keys_answer_a_box(data) {
+            const answers = []
+            const props = Object.assign({ on_answer: yes => answers.push(yes) }, data.props)
+            if (data.box !== yesNoBox)
+                delete props.on_answer
+            const box = createTemporaryObject(data.box, root, props)
+            box.open()
+            tryCompare(box, "opened", true)
+            const focused = root.Window.activeFocusItem
+            if (data.focused !== "") {
+                compare(focused.text, data.focused)
+                verify(focused.focus_ring_shown, "the focus ring shows")
+            }
+            keyClick(data.key)
+            if (data.closes)
+                tryCompare(box, "visible", false)
+            else {
+                wait(50)
+                compare(box.opened, true)
+                box.close()
+            }
+            if (data.answer !== undefined)
+                compare(answers, [data.answer])
+            verify(box.shown_title !== "", "every box has a title")
         }
 
         function test_auto_dismiss_closes_on_a_press_outside() {

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QSignalSpy>
+#include <filesystem>
+#include <fstream>
 
 #include "gui/widgets/file_chooser_controller.h"
 #include "support/log_capture.h"
+#include "support/temp_dir.h"
 
 namespace veltmark {
 
@@ -55,6 +59,58 @@ TEST(FileChooser, CancellingCallsTheCancelHandlerAndCloses) {
     EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(log.lines(), std::vector<std::string>{"FileChooser: User canceled the prompt"});
     EXPECT_EQ(c.name_filters(), QStringList{"all files (*)"});
+}
+
+// A file where a folder is wanted (a path typed into the chooser) is
+// explained and the chooser opens again; the caller never sees it.
+TEST(FileChooser, AFileWhereAFolderIsWantedIsRefused) {
+    test::TempDir dir;
+    const std::filesystem::path file = dir.path() / "notes.txt";
+    std::ofstream(file) << "x";
+    FileChooserController c;
+    c.setProperty("select_dir", true);
+    std::vector<QString> offered;
+    c.set_handlers(
+        [&](const QString& path) -> std::optional<QString> {
+            offered.push_back(path);
+            return std::nullopt;
+        },
+        {});
+    QSignalSpy refused(&c, &FileChooserController::refused);
+    QSignalSpy finished(&c, &FileChooserController::finished);
+    c.chosen(QString::fromStdString(file.string()));
+    ASSERT_EQ(refused.count(), 1);
+    EXPECT_TRUE(refused.at(0).at(0).toString().contains("is a file"));
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_TRUE(offered.empty());
+    c.chosen(QString::fromStdString(dir.path().string()));
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(offered, std::vector<QString>{QString::fromStdString(dir.path().string())});
+}
+
+// The chooser opens in the given folder, the folder of a given file, the
+// nearest folder that exists, or the home folder: never the working folder.
+TEST(FileChooser, StartsInTheNearestFolderOfItsPath) {
+    test::TempDir dir;
+    const std::filesystem::path file = dir.path() / "mission.sqm";
+    std::ofstream(file) << "x";
+    const QString folder = QString::fromStdString(dir.path().string());
+    struct Case {
+        QString path;
+        QString opens_in;
+    };
+    const std::vector<Case> cases = {
+        {folder, folder},
+        {QString::fromStdString(file.string()), folder},
+        {QString::fromStdString((dir.path() / "gone" / "deeper").string()), folder},
+        {"", QDir::homePath()},
+        {"relative/mods", QDir::homePath()},
+    };
+    for (const Case& c : cases) {
+        FileChooserController chooser;
+        chooser.setProperty("path", c.path);
+        EXPECT_EQ(chooser.start_folder().toLocalFile(), c.opens_in) << c.path.toStdString();
+    }
 }
 
 }  // namespace veltmark

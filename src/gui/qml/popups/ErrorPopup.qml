@@ -60,7 +60,7 @@ ChainedPopup {
             width: 150
             height: 40
             label: "Ok"
-            onClicked: box.dismiss()
+            onReleased: box.dismiss()
         }
     }
 }

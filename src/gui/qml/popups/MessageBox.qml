@@ -37,7 +37,7 @@ ChainedPopup {
             anchors.horizontalCenter: parent.horizontalCenter
             width: 150
             label: "Ok"
-            onClicked: box.dismiss()
+            onReleased: box.dismiss()
         }
     }
 }
