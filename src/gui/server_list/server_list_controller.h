@@ -44,8 +44,8 @@ class ServerListController : public QObject {
     using SelectionCallback = std::function<void(const nlohmann::json& name_or_null)>;
 
     static constexpr const char* NO_SERVER_TEXT = "No server, just run Arma";
-    static constexpr const char* SILENT_NOTE =
-        "This server did not answer: it may be offline or unreachable.";
+    // Short: it fits one line above the server button.
+    static constexpr const char* SILENT_NOTE = "This server did not answer.";
 
     explicit ServerListController(TaskContext tasks, QObject* parent = nullptr);
     ~ServerListController() override;

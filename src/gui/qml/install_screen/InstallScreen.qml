@@ -224,6 +224,7 @@ FocusScope {
         }
         // Says when the chosen server did not answer its query.
         Label {
+            id: server_note
             objectName: "server_note"
             anchors { left: buttons.left; right: buttons.right; bottom: buttons.top; bottomMargin: 2 }
             visible: text !== ""
@@ -235,6 +236,7 @@ FocusScope {
             font.pixelSize: Theme.smallFontSize
             Accessible.role: Accessible.StaticText
             Accessible.name: text
+            FullTextBubble { label: server_note }
         }
         Column {
             id: buttons

@@ -51,6 +51,7 @@ ListView {
                 font.bold: true
             }
             Label {
+                id: location
                 objectName: "mod_location"
                 width: parent.width
                 text: row.modelData.location
@@ -61,6 +62,7 @@ ListView {
                 font.pixelSize: Theme.smallFontSize
                 Accessible.role: Accessible.StaticText
                 Accessible.name: row.modelData.name + ": " + text
+                FullTextBubble { label: location }
             }
         }
         BusyIndicator {

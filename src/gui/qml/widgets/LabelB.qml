@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import Launcher
 
-// A label with a filled background behind its text.
+// A label with a filled background behind its text; a text that does not fit
+// shows whole in a bubble.
 Rectangle {
     id: box
 
@@ -30,4 +31,5 @@ Rectangle {
         elide: Text.ElideRight
         textFormat: box.markup ? Text.RichText : Text.PlainText
     }
+    FullTextBubble { label: box.label }
 }
