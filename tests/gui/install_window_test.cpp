@@ -373,6 +373,9 @@ TEST(InstallWindow, ClicksFromInstallThroughTheDialogsToPlay) {
         QUICK_MS));
     QTest::qWait(500);
     screenshot(*window, "install");
+    // The long INSTALL status wraps instead of being cut.
+    EXPECT_FALSE(by_name(*window, "status_label")->property("truncated").toBool())
+        << controller.status_text().toStdString();
 
     std::vector<std::string> statuses;
     QObject::connect(&controller, &InstallScreenController::status_changed, [&] {
