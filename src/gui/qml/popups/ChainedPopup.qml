@@ -15,7 +15,7 @@ Popup {
     // Shown when no title is given: no dialog goes without one.
     property string fallback_title: "Message"
     readonly property string shown_title: title !== "" ? title : fallback_title
-    property color separator_color: Theme.dominant
+    property color separator_color: Theme.accent
     // Closes on a press outside the popup.
     property bool auto_dismiss: true
     // function(popup): true keeps the popup open.

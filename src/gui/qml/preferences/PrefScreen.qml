@@ -31,9 +31,9 @@ FocusScope {
             text: Theme.text
             base: Qt.rgba(1, 1, 1, 0.1)
             alternateBase: Qt.rgba(1, 1, 1, 0.05)
-            button: Theme.dominant
+            button: Theme.button
             buttonText: Theme.text
-            highlight: Theme.dominant
+            highlight: Theme.button
             highlightedText: "white"
             placeholderText: Theme.textDim
             light: Qt.rgba(1, 1, 1, 0.25)
