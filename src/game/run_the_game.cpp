@@ -7,10 +7,13 @@
 #include <system_error>
 
 #include "game/argument_splitter.h"
+#include "game/game_options.h"
 #include "game/game_parameters.h"
 #include "game/head_tracking.h"
 #include "game/steam.h"
+#include "utils/data/setting_value.h"
 #include "utils/message_box_error.h"
+#include "utils/settings.h"
 #include "utils/unicode_helpers.h"
 
 namespace veltmark {
@@ -18,13 +21,6 @@ namespace veltmark {
 namespace {
 
 using nlohmann::json;
-
-bool is_on(const json& value) {
-    if (value.is_boolean()) return value.get<bool>();
-    if (value.is_number()) return value != 0;
-    if (value.is_string()) return !value.get<std::string>().empty();
-    return !value.is_null();
-}
 
 std::vector<std::string> teamspeak_addresses(const json& teamspeak) {
     std::vector<std::string> out;
@@ -100,13 +96,13 @@ void run_the_game(const GameContext& context, const std::vector<std::string>& mo
     }
     command.mission_file = get_mission_file_parameter(context.settings);
 
-    const json moddir = context.settings.get("launcher_moddir");
+    const json moddir = context.settings.get(setting::mods_directory);
     const std::string mods_directory = moddir.is_string() ? moddir.get<std::string>() : "";
     for (const auto& foldername : mod_foldernames)
         command.mod_list.push_back((std::filesystem::path(mods_directory) / foldername).string());
 
     const ArmaSources& sources = context.arma.sources();
-    if (is_on(sources.overrides.get_ts_run_on_start())) {
+    if (setting_is_on(sources.overrides.get_ts_run_on_start())) {
         const auto addresses = teamspeak_addresses(teamspeak);
         if (!addresses.empty())
             start_companion(context.ui, "TeamSpeak", [&] {
@@ -118,16 +114,17 @@ void run_the_game(const GameContext& context, const std::vector<std::string>& mo
     }
 
     const struct {
-        const char* setting;
+        const GameOption& setting;
         const char* trying;
         const HeadTracker& program;
     } trackers[] = {
-        {"run_facetracknoir", "Third party: Trying to run FaceTrackNoIR...", FACETRACKNOIR},
-        {"run_trackir", "Third party: Trying to run TrackIR...", TRACKIR},
-        {"run_opentrack", "Third party: Trying to run Opentrack...", OPENTRACK},
+        {game_option::run_facetracknoir, "Third party: Trying to run FaceTrackNoIR...",
+         FACETRACKNOIR},
+        {game_option::run_trackir, "Third party: Trying to run TrackIR...", TRACKIR},
+        {game_option::run_opentrack, "Third party: Trying to run Opentrack...", OPENTRACK},
     };
     for (const auto& tracker : trackers) {
-        if (!is_on(context.settings.get(tracker.setting))) continue;
+        if (!setting_is_on(context.settings.get(tracker.setting.key))) continue;
         spdlog::info(tracker.trying);
         start_companion(context.ui, tracker.program.log_name, [&] {
             run_head_tracker(tracker.program, sources.overrides, *sources.registry,

@@ -137,7 +137,7 @@ SelfUpdaterApp::SelfUpdaterApp(Settings& settings, TaskContext tasks)
 
 void SelfUpdaterApp::prepare_engine(QQmlApplicationEngine& engine) {
     link_launcher_qml_module();
-    const nlohmann::json target = settings().get("update");
+    const nlohmann::json target = settings().get(setting::update);
     std::optional<std::string> program_to_update;
     if (target.is_string() && !target.get<std::string>().empty())
         program_to_update = target.get<std::string>();

@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include "game/run_the_game.h"
+#include "sync/sync_settings.h"
 
 namespace veltmark {
 
@@ -61,7 +62,7 @@ std::vector<Mod> ModManager::get_mods(bool only_selected, bool include_base, boo
 }
 
 const Server* ModManager::get_selected_server() const {
-    const nlohmann::json selected = settings_.get("selected_server");
+    const nlohmann::json selected = settings_.get(setting::selected_server);
     if (selected.is_null()) return nullptr;
     if (selected.is_boolean())
         throw std::logic_error(
@@ -79,7 +80,7 @@ void ModManager::select_server(const nlohmann::json& name) {
         throw std::logic_error(
             "Self protection: can't select server. Selection is \"False\". Report this bug!");
     if (name.is_null()) {
-        settings_.set("selected_server", nullptr);
+        settings_.set(setting::selected_server, nullptr);
         spdlog::info("select_server: Selected {}", "None");
         return;
     }
@@ -90,7 +91,7 @@ void ModManager::select_server(const nlohmann::json& name) {
         found = found || server.selected;
     }
     if (!found) throw KeyNotFoundError("Unknown server: " + wanted);
-    settings_.set("selected_server", wanted);
+    settings_.set(setting::selected_server, wanted);
     spdlog::info("select_server: Selected {}", wanted);
 }
 
@@ -120,25 +121,25 @@ void ModManager::run_the_game(const GameContext& game) {
 }
 
 std::shared_ptr<BackgroundTask> ModManager::download_mod_description(bool dry_run) {
-    const DownloadDescriptionTask::Args args{text_or_empty(settings_.get("auth_login")),
-                                             text_or_empty(settings_.get("auth_password"))};
+    const DownloadDescriptionTask::Args args{text_or_empty(settings_.get(setting::auth_login)),
+                                             text_or_empty(settings_.get(setting::auth_password))};
     std::optional<TaskHandlers> handlers;
     if (!dry_run) {
-        handlers = TaskHandlers{
-            [this](const nlohmann::json& data) {
-                settings_.set("mod_data_cache", data.get<DownloadDescriptionTask::Resolved>().data);
-            },
-            [this](const nlohmann::json&) { reset(); },
-            {}};
+        handlers =
+            TaskHandlers{[this](const nlohmann::json& data) {
+                             settings_.set(setting::mod_data_cache,
+                                           data.get<DownloadDescriptionTask::Resolved>().data);
+                         },
+                         [this](const nlohmann::json&) { reset(); },
+                         {}};
     }
     return start<DownloadDescriptionTask>(tasks_, args, handlers);
 }
 
 std::shared_ptr<BackgroundTask> ModManager::prepare_and_check(const nlohmann::json& document) {
-    const CheckModsTask::Args args{
-        settings_.get("launcher_moddir").get<std::string>(),
-        settings_.get("launcher_basedir").get<std::string>(), document,
-        settings_.get("selected_optional_mods").get<std::vector<std::string>>()};
+    const CheckModsTask::Args args{settings_.value(setting::mods_directory),
+                                   settings_.value(setting::launcher_basedir), document,
+                                   settings_.value(setting::selected_optional_mods)};
     return start<CheckModsTask>(
         tasks_, args,
         TaskHandlers{
@@ -147,8 +148,8 @@ std::shared_ptr<BackgroundTask> ModManager::prepare_and_check(const nlohmann::js
 
 std::shared_ptr<BackgroundTask> ModManager::start_sync(const std::vector<Mod>& elements,
                                                        bool seed) {
-    const SyncTask::Args args{elements, settings_.get("max_download_speed").get<std::int64_t>(),
-                              settings_.get("max_upload_speed").get<std::int64_t>(), seed};
+    const SyncTask::Args args{elements, settings_.value(setting::max_download_speed),
+                              settings_.value(setting::max_upload_speed), seed};
     return start<SyncTask>(tasks_, args,
                            TaskHandlers{{}, {}, [this](const nlohmann::json& data, double pct) {
                                             on_sync_all_progress(data, pct);
@@ -171,7 +172,7 @@ std::shared_ptr<BackgroundTask> ModManager::sync_launcher(bool seed) {
 
 std::shared_ptr<BackgroundTask> ModManager::prepare_all() {
     const PrepareAllTask::Args args{get_mods(), get_mods(false, true, true, true),
-                                    settings_.get("launcher_moddir").get<std::string>()};
+                                    settings_.value(setting::mods_directory)};
     return start<PrepareAllTask>(tasks_, args);
 }
 
@@ -181,7 +182,7 @@ std::shared_ptr<BackgroundTask> ModManager::make_torrent(YesNoPrompt prompt) {
     // The folders are looked at now: the administrator changed them after the last check.
     for (Mod& mod : mods) mod.up_to_date.reset();
     auto task = start<MakeTorrentTask>(
-        tasks_, {settings_.get("launcher_basedir").get<std::string>(), std::move(mods)});
+        tasks_, {settings_.value(setting::launcher_basedir), std::move(mods)});
     answer_yes_no_questions(task, std::move(prompt));
     return task;
 }
@@ -227,7 +228,7 @@ void ModManager::on_sync_all_progress(const nlohmann::json& payload, double) {
         if (m.foldername == folder) m.up_to_date = true;
     };
     for (auto& m : mods_) complete(m);
-    const nlohmann::json selected = settings_.get("selected_server");
+    const nlohmann::json selected = settings_.get(setting::selected_server);
     for (auto& server : servers_)
         if (selected.is_string() && server.name == selected.get<std::string>())
             for (auto& m : server.mods) complete(m);

@@ -19,6 +19,7 @@
 #include "gui/single_instance.h"
 #include "launcher/library_check.h"
 #include "launcher/unpack.h"
+#include "sync/setting_fields.h"
 #include "tasks/child_runner.h"
 #include "tasks/protocol/launcher_tasks.h"
 #include "utils/build_info.h"
@@ -135,7 +136,7 @@ int start(int argc, char** argv) {
         instance = std::move(std::get<std::unique_ptr<SingleInstance>>(claim));
     }
 
-    Settings settings(folders, find_arma_folder);
+    Settings settings(folders, layer_setting_fields(), find_arma_folder);
     try {
         settings.apply_options(options);
     } catch (const SettingDirectoryError& e) {
@@ -156,7 +157,7 @@ int start(int argc, char** argv) {
     const TaskContext tasks =
         TaskContext::for_this_program(&launcher_task_table(), folders.log_file());
     int code = 0;
-    const auto update = settings.get("update");
+    const auto update = settings.get(setting::update);
     if (update.is_string() && !update.get<std::string>().empty()) {
         std::printf("launching self updater\n");
         std::fflush(stdout);

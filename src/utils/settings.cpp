@@ -3,13 +3,13 @@
 #include <spdlog/spdlog.h>
 
 #include <filesystem>
-#include <map>
 #include <system_error>
 
 #include "config/launcher_configuration.h"
 #include "json/json_reader.h"
 #include "platform/data_protection.h"
 #include "utils/data/log_text.h"
+#include "utils/data/setting_value.h"
 #include "utils/protected_text.h"
 
 namespace veltmark {
@@ -18,57 +18,6 @@ namespace {
 
 using nlohmann::json;
 
-std::vector<Field> settings_fields() {
-    std::vector<Field> fields = {
-        {"use_exception_popup", false, false},
-        {"update", false, false},
-        {"automatic_download", false, false},
-        {"automatic_seed", false, false},
-        {"basedir_change_notice", 0},
-        {"launcher_basedir", nullptr},
-        {"launcher_moddir", nullptr},
-        {"mod_data_cache", nullptr},
-        {"max_upload_speed", 0},
-        {"max_download_speed", 0},
-        {"seeding_type", "while_not_playing"},
-        {"selected_server", false},
-        {"run_trackir", true},
-        {"run_opentrack", true},
-        {"run_facetracknoir", true},
-        {"selected_optional_mods", json::array()},
-        {"last_custom_background", nullptr},
-        {"auth_login", ""},
-        {"auth_password", ""},
-        {"arma_noPause", true},
-        {"arma_exThreads", "0"},
-    };
-    for (const char* name : {"arma_win32", "arma_win64", "arma_showScriptErrors", "arma_window",
-                             "arma_checkSignatures", "arma_filePatching", "arma_noSound",
-                             "arma_hugePages", "arma_name_enabled", "arma_unit_enabled",
-                             "arma_mission_file_enabled", "arma_exThreads_enabled"})
-        fields.push_back({name, false});
-    for (const char* name :
-         {"arma_name", "arma_unit", "arma_mission_file", "arma_additionalParameters"})
-        fields.push_back({name, ""});
-    return fields;
-}
-
-// The type each field's value must have; a value of another type found in the
-// file is replaced by the default.
-using TypeCheck = bool (*)(const json&);
-
-bool is_boolean(const json& v) {
-    return v.is_boolean();
-}
-bool is_whole_number(const json& v) {
-    return v.is_number_integer();
-}
-bool is_number(const json& v) {
-    return v.is_number();
-}
-bool is_text(const json& v) {
-    return v.is_string();
-}
 bool is_text_or_null(const json& v) {
     return v.is_string() || v.is_null();
 }
@@ -81,8 +30,8 @@ bool is_text_or_false(const json& v) {
 bool is_server_choice(const json& v) {
     return v.is_string() || v.is_null() || v == false;
 }
-bool is_seeding_policy(const json& v) {
-    return v == "never" || v == "while_not_playing" || v == "always";
+bool is_number(const json& v) {
+    return v.is_number();
 }
 bool is_text_list(const json& v) {
     if (!v.is_array()) return false;
@@ -91,31 +40,26 @@ bool is_text_list(const json& v) {
     return true;
 }
 
-TypeCheck type_of(const std::string& key) {
-    static const std::map<std::string, TypeCheck> checks = [] {
-        std::map<std::string, TypeCheck> c = {
-            {"update", is_text_or_false},
-            {"basedir_change_notice", is_number},
-            {"launcher_basedir", is_text_or_null},
-            {"launcher_moddir", is_text_or_null},
-            {"mod_data_cache", is_object_or_null},
-            {"max_upload_speed", is_whole_number},
-            {"max_download_speed", is_whole_number},
-            {"seeding_type", is_seeding_policy},
-            {"selected_server", is_server_choice},
-            {"selected_optional_mods", is_text_list},
-            {"last_custom_background", is_text_or_null},
-        };
-        // Every other field of a text default holds text, of a boolean default a boolean.
-        for (const Field& f : settings_fields()) {
-            if (c.count(f.name)) continue;
-            if (f.default_value.is_boolean()) c[f.name] = is_boolean;
-            if (f.default_value.is_string()) c[f.name] = is_text;
-        }
-        return c;
-    }();
-    auto it = checks.find(key);
-    return it == checks.end() ? nullptr : it->second;
+// The launcher's own settings, then those the layers above declare.
+std::vector<Field> settings_fields(std::vector<Field> layer_fields) {
+    using namespace setting;
+    std::vector<Field> fields = {
+        {std::string(use_exception_popup), false, false, is_boolean_value},
+        {std::string(update), false, false, is_text_or_false},
+        {std::string(automatic_download), false, false, is_boolean_value},
+        {std::string(automatic_seed), false, false, is_boolean_value},
+        {std::string(basedir_change_notice), 0, true, is_number},
+        {std::string(launcher_basedir), nullptr, true, is_text_or_null},
+        {std::string(mods_directory), nullptr, true, is_text_or_null},
+        {std::string(mod_data_cache), nullptr, true, is_object_or_null},
+        {std::string(selected_server), false, true, is_server_choice},
+        {std::string(selected_optional_mods), json::array(), true, is_text_list},
+        {std::string(last_custom_background), nullptr, true, is_text_or_null},
+        {std::string(auth_login), "", true, is_text_value},
+        {std::string(auth_password), "", true, is_text_value},
+    };
+    for (Field& f : layer_fields) fields.push_back(std::move(f));
+    return fields;
 }
 
 bool is_unset(const json& value) {
@@ -148,31 +92,34 @@ std::string join_path(const std::string& base, const std::string& name) {
 }  // namespace
 
 json mask_setting(const std::string& key, const json& value) {
-    if (key == "auth_password") return is_secret(value) ? json(PASSWORD_MASK) : value;
-    if (key == "mod_data_cache") return mask_passwords(value);
+    if (key == setting::auth_password) return is_secret(value) ? json(PASSWORD_MASK) : value;
+    if (key == setting::mod_data_cache) return mask_passwords(value);
     return value;
 }
 
 json mask_settings_data(const json& data) {
     json masked = data;
-    for (const char* key : {"auth_password", "mod_data_cache"})
+    for (const std::string& key :
+         {std::string(setting::auth_password), std::string(setting::mod_data_cache)})
         if (auto it = masked.find(key); it != masked.end()) *it = mask_setting(key, *it);
     return masked;
 }
 
-Settings::Settings(const LauncherFolders& folders, ArmaFolderFinder find_arma)
-    : Model(settings_fields()),
+Settings::Settings(const LauncherFolders& folders, std::vector<Field> layer_fields,
+                   ArmaFolderFinder find_arma)
+    : Model(settings_fields(std::move(layer_fields))),
       folders_(folders),
       store_(folders.settings_file()),
       find_arma_(std::move(find_arma)) {
-    add_read_rule("launcher_basedir", [this](const json& stored) -> json {
+    add_read_rule(setting::launcher_basedir, [this](const json& stored) -> json {
         return is_unset(stored) ? json(launcher_default_basedir()) : stored;
     });
-    add_read_rule("launcher_moddir", [this](const json& stored) { return read_moddir(stored); });
-    add_write_rule("launcher_basedir",
-                   [this](const json& v) { return write_directory("launcher_basedir", v); });
-    add_write_rule("launcher_moddir",
-                   [this](const json& v) { return write_directory("launcher_moddir", v); });
+    add_read_rule(setting::mods_directory,
+                  [this](const json& stored) { return read_moddir(stored); });
+    add_write_rule(setting::launcher_basedir,
+                   [this](const json& v) { return write_directory(setting::launcher_basedir, v); });
+    add_write_rule(setting::mods_directory,
+                   [this](const json& v) { return write_directory(setting::mods_directory, v); });
     load_file();
     spdlog::info("Settings: loaded args: {}", log_text(for_log(data())));
 }
@@ -207,8 +154,7 @@ bool Settings::drop_wrong_types() {
     for (const Field& f : fields()) {
         auto it = data().find(f.name);
         if (it == data().end()) continue;
-        const TypeCheck check = type_of(f.name);
-        if (!check || check(*it)) continue;
+        if (!f.accepts || f.accepts(*it)) continue;
         std::string shown = log_text(mask_setting(f.name, *it));
         if (shown.size() > 80) shown = shown.substr(0, 80) + "...";
         spdlog::warn("Settings: {} in {} has a value of the wrong type ({}); using its default {}",
@@ -236,8 +182,8 @@ void Settings::apply_options(const LauncherOptions& options) {
     if (!options_.update && !options_.launcher_basedir) return;
     suspend_autosave();
     try {
-        if (options_.update) set("update", *options_.update);
-        if (options_.launcher_basedir) set("launcher_basedir", *options_.launcher_basedir);
+        if (options_.update) set(setting::update, *options_.update);
+        if (options_.launcher_basedir) set(setting::launcher_basedir, *options_.launcher_basedir);
     } catch (...) {
         resume_autosave();
         throw;
@@ -254,14 +200,14 @@ json Settings::read_moddir(const json& stored) const {
     if (!is_unset(stored)) return stored;
     if (!arma_folder_ && find_arma_) arma_folder_ = find_arma_();
     if (arma_folder_) return join_path(*arma_folder_, launcher_config().default_mods_dir);
-    return join_path(get("launcher_basedir").get<std::string>(), "mods");
+    return join_path(get(setting::launcher_basedir).get<std::string>(), "mods");
 }
 
 json Settings::write_directory(const std::string& key, const json& value) {
     // No path: the read rule derives the default again.
     if (is_unset(value)) return value;
     const std::string path = value.get<std::string>();
-    const bool basedir = key == "launcher_basedir";
+    const bool basedir = key == setting::launcher_basedir;
     if (basedir) {
         spdlog::info("Settings: Ensuring basedir exists - {}", path);
     } else {
@@ -283,7 +229,7 @@ json Settings::write_directory(const std::string& key, const json& value) {
 }
 
 json Settings::to_persisted(const std::string& key, const json& value) const {
-    if (key != "auth_password" || !value.is_string() || value.get<std::string>().empty())
+    if (key != setting::auth_password || !value.is_string() || value.get<std::string>().empty())
         return value;
     try {
         return protect_text(value.get<std::string>(), folders_.key_file);
@@ -296,7 +242,7 @@ json Settings::to_persisted(const std::string& key, const json& value) const {
 }
 
 json Settings::from_persisted(const std::string& key, const json& value) const {
-    if (key != "auth_password" || !value.is_string() ||
+    if (key != setting::auth_password || !value.is_string() ||
         !is_protected_text(value.get<std::string>()))
         return value;
     try {
@@ -314,7 +260,7 @@ json Settings::for_log(const json& data) const {
 }
 
 void Settings::on_change(const std::string& key, const json& old_value, const json& new_value) {
-    if (key != "auth_password")
+    if (key != setting::auth_password)
         spdlog::debug("Settings: settings changed. New value for key \"{}\" is: {}", key,
                       log_text(mask_setting(key, new_value)));
     if (!autosave_) return;

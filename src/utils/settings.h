@@ -15,10 +15,34 @@
 #include "utils/command_line.h"
 #include "utils/data/json_store.h"
 #include "utils/data/model.h"
+#include "utils/data/setting_key.h"
 #include "utils/message_box_error.h"
 #include "utils/paths.h"
 
 namespace veltmark {
+
+namespace setting {
+// Not kept: the crash popup instead of the plain box, for this run.
+inline constexpr SettingKey<bool> use_exception_popup{"use_exception_popup"};
+// Not kept: the update the command line asked for (a version text), or false.
+inline constexpr SettingKey<nlohmann::json> update{"update"};
+inline constexpr SettingKey<bool> automatic_download{"automatic_download"};
+inline constexpr SettingKey<bool> automatic_seed{"automatic_seed"};
+inline constexpr SettingKey<nlohmann::json> basedir_change_notice{"basedir_change_notice"};
+inline constexpr SettingKey<std::string> launcher_basedir{"launcher_basedir"};
+// Reads as the folder in use: unset, the game's mods folder or the launcher's.
+inline constexpr SettingKey<std::string> mods_directory{"launcher_moddir"};
+// The master's last metadata.
+inline constexpr SettingKey<nlohmann::json> mod_data_cache{"mod_data_cache"};
+// A server's name, or false/null for none.
+inline constexpr SettingKey<nlohmann::json> selected_server{"selected_server"};
+inline constexpr SettingKey<std::vector<std::string>> selected_optional_mods{
+    "selected_optional_mods"};
+inline constexpr SettingKey<nlohmann::json> last_custom_background{"last_custom_background"};
+inline constexpr SettingKey<std::string> auth_login{"auth_login"};
+// Sealed in the file; clear in memory.
+inline constexpr SettingKey<std::string> auth_password{"auth_password"};
+}  // namespace setting
 
 // The directory of launcher_basedir or launcher_moddir could not be created;
 // the setting kept its value. Shown in the critical message box.
@@ -44,11 +68,13 @@ class Settings : public Model {
     // The Arma 3 installation folder, or nothing when it cannot be found.
     using ArmaFolderFinder = std::function<std::optional<std::string>()>;
 
-    // Defaults, then the settings file of the folders. A file that cannot be
+    // The launcher's own fields and the layers' (game options, synchronisation)
+    // with their defaults, then the settings file of the folders. A file that cannot be
     // read or parsed leaves the defaults; values of the wrong type are logged
     // and replaced by their defaults, and the file is then rewritten. An
     // unusable file is first copied beside itself (BROKEN_SETTINGS_SUFFIX).
-    explicit Settings(const LauncherFolders& folders, ArmaFolderFinder find_arma = {});
+    explicit Settings(const LauncherFolders& folders, std::vector<Field> layer_fields = {},
+                      ArmaFolderFinder find_arma = {});
 
     // The command line's options, set with autosave suspended: the write rules
     // run and change events fire, but nothing is saved. Throws

@@ -20,6 +20,7 @@
 #include "support/log_capture.h"
 #include "support/qt_app.h"
 #include "support/sshd_server.h"
+#include "sync/setting_fields.h"
 
 namespace veltmark {
 
@@ -521,7 +522,7 @@ TEST(InstallScreen, CreatePublishesAChangedModThenChecksAgainWithSeedingOn) {
 TEST(InstallScreen, TheWatchdogFollowsTheMetadatasRefreshFromTenSecondsOn) {
     test::qt_app();
     test::DevTree tree;
-    Settings settings(tree.folders());
+    Settings settings(tree.folders(), layer_setting_fields());
     InstallScreenController controller(settings, TaskContext{}, {}, {});
     const std::vector<std::pair<json, int>> cases = {{nullptr, 600},
                                                      {json::object(), 600},

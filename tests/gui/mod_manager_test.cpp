@@ -11,6 +11,7 @@
 #include "support/run_process.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
+#include "sync/setting_fields.h"
 
 namespace veltmark {
 
@@ -50,7 +51,7 @@ struct Fixture {
 
     Fixture() {
         test::qt_app();
-        settings.emplace(tree.folders());
+        settings.emplace(tree.folders(), layer_setting_fields());
         manager.emplace(*settings, TaskContext{QString::fromStdString(test::launcher_executable()),
                                                nullptr, std::nullopt});
     }

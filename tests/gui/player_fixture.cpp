@@ -5,6 +5,7 @@
 
 #include "support/qt_app.h"
 #include "support/run_process.h"
+#include "sync/setting_fields.h"
 #include "sync/sync_task.h"
 
 namespace veltmark::test {
@@ -32,7 +33,7 @@ Player::Player(const MasterFixture& master, const std::string& copied_mod,
         arma_copy_ = arma_dir() / name;
         fs::copy(master.mod_folder(copied_mod), arma_copy_, fs::copy_options::recursive);
     }
-    settings_.emplace(tree_.folders());
+    settings_.emplace(tree_.folders(), layer_setting_fields());
     settings_->set("launcher_moddir", mods_dir().string());
 }
 

@@ -11,6 +11,7 @@
 #include "support/run_process.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
+#include "sync/setting_fields.h"
 
 namespace fs = std::filesystem;
 
@@ -33,7 +34,7 @@ struct PrepareFixture {
                    const std::vector<Mod>& mods) {
         test::qt_app();
         tree.write_devmode(devmode.dump());
-        settings.emplace(tree.folders());
+        settings.emplace(tree.folders(), layer_setting_fields());
         settings->set("launcher_moddir", mods_directory.string());
         settings->set("selected_server", nullptr);  // playing without a server
         manager.emplace(*settings, TaskContext{QString::fromStdString(test::launcher_executable()),

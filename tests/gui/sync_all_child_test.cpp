@@ -14,6 +14,7 @@
 #include "support/scoped_env.h"
 #include "support/swarm.h"
 #include "support/temp_dir.h"
+#include "sync/setting_fields.h"
 #include "sync/sync_task.h"
 
 namespace veltmark {
@@ -53,7 +54,7 @@ TEST(SyncAllChild, DownloadsAMissingModAndTheManagerMarksItComplete) {
     test::ScopedEnv top("VELTMARK_TREE_TOP", dev.env().at("VELTMARK_TREE_TOP"));
     test::ScopedEnv local("LOCALAPPDATA", dev.env().at("LOCALAPPDATA"));
     test::ScopedEnv loopback(SYNC_LOOPBACK_ENV, "127.0.0.1");
-    Settings settings(dev.folders());
+    Settings settings(dev.folders(), layer_setting_fields());
     settings.set("selected_server", nullptr);
     ModManager manager(settings, TaskContext{QString::fromStdString(test::launcher_executable()),
                                              nullptr, std::nullopt});

@@ -9,6 +9,7 @@
 
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "sync/setting_fields.h"
 #include "utils/protected_text.h"
 #include "utils/unicode_helpers.h"
 
@@ -35,7 +36,7 @@ class SettingsTest : public ::testing::Test {
 };
 
 TEST_F(SettingsTest, DefaultsAndFirstSave) {
-    Settings s(folders());
+    Settings s(folders(), layer_setting_fields());
     EXPECT_EQ(s.settings_file(), config().string());
     EXPECT_EQ(s.launcher_default_basedir(), launcher_dir().string());
     EXPECT_FALSE(fs::exists(config()));
@@ -79,7 +80,7 @@ TEST_F(SettingsTest, SelectedServerSurvivesSaveAndLoad) {
         SCOPED_TRACE(value.dump());
         fs::remove(config());
         {
-            Settings s(folders());
+            Settings s(folders(), layer_setting_fields());
             s.set("selected_server", "placeholder").set("selected_server", value);
         }
         EXPECT_EQ(stored()["selected_server"], value);
@@ -90,7 +91,7 @@ TEST_F(SettingsTest, SelectedServerSurvivesSaveAndLoad) {
 
 TEST_F(SettingsTest, UnknownKeysAndOneRunFlagsFromFileAreDroppedAtNextSave) {
     write_config({{"not_a_field", {1, 2}}, {"use_exception_popup", true}, {"max_upload_speed", 3}});
-    Settings s(folders());
+    Settings s(folders(), layer_setting_fields());
     EXPECT_EQ(s.data()["not_a_field"], json({1, 2}));
     EXPECT_EQ(s.get("use_exception_popup"), true);
     EXPECT_EQ(s.get("max_upload_speed"), 3);
@@ -105,7 +106,7 @@ TEST_F(SettingsTest, UnknownKeysAndOneRunFlagsFromFileAreDroppedAtNextSave) {
 }
 
 TEST_F(SettingsTest, SameValueFiresNoEventAndWritesNoFile) {
-    Settings s(folders());
+    Settings s(folders(), layer_setting_fields());
     int events = 0;
     s.bind_on_change([&](const std::string&, const json&, const json&) { ++events; });
     s.set("max_download_speed", 0);
@@ -122,7 +123,7 @@ TEST_F(SettingsTest, SameValueFiresNoEventAndWritesNoFile) {
 }
 
 TEST_F(SettingsTest, ObserversRunBeforeTheSave) {
-    Settings s(folders());
+    Settings s(folders(), layer_setting_fields());
     s.set("max_upload_speed", 1);
     std::optional<json> seen_in_file;
     s.bind_on_change([&](const std::string&, const json&, const json&) {
@@ -134,7 +135,7 @@ TEST_F(SettingsTest, ObserversRunBeforeTheSave) {
 }
 
 TEST_F(SettingsTest, SuspendedAutosaveWritesNothingUntilResumed) {
-    Settings s(folders());
+    Settings s(folders(), layer_setting_fields());
     s.suspend_autosave();
     s.set("seeding_type", "always");
     EXPECT_FALSE(fs::exists(config()));
@@ -148,7 +149,7 @@ TEST_F(SettingsTest, CommandLineBasedirIsCreatedButSavedOnlyWithTheNextChange) {
     const fs::path basedir = tmp_ / "new" / "base dir";
     const fs::path old_exe = tmp_ / "old" / "VeltmarkLauncher.exe";
     LogCapture log;
-    Settings s(folders());
+    Settings s(folders(), layer_setting_fields());
     s.apply_options(parse_command_line(launcher_arguments(
         {"-style", "fusion", "--", "-d", basedir.string(), "-u", old_exe.string()})));
     EXPECT_TRUE(fs::is_directory(basedir));
@@ -177,7 +178,7 @@ TEST_F(SettingsTest, BadCommandLineRequestsExit) {
     for (const auto& [args, code] : std::vector<std::pair<std::vector<std::string>, int>>{
              {{"--bogus"}, 2}, {{"--help"}, 0}, {{"-u"}, 2}}) {
         try {
-            Settings s(folders());
+            Settings s(folders(), layer_setting_fields());
             s.apply_options(parse_command_line(args));
             ADD_FAILURE() << "no exit requested";
         } catch (const CommandLineExit& e) {
@@ -192,7 +193,7 @@ TEST_F(SettingsTest, UnsetModDirFollowsArmaFolderOrBasedir) {
 
     int searches = 0;
     std::optional<std::string> installed;  // nothing installed at first
-    Settings s(folders(), [&]() {
+    Settings s(folders(), layer_setting_fields(), [&]() {
         ++searches;
         return installed;
     });
@@ -240,7 +241,7 @@ TEST_F(SettingsTest, DirectoryThatCannotBeCreatedKeepsValue) {
          "Error while setting mod directory",
          "Could not create directory " + wanted + "\nFalling back to " + current_mods},
     };
-    Settings s(folders());
+    Settings s(folders(), layer_setting_fields());
     s.set("launcher_basedir", current_base).set("launcher_moddir", current_mods);
     const std::string file_before = read_file(config());
     for (const Case& c : cases) {
@@ -274,7 +275,7 @@ TEST_F(SettingsTest, DirectoryThatCannotBeCreatedKeepsValue) {
 TEST_F(SettingsTest, CommandLineBasedirThatCannotBeCreatedIsReportedAfterTheRest) {
     write_file(tmp_ / "blocker", "file");
     const std::string wanted = (tmp_ / "blocker" / "sub").string();
-    Settings s(folders());
+    Settings s(folders(), layer_setting_fields());
     try {
         s.apply_options(parse_command_line({"-u", "/old/launcher", "-d", wanted}));
         ADD_FAILURE() << "no error";
@@ -318,7 +319,7 @@ TEST_F(SettingsTest, WrongTypedValuesAreLoggedReplacedByDefaultsAndTheFileRewrit
     const std::string original = read_file(config());
 
     LogCapture log;
-    Settings s(folders());
+    Settings s(folders(), layer_setting_fields());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         EXPECT_EQ(s.get(c.key), c.read);
@@ -339,7 +340,8 @@ TEST_F(SettingsTest, WrongTypedValuesAreLoggedReplacedByDefaultsAndTheFileRewrit
     // Later saves work again.
     s.set("max_download_speed", 3);
     EXPECT_EQ(stored()["max_download_speed"], 3);
-    EXPECT_EQ(Settings(folders()).get("launcher_moddir"), (launcher_dir() / "mods").string());
+    EXPECT_EQ(Settings(folders(), layer_setting_fields()).get("launcher_moddir"),
+              (launcher_dir() / "mods").string());
 }
 
 TEST_F(SettingsTest, AFileThatIsNoJsonIsKeptBesideTheNewOne) {
@@ -350,7 +352,7 @@ TEST_F(SettingsTest, AFileThatIsNoJsonIsKeptBesideTheNewOne) {
         SCOPED_TRACE(text.substr(0, 30));
         fs::remove(config().string() + BROKEN_SETTINGS_SUFFIX);
         write_file(config(), text);
-        Settings s(folders());
+        Settings s(folders(), layer_setting_fields());
         s.set("max_download_speed", 3);
         EXPECT_EQ(read_file(config().string() + BROKEN_SETTINGS_SUFFIX), text);
         EXPECT_EQ(stored()["max_download_speed"], 3);
@@ -360,7 +362,7 @@ TEST_F(SettingsTest, AFileThatIsNoJsonIsKeptBesideTheNewOne) {
 TEST_F(SettingsTest, PasswordIsStoredProtected) {
     const std::string password = "hunter2-\u0441\u0435\u043a\u0440\u0435\u0442";
     {
-        Settings s(folders());
+        Settings s(folders(), layer_setting_fields());
         s.set("auth_login", "player").set("auth_password", password);
     }
     const std::string text = read_file(config());
@@ -382,24 +384,24 @@ TEST_F(SettingsTest, PasswordIsStoredProtected) {
 
 TEST_F(SettingsTest, PlainPasswordFromFileIsAcceptedAndProtectedOnSave) {
     write_config({{"auth_password", "typed-by-hand"}});
-    Settings s(folders());
+    Settings s(folders(), layer_setting_fields());
     EXPECT_EQ(s.get("auth_password"), "typed-by-hand");
     s.set("max_upload_speed", 1);
     EXPECT_EQ(read_file(config()).find("typed-by-hand"), std::string::npos);
     EXPECT_TRUE(is_protected_text(stored()["auth_password"].get<std::string>()));
-    EXPECT_EQ(Settings(folders()).get("auth_password"), "typed-by-hand");
+    EXPECT_EQ(Settings(folders(), layer_setting_fields()).get("auth_password"), "typed-by-hand");
 }
 
 TEST_F(SettingsTest, UnreadablePasswordReadsEmpty) {
     {
-        Settings s(folders());
+        Settings s(folders(), layer_setting_fields());
         s.set("auth_password", "secret");
     }
     // Another user's key: a fresh key in place of ours.
     fs::remove(folders().key_file);
     protect_text("", folders().key_file);
     LogCapture log;
-    Settings s(folders());
+    Settings s(folders(), layer_setting_fields());
     EXPECT_EQ(s.get("auth_password"), "");
     EXPECT_TRUE(log.contains("Settings: auth_password could not be unprotected"));
     EXPECT_EQ(s.get("max_download_speed"), 0);
@@ -417,7 +419,7 @@ TEST_F(SettingsTest, NoLogLineShowsAPassword) {
     write_config(
         {{"auth_password", "SECRET-file"}, {"mod_data_cache", document("SECRET-server-1")}});
     LogCapture log;
-    Settings s(folders());
+    Settings s(folders(), layer_setting_fields());
     s.set("mod_data_cache", document("SECRET-server-2"));
     s.set("auth_password", "SECRET-typed");
     s.set("max_download_speed", 5);
@@ -462,7 +464,7 @@ TEST_F(SettingsTest, MalformedFileKeepsDefaultsAndSurvivesUntilNextSave) {
         "{\"max_download_speed\": 50,\r\n    \"auth_password\": \"SECRET-typed-by-hand\r\n";
     write_file(config(), broken);
     LogCapture log;
-    Settings s(folders());
+    Settings s(folders(), layer_setting_fields());
     auto lines = log.lines();
     EXPECT_NE(
         std::find(lines.begin(), lines.end(), "Settings: Launcher config could not be loaded"),
@@ -478,7 +480,7 @@ TEST_F(SettingsTest, MalformedFileKeepsDefaultsAndSurvivesUntilNextSave) {
 
 TEST_F(SettingsTest, MissingFileLogsWarningAndKeepsDefaults) {
     LogCapture log;
-    Settings s(folders());
+    Settings s(folders(), layer_setting_fields());
     EXPECT_TRUE(log.contains("Settings: Launcher config could not be loaded"));
     EXPECT_EQ(s.get("seeding_type"), "while_not_playing");
 }

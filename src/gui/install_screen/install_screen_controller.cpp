@@ -13,6 +13,7 @@
 #include "gui/qt_text.h"
 #include "gui/theme/label_markup.h"
 #include "publish/make_torrent.h"
+#include "sync/sync_settings.h"
 #include "update/self_update.h"
 #include "utils/markup_escape.h"
 #include "utils/paths.h"
@@ -54,7 +55,7 @@ QString join_lines(std::initializer_list<const char*> lines) {
 }
 
 bool mod_folder_exists(const Settings& settings) {
-    const json dir = settings.get("launcher_moddir");
+    const json dir = settings.get(setting::mods_directory);
     std::error_code ec;
     return dir.is_string() && std::filesystem::is_directory(dir.get<std::string>(), ec);
 }
@@ -172,10 +173,10 @@ void InstallScreenController::start_mod_checking(bool force_download) {
                     [this](const json& data) { on_metadata_reject(data); },
                     [this](const json& data, double) { on_metadata_progress(data); });
     } else {
-        on_metadata_resolve({{"data", settings_.get("mod_data_cache")}}, false);
+        on_metadata_resolve({{"data", settings_.get(setting::mod_data_cache)}}, false);
     }
     upkeep_timer_.start();
-    watchdog_reschedule(settings_.get("mod_data_cache"));
+    watchdog_reschedule(settings_.get(setting::mod_data_cache));
 }
 
 void InstallScreenController::on_metadata_progress(const json& data) {
@@ -210,7 +211,7 @@ void InstallScreenController::on_metadata_reject(const json& data) {
                          true, 0);
         return;
     }
-    const json cache = settings_.get("mod_data_cache");
+    const json cache = settings_.get(setting::mod_data_cache);
     emit error_popup(with_download_advice(qs(message), cache.is_null()),
                      qs(text_of(data, "details")));
     if (cache.is_null()) {
@@ -278,8 +279,8 @@ void InstallScreenController::on_checkmods_resolve(const json& data) {
     if (enabled && button_state() == ButtonState::install)
         set_status_label(QStringLiteral(
             "You need to install or update mods. Your existing mods will be autodetected!"));
-    const bool download = settings_.get("automatic_download") == true;
-    const bool seed = settings_.get("automatic_seed") == true;
+    const bool download = settings_.get(setting::automatic_download) == true;
+    const bool seed = settings_.get(setting::automatic_seed) == true;
     if (enabled) {
         if ((button_state() == ButtonState::install && download) || seed) install();
     } else {
@@ -292,8 +293,8 @@ void InstallScreenController::on_checkmods_resolve(const json& data) {
                 "on_checkmods_resolve: Automatic seed scheduled but button not enabled. "
                 "Removing...");
     }
-    settings_.set("automatic_download", false);
-    settings_.set("automatic_seed", false);
+    settings_.set(setting::automatic_download, false);
+    settings_.set(setting::automatic_seed, false);
 }
 
 void InstallScreenController::show_selected_server() {
@@ -328,7 +329,7 @@ void InstallScreenController::press_selected_server() {
 
 void InstallScreenController::select_server_after_check() {
     if (mod_manager_.get_servers().empty()) return;
-    const json selected = settings_.get("selected_server");
+    const json selected = settings_.get(setting::selected_server);
     if (selected == false) {
         mod_manager_.select_first_server_available();
         return;
@@ -444,8 +445,8 @@ void InstallScreenController::set_progress(double value) {
 void InstallScreenController::refresh_mods(const json& syncing) {
     QVariantList list;
     // Before a check has chosen a server, the base mods alone.
-    const bool server_chosen =
-        !mod_manager_.get_servers().empty() && !settings_.get("selected_server").is_boolean();
+    const bool server_chosen = !mod_manager_.get_servers().empty() &&
+                               !settings_.get(setting::selected_server).is_boolean();
     for (const Mod& mod : mod_manager_.get_mods(true, true, server_chosen)) {
         QString state =
             mod.up_to_date == true ? QStringLiteral("complete") : QStringLiteral("incomplete");
@@ -466,7 +467,7 @@ void InstallScreenController::refresh_mods(const json& syncing) {
 
 void InstallScreenController::install() {
     if (button_state() != ButtonState::play) disable_action_buttons();
-    const bool seed = settings_.get("automatic_seed") == true;
+    const bool seed = settings_.get(setting::automatic_seed) == true;
     para_ = mod_manager_.prepare_all();
     para_->then([this, seed](const json&) { start_syncing(seed); },
                 [this](const json& data) { on_sync_reject(data); },
@@ -524,7 +525,7 @@ void InstallScreenController::mod_location_chosen(const QString& mod_name, const
 }
 
 bool InstallScreenController::outside_mods_directory(const QString& path) const {
-    const json dir = settings_.get("launcher_moddir");
+    const json dir = settings_.get(setting::mods_directory);
     if (!dir.is_string()) return true;
     const std::filesystem::path mods = std::filesystem::path(dir.get<std::string>());
     const std::filesystem::path relative =
@@ -533,7 +534,7 @@ bool InstallScreenController::outside_mods_directory(const QString& path) const 
 }
 
 QString InstallScreenController::mods_directory() const {
-    const json dir = settings_.get("launcher_moddir");
+    const json dir = settings_.get(setting::mods_directory);
     return dir.is_string() ? qs(dir.get<std::string>()) : QString();
 }
 
@@ -819,9 +820,9 @@ void InstallScreenController::on_make_torrent_resolve(const json& data) {
     set_create_enabled(true);
     status_image_.hide();
     if (data.value("mods_created", 0) <= 0) return;
-    settings_.set("automatic_seed", true);
-    if (settings_.get("seeding_type") == "never")
-        settings_.set("seeding_type", "while_not_playing");
+    settings_.set(setting::automatic_seed, true);
+    if (settings_.get(setting::seeding_type) == "never")
+        settings_.set(setting::seeding_type, "while_not_playing");
     restart_checking_mods(true);
 }
 
@@ -833,7 +834,7 @@ void InstallScreenController::play() {
         emit error_popup(QStringLiteral("Close Bohemia Interactive Arma 3 Launcher first!"), {});
         return;
     }
-    if (settings_.get("seeding_type") != "always" && is_para_running(std::string("sync")))
+    if (settings_.get(setting::seeding_type) != "always" && is_para_running(std::string("sync")))
         para_->request_termination();
     if (hooks_.run_game) hooks_.run_game(mod_manager_);
     disable_action_buttons();
@@ -874,7 +875,7 @@ void InstallScreenController::seeding_upkeep() {
     if (button_state() != ButtonState::play) return;
     const bool arma_running = hooks_.arma_may_be_running && hooks_.arma_may_be_running();
     follow_the_game(arma_running);
-    const json policy = settings_.get("seeding_type");
+    const json policy = settings_.get(setting::seeding_type);
     const bool stop = policy == "never" || (policy == "while_not_playing" && arma_running);
     const bool keep = policy == "always" || (policy == "while_not_playing" && !arma_running);
     if (stop && is_para_running(std::string("sync"))) {
@@ -934,12 +935,12 @@ void InstallScreenController::metadata_watchdog() {
     watchdog_para_->add_resolve_handler([this](const json& payload) {
         watchdog_para_.reset();
         if (!watchdog_requirements()) return;
-        if (payload.value("data", json()) == settings_.get("mod_data_cache")) {
+        if (payload.value("data", json()) == settings_.get(setting::mod_data_cache)) {
             spdlog::debug("on_watchdog_metadata_fetch: Data is the same. Not restarting.");
             return;
         }
         spdlog::info("on_watchdog_metadata_fetch: Data differs, restarting the checking routine.");
-        settings_.set("automatic_download", true);
+        settings_.set(setting::automatic_download, true);
         restart_checking_mods(true);
     });
 }
@@ -979,7 +980,7 @@ void InstallScreenController::application_stop() {
 
 void InstallScreenController::on_setting_changed(const std::string& key, const json& old_value,
                                                  const json& new_value) {
-    if (key == "auth_password") {
+    if (key == setting::auth_password) {
         spdlog::debug("InstallScreen: Setting changed: {} : {} -> {}", key, "<hidden>", "<hidden>");
     } else {
         // mod_data_cache holds the servers' passwords.
@@ -987,13 +988,13 @@ void InstallScreenController::on_setting_changed(const std::string& key, const j
                       display_value(mask_setting(key, old_value)),
                       display_value(mask_setting(key, new_value)));
     }
-    if (key == "max_upload_speed" || key == "max_download_speed") {
+    if (key == setting::max_upload_speed || key == setting::max_download_speed) {
         if (is_para_running(std::string("sync"))) {
             spdlog::debug("InstallScreen: Passing setting {}={} to syncing subprocess", key,
                           new_value.dump());
             para_->send_message("torrent_settings", {{key, new_value}});
         }
-    } else if (key == "launcher_moddir") {
+    } else if (key == setting::mods_directory) {
         restart_checking_mods(false);
     }
 }

@@ -89,7 +89,7 @@ QString ModListController::select_success(int row, const QString& chosen) {
     spdlog::info("Modlist: User selected the directory: {}", path);
     if (!is_directory(path)) return QStringLiteral("Not a directory or unreadable:\n") + chosen;
     if (!is_dir_writable(path)) return QStringLiteral("Directory %1 is not writable").arg(chosen);
-    const json mods_directory = settings_.get("launcher_moddir");
+    const json mods_directory = settings_.get(setting::mods_directory);
     const auto owner = path_already_used_for_mod(path, all_mods_);
     if (!path_can_be_a_mod(
             path, mods_directory.is_string() ? mods_directory.get<std::string>() : std::string()) ||
@@ -148,7 +148,7 @@ void ModListController::set_mod_selection(int row, bool selected) {
     if (!valid(row)) return;
     Mod& mod = mods_[static_cast<std::size_t>(row)];
     mod.selected = selected;
-    json chosen = settings_.get("selected_optional_mods");
+    json chosen = settings_.get(setting::selected_optional_mods);
     if (!chosen.is_array()) chosen = json::array();
     if (selected) {
         chosen.push_back(mod.foldername);
@@ -158,7 +158,7 @@ void ModListController::set_mod_selection(int row, bool selected) {
             if (name != mod.foldername) kept.push_back(name);
         chosen = std::move(kept);
     }
-    settings_.set("selected_optional_mods", chosen);
+    settings_.set(setting::selected_optional_mods, chosen);
     emit rows_changed();
     if (on_select_) on_select_(mod);
 }

@@ -38,7 +38,7 @@ MainWidgetController* setup_launcher_window(QQmlApplicationEngine& engine, BaseA
     hooks.bugtracker_url = QString::fromStdString(config.bugtracker_url);
     auto* services = new UiServices(std::move(hooks), &app);
     UiServices::use(services);
-    if (app.settings().get("use_exception_popup") == true) {
+    if (app.settings().get(setting::use_exception_popup) == true) {
         if (auto* gui = qobject_cast<GuiApplication*>(QCoreApplication::instance()))
             install_popup_handler(*gui, *services);
     }

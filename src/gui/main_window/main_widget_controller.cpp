@@ -69,7 +69,8 @@ void MainWidgetController::set_cache_dir(const QString& folder) {
 }
 
 QString MainWidgetController::first_picture() const {
-    const auto value = settings_ ? settings_->get(SETTING) : nlohmann::json();
+    const auto value =
+        settings_ ? settings_->get(setting::last_custom_background) : nlohmann::json();
     return value.is_string() && !value.get<std::string>().empty()
                ? QString::fromStdString(value.get<std::string>())
                : default_background_;
@@ -77,7 +78,7 @@ QString MainWidgetController::first_picture() const {
 
 void MainWidgetController::on_next_frame() {
     if (!settings_) return;
-    const auto value = settings_->get(SETTING);
+    const auto value = settings_->get(setting::last_custom_background);
     const QString path = value.is_string() ? QString::fromStdString(value.get<std::string>()) : "";
     spdlog::info("MainWidget: Settings background to: {}",
                  value.is_string() ? value.get<std::string>() : std::string("None"));
@@ -155,7 +156,8 @@ void MainWidgetController::fetched(QNetworkReply* reply, const QString& url) {
 void MainWidgetController::set_background_path(const QVariant& path_value, bool use_transition) {
     const auto given = nullable_text(path_value);
     if (settings_) {
-        settings_->set(SETTING, given ? nlohmann::json(given->toStdString()) : nlohmann::json());
+        settings_->set(setting::last_custom_background,
+                       given ? nlohmann::json(given->toStdString()) : nlohmann::json());
     }
     const QString path = given ? *given : default_background_;
     if (background_ == path && !anim_) {

@@ -47,8 +47,6 @@ class MainWidgetController : public QObject {
     Q_PROPERTY(int fade_ms MEMBER fade_ms_ NOTIFY options_changed)
 
   public:
-    inline static const char* SETTING = "last_custom_background";
-
     explicit MainWidgetController(QObject* parent = nullptr);
     ~MainWidgetController() override;
 

@@ -10,6 +10,8 @@
 
 #include "gui/install_screen/install_screen_controller.h"
 #include "gui/qt_text.h"
+#include "sync/sync_settings.h"
+#include "utils/data/setting_value.h"
 #include "utils/paths.h"
 #include "utils/settings.h"
 
@@ -60,9 +62,10 @@ PrefScreenController::PrefScreenController(Settings& settings,
     // the screen shows what is stored.
     settings_observer_ =
         settings_.bind_on_change([this](const std::string& key, const json&, const json&) {
-            if (key == "launcher_moddir") show_mods_directory();
-            if (key == "max_download_speed" || key == "max_upload_speed") emit speeds_changed();
-            if (key == "seeding_type") emit seeding_type_changed();
+            if (key == setting::mods_directory) show_mods_directory();
+            if (key == setting::max_download_speed || key == setting::max_upload_speed)
+                emit speeds_changed();
+            if (key == setting::seeding_type) emit seeding_type_changed();
         });
 }
 
@@ -71,15 +74,15 @@ PrefScreenController::~PrefScreenController() {
 }
 
 QString PrefScreenController::max_download_speed() const {
-    return speed_text(settings_.get("max_download_speed"));
+    return speed_text(settings_.get(setting::max_download_speed));
 }
 
 QString PrefScreenController::max_upload_speed() const {
-    return speed_text(settings_.get("max_upload_speed"));
+    return speed_text(settings_.get(setting::max_upload_speed));
 }
 
 QString PrefScreenController::seeding_type() const {
-    const json type = settings_.get("seeding_type");
+    const json type = settings_.get(setting::seeding_type);
     return type.is_string() ? qs(type.get<std::string>()) : QString();
 }
 
@@ -105,7 +108,7 @@ void PrefScreenController::check_childs() {
 }
 
 void PrefScreenController::show_mods_directory() {
-    const json dir = settings_.get("launcher_moddir");
+    const json dir = settings_.get(setting::mods_directory);
     const QString text = dir.is_string() ? qs(dir.get<std::string>()) : QString();
     if (text == mods_directory_) return;
     mods_directory_ = text;
@@ -131,7 +134,7 @@ QString PrefScreenController::mods_directory_chosen(const QString& chosen) {
     const std::string absolute = fs::absolute(path, error).lexically_normal().string();
     spdlog::info("PrefScreen: Got filechooser ok event: {}", absolute);
     try {
-        settings_.set("launcher_moddir", absolute);
+        settings_.set(setting::mods_directory, absolute);
     } catch (const SettingDirectoryError& e) {
         // The setting kept its old value; the chooser shows why and asks again.
         show_mods_directory();
@@ -146,16 +149,17 @@ void PrefScreenController::mods_directory_canceled() {
 }
 
 void PrefScreenController::speed_input_unfocused(const QString& key, const QString& text) {
-    if (key != "max_download_speed" && key != "max_upload_speed") return;
-    spdlog::debug("{}_input unfocused", key.toStdString());
-    settings_.set(key.toStdString(), number_input_value(text));
+    const std::string name = key.toStdString();
+    if (name != setting::max_download_speed && name != setting::max_upload_speed) return;
+    spdlog::debug("{}_input unfocused", name);
+    settings_.set(name, number_input_value(text));
     // An input whose text was not a number shows what was stored.
     emit speeds_changed();
 }
 
 void PrefScreenController::set_seeding_type(const QString& type) {
     if (type != "while_not_playing" && type != "never" && type != "always") return;
-    settings_.set("seeding_type", type.toStdString());
+    settings_.set(setting::seeding_type, type.toStdString());
 }
 
 void PrefScreenController::request_mods_recheck(bool force_download_new) {
@@ -174,12 +178,7 @@ void PrefScreenController::set_action_widgets(bool enabled) {
 
 bool PrefScreenController::setting_flag(const QString& key) const {
     if (key.isEmpty()) return false;
-    const json value = settings_.get(key.toStdString());
-    // The truth value of what is stored.
-    if (value.is_boolean()) return value.get<bool>();
-    if (value.is_string()) return !value.get<std::string>().empty();
-    if (value.is_number()) return value != 0;
-    return !value.is_null() && !value.empty();
+    return setting_is_on(settings_.get(key.toStdString()));
 }
 
 QString PrefScreenController::setting_text(const QString& key) const {
@@ -232,7 +231,7 @@ void PrefScreenController::show_torrents(const QString& option) {
     try {
         // The selection is known once a check has chosen a server.
         if (server &&
-            (manager.get_servers().empty() || settings_.get("selected_server").is_boolean()))
+            (manager.get_servers().empty() || settings_.get(setting::selected_server).is_boolean()))
             throw std::logic_error("no selection yet");
         mods = manager.get_mods(false, base, server, all_servers);
     } catch (const std::exception&) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "gui/install_screen/mod_list_controller.h"
+#include "gui/preferences/game_option_models.h"
 
 namespace veltmark {
 
@@ -46,6 +47,8 @@ class PrefScreenController : public QObject {
     Q_PROPERTY(ModListController* mods_list READ mods_list CONSTANT)
     Q_PROPERTY(QStringList player_profiles READ player_profiles NOTIFY player_profiles_changed)
     Q_PROPERTY(bool devmode_shown READ devmode_shown CONSTANT)
+    // The game's options, by group, as the option table declares them.
+    Q_PROPERTY(GameOptionGroupModel* game_option_groups READ game_option_groups CONSTANT)
 
   public:
     static constexpr const char* NOT_A_DIRECTORY =
@@ -72,6 +75,7 @@ class PrefScreenController : public QObject {
     ModListController* mods_list();
     QStringList player_profiles() const { return player_profiles_; }
     bool devmode_shown() const { return devmode_; }
+    GameOptionGroupModel* game_option_groups() { return &game_option_groups_; }
 
     // Fills the screen from the settings once it is laid out.
     Q_INVOKABLE void check_childs();
@@ -128,6 +132,7 @@ class PrefScreenController : public QObject {
     bool action_widgets_enabled_ = true;
     QStringList player_profiles_;
     std::size_t settings_observer_ = 0;
+    GameOptionGroupModel game_option_groups_;
 };
 
 }  // namespace veltmark

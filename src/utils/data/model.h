@@ -14,12 +14,19 @@
 #include <string>
 #include <vector>
 
+#include "utils/data/setting_key.h"
+
 namespace veltmark {
 
 struct Field {
+    // Whether a value loaded from a store has the field's type; a value it
+    // refuses is replaced by the default. None: any value.
+    using Accepts = bool (*)(const nlohmann::json&);
+
     std::string name;
     nlohmann::json default_value = nullptr;
     bool persist = true;
+    Accepts accepts = nullptr;
 };
 
 // Thrown by a write rule: the change is dropped, nothing is stored, no event fires.
@@ -48,6 +55,12 @@ class Model {
 
     // The stored value through the key's read rule. Throws UnknownFieldError.
     nlohmann::json get(const std::string& key) const;
+    // The value of a typed key, as its type. Throws UnknownFieldError, or
+    // nlohmann::json::type_error for a value of another type.
+    template <typename T>
+    T value(const SettingKey<T>& key) const {
+        return get(key).template get<T>();
+    }
     // Through the write rule; stores and fires "on_change" when the result
     // differs from the stored value. Throws UnknownFieldError.
     Model& set(const std::string& key, nlohmann::json value);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/temp_dir.h"
+#include "sync/setting_fields.h"
 #include "utils/settings.h"
 
 namespace veltmark::test {
@@ -12,7 +13,7 @@ namespace veltmark::test {
 class TestSettings {
   public:
     TestSettings() : folders_(launcher_folders_under((tmp_ / "appdata").string())) {
-        settings_.emplace(folders_);
+        settings_.emplace(folders_, layer_setting_fields());
     }
     Settings& operator*() { return *settings_; }
     Settings* operator->() { return &*settings_; }

@@ -248,89 +248,30 @@ FocusScope {
                 width: arma_options.availableWidth - 14
                 spacing: 14
 
-                OptionGroup {
-                    width: parent.width
-                    title: "Player"
-                    CheckStringLabel {
-                        width: parent.width
-                        controller: screen.controller
-                        settings_name: "arma_name"
-                        label: "Profile"
-                        suggestions: screen.controller.player_profiles
-                        bubble_text: "Start the game with this player profile (-name)."
-                    }
-                    CheckStringLabel {
-                        width: parent.width
-                        controller: screen.controller
-                        settings_name: "arma_unit"
-                        label: "Unit"
-                        bubble_text: "Your Arma 3 unit's number (-unit)."
-                    }
-                }
-                OptionGroup {
-                    width: parent.width
-                    title: "Game"
-                    Grid {
-                        columns: 2
-                        columnSpacing: 12
-                        CheckLabel { controller: screen.controller; settings_name: "arma_win64"; text: "64-bit game"; bubble_text: "Start the 64-bit game (-win64)." }
-                        CheckLabel { controller: screen.controller; settings_name: "arma_win32"; text: "32-bit game"; bubble_text: "Start the 32-bit game (-win32)." }
-                        CheckLabel { controller: screen.controller; settings_name: "arma_window"; text: "Window mode"; bubble_text: "Run in a window instead of full screen (-window)." }
-                        CheckLabel { controller: screen.controller; settings_name: "arma_noPause"; text: "No pause"; bubble_text: "Keep the game running when its window\nloses the focus (-noPause)." }
-                        CheckLabel { controller: screen.controller; settings_name: "arma_noSound"; text: "No sound"; bubble_text: "Start without sound (-noSound)." }
-                        CheckLabel { controller: screen.controller; settings_name: "arma_showScriptErrors"; text: "Show script errors"; bubble_text: "Show script errors on screen (-showScriptErrors)." }
-                    }
-                }
-                OptionGroup {
-                    width: parent.width
-                    title: "Performance"
-                    CheckDropdownLabel {
-                        width: parent.width
-                        controller: screen.controller
-                        settings_name: "arma_exThreads"
-                        label: "Extra threads"
-                        values: ["0", "1", "3", "5", "7"]
-                        bubble_text: "Threads for file operations, geometry and textures (-exThreads)."
-                    }
-                    CheckLabel { controller: screen.controller; settings_name: "arma_hugePages"; text: "Huge pages"; bubble_text: "Use large memory pages (-hugepages)." }
-                }
-                OptionGroup {
-                    width: parent.width
-                    title: "Mission and parameters"
-                    CheckFileLabel {
-                        width: parent.width
-                        controller: screen.controller
-                        settings_name: "arma_mission_file"
-                        label: "Mission file"
-                        bubble_text: "Open this mission (.sqm) in the editor at start."
-                    }
-                    StringLabel {
-                        width: parent.width
-                        controller: screen.controller
-                        settings_name: "arma_additionalParameters"
-                        label: "More parameters"
-                        bubble_text: "More command-line parameters for the game,\nseparated by spaces; quotes group."
-                    }
-                }
-                OptionGroup {
-                    width: parent.width
-                    title: "Mod makers"
-                    Grid {
-                        columns: 2
-                        columnSpacing: 12
-                        CheckLabel { controller: screen.controller; settings_name: "arma_checkSignatures"; text: "Check signatures"; bubble_text: "Report mods with wrong signatures (-checkSignatures)." }
-                        CheckLabel { controller: screen.controller; settings_name: "arma_filePatching"; text: "File patching"; bubble_text: "Let the game load unpacked files (-filePatching)." }
-                    }
-                }
-                OptionGroup {
-                    width: parent.width
-                    title: "Head tracking (started with the game)"
-                    Grid {
-                        columns: 3
-                        columnSpacing: 12
-                        CheckLabel { controller: screen.controller; settings_name: "run_trackir"; text: "TrackIR"; bubble_text: "Start TrackIR with the game when it is installed." }
-                        CheckLabel { controller: screen.controller; settings_name: "run_opentrack"; text: "opentrack"; bubble_text: "Start opentrack with the game when it is installed." }
-                        CheckLabel { controller: screen.controller; settings_name: "run_facetracknoir"; text: "FaceTrackNoIR"; bubble_text: "Start FaceTrackNoIR with the game when it is installed." }
+                // Built from the game's option table.
+                Repeater {
+                    model: screen.controller.game_option_groups
+                    delegate: OptionGroup {
+                        id: group
+                        required property string group_title
+                        required property int columns
+                        required property var options
+                        width: scrollview_content.width
+                        title: group_title
+                        Grid {
+                            id: grid
+                            width: group.width
+                            columns: group.columns
+                            columnSpacing: 12
+                            Repeater {
+                                model: group.options
+                                // A switch takes its own width; a text row the group's.
+                                delegate: GameOptionRow {
+                                    width: control === "check" ? implicitWidth : grid.width
+                                    controller: screen.controller
+                                }
+                            }
+                        }
                     }
                 }
                 OptionGroup {
