@@ -6,27 +6,6 @@ namespace veltmark {
 
 namespace {
 
-// The mission file and the free parameters come last on the command line.
-constexpr const GameOption* OPTIONS[] = {
-    &game_option::win64,
-    &game_option::win32,
-    &game_option::name,
-    &game_option::show_script_errors,
-    &game_option::no_pause,
-    &game_option::no_sound,
-    &game_option::window,
-    &game_option::check_signatures,
-    &game_option::file_patching,
-    &game_option::unit,
-    &game_option::ex_threads,
-    &game_option::huge_pages,
-    &game_option::additional_parameters,
-    &game_option::mission_file,
-    &game_option::run_trackir,
-    &game_option::run_opentrack,
-    &game_option::run_facetracknoir,
-};
-
 constexpr GameOptionGroupLayout GROUPS[] = {
     {GameOptionGroup::player, "Player", 1},
     {GameOptionGroup::game, "Game", 2},
@@ -43,7 +22,7 @@ std::string GameOption::switch_key() const {
 }
 
 std::span<const GameOption* const> game_options() {
-    return OPTIONS;
+    return game_option::ALL;
 }
 
 std::span<const GameOptionGroupLayout> game_option_groups() {
@@ -52,7 +31,7 @@ std::span<const GameOptionGroupLayout> game_option_groups() {
 
 std::vector<Field> game_option_fields() {
     std::vector<Field> fields;
-    for (const GameOption* option : OPTIONS) {
+    for (const GameOption* option : game_option::ALL) {
         if (!option->has_text()) {
             fields.push_back({option->key, option->default_on, true, is_boolean_value});
             continue;

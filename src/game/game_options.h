@@ -61,99 +61,176 @@ inline constexpr std::string_view THREAD_CHOICES[] = {"0", "1", "3", "5", "7"};
 using enum GameOptionControl;
 using enum GameOptionGroup;
 
-inline constexpr GameOption win64{"arma_win64", check,         game,
-                                  "-win64",     "64-bit game", "Start the 64-bit game (-win64)."};
-inline constexpr GameOption win32{"arma_win32", check,         game,
-                                  "-win32",     "32-bit game", "Start the 32-bit game (-win32)."};
+inline constexpr GameOption win64{
+    .key = "arma_win64",
+    .control = check,
+    .group = game,
+    .argument = "-win64",
+    .label = "64-bit game",
+    .bubble = "Start the 64-bit game (-win64).",
+};
+inline constexpr GameOption win32{
+    .key = "arma_win32",
+    .control = check,
+    .group = game,
+    .argument = "-win32",
+    .label = "32-bit game",
+    .bubble = "Start the 32-bit game (-win32).",
+};
 inline constexpr GameOption name{
-    "arma_name", check_text, player,
-    "-name=",    "Profile",  "Start the game with this player profile (-name).",
-    false,       "",         {},
-    true};
-inline constexpr GameOption show_script_errors{"arma_showScriptErrors",
-                                               check,
-                                               game,
-                                               "-showScriptErrors",
-                                               "Show script errors",
-                                               "Show script errors on screen (-showScriptErrors)."};
+    .key = "arma_name",
+    .control = check_text,
+    .group = player,
+    .argument = "-name=",
+    .label = "Profile",
+    .bubble = "Start the game with this player profile (-name).",
+    .suggests_profiles = true,
+};
+inline constexpr GameOption show_script_errors{
+    .key = "arma_showScriptErrors",
+    .control = check,
+    .group = game,
+    .argument = "-showScriptErrors",
+    .label = "Show script errors",
+    .bubble = "Show script errors on screen (-showScriptErrors).",
+};
 inline constexpr GameOption no_pause{
-    "arma_noPause",
-    check,
-    game,
-    "-noPause",
-    "No pause",
-    "Keep the game running when its window\nloses the focus (-noPause).",
-    true};
-inline constexpr GameOption no_sound{"arma_noSound", check,      game,
-                                     "-noSound",     "No sound", "Start without sound (-noSound)."};
+    .key = "arma_noPause",
+    .control = check,
+    .group = game,
+    .argument = "-noPause",
+    .label = "No pause",
+    .bubble = "Keep the game running when its window\nloses the focus (-noPause).",
+    .default_on = true,
+};
+inline constexpr GameOption no_sound{
+    .key = "arma_noSound",
+    .control = check,
+    .group = game,
+    .argument = "-noSound",
+    .label = "No sound",
+    .bubble = "Start without sound (-noSound).",
+};
 inline constexpr GameOption window{
-    "arma_window", check,         game,
-    "-window",     "Window mode", "Run in a window instead of full screen (-window)."};
+    .key = "arma_window",
+    .control = check,
+    .group = game,
+    .argument = "-window",
+    .label = "Window mode",
+    .bubble = "Run in a window instead of full screen (-window).",
+};
 inline constexpr GameOption check_signatures{
-    "arma_checkSignatures",
-    check,
-    mod_makers,
-    "-checkSignatures",
-    "Check signatures",
-    "Report mods with wrong signatures (-checkSignatures)."};
+    .key = "arma_checkSignatures",
+    .control = check,
+    .group = mod_makers,
+    .argument = "-checkSignatures",
+    .label = "Check signatures",
+    .bubble = "Report mods with wrong signatures (-checkSignatures).",
+};
 inline constexpr GameOption file_patching{
-    "arma_filePatching", check,           mod_makers,
-    "-filePatching",     "File patching", "Let the game load unpacked files (-filePatching)."};
-inline constexpr GameOption unit{"arma_unit", check_text, player,
-                                 "-unit=",    "Unit",     "Your Arma 3 unit's number (-unit)."};
+    .key = "arma_filePatching",
+    .control = check,
+    .group = mod_makers,
+    .argument = "-filePatching",
+    .label = "File patching",
+    .bubble = "Let the game load unpacked files (-filePatching).",
+};
+inline constexpr GameOption unit{
+    .key = "arma_unit",
+    .control = check_text,
+    .group = player,
+    .argument = "-unit=",
+    .label = "Unit",
+    .bubble = "Your Arma 3 unit's number (-unit).",
+};
 inline constexpr GameOption ex_threads{
-    "arma_exThreads",
-    check_dropdown,
-    performance,
-    "-exThreads=",
-    "Extra threads",
-    "Threads for file operations, geometry and textures (-exThreads).",
-    false,
-    "0",
-    THREAD_CHOICES};
-inline constexpr GameOption huge_pages{"arma_hugePages", check,
-                                       performance,      "-hugepages",
-                                       "Huge pages",     "Use large memory pages (-hugepages)."};
+    .key = "arma_exThreads",
+    .control = check_dropdown,
+    .group = performance,
+    .argument = "-exThreads=",
+    .label = "Extra threads",
+    .bubble = "Threads for file operations, geometry and textures (-exThreads).",
+    .default_text = "0",
+    .choices = THREAD_CHOICES,
+};
+inline constexpr GameOption huge_pages{
+    .key = "arma_hugePages",
+    .control = check,
+    .group = performance,
+    .argument = "-hugepages",
+    .label = "Huge pages",
+    .bubble = "Use large memory pages (-hugepages).",
+};
 // Split like a shell command line; its arguments come after every other.
 inline constexpr GameOption additional_parameters{
-    "arma_additionalParameters",
-    text,
-    mission,
-    "",
-    "More parameters",
-    "More command-line parameters for the game,\nseparated by spaces; quotes group."};
+    .key = "arma_additionalParameters",
+    .control = text,
+    .group = mission,
+    .argument = "",
+    .label = "More parameters",
+    .bubble = "More command-line parameters for the game,\nseparated by spaces; quotes group.",
+};
 // Handed to the game after the mods, when the file exists.
-inline constexpr GameOption mission_file{"arma_mission_file",
-                                         check_file,
-                                         mission,
-                                         "",
-                                         "Mission file",
-                                         "Open this mission (.sqm) in the editor at start."};
+inline constexpr GameOption mission_file{
+    .key = "arma_mission_file",
+    .control = check_file,
+    .group = mission,
+    .argument = "",
+    .label = "Mission file",
+    .bubble = "Open this mission (.sqm) in the editor at start.",
+};
 // Companion programs started with the game when they are installed.
 inline constexpr GameOption run_trackir{
-    "run_trackir", check,
-    head_tracking, "",
-    "TrackIR",     "Start TrackIR with the game when it is installed.",
-    true};
-inline constexpr GameOption run_opentrack{"run_opentrack",
-                                          check,
-                                          head_tracking,
-                                          "",
-                                          "opentrack",
-                                          "Start opentrack with the game when it is installed.",
-                                          true};
+    .key = "run_trackir",
+    .control = check,
+    .group = head_tracking,
+    .argument = "",
+    .label = "TrackIR",
+    .bubble = "Start TrackIR with the game when it is installed.",
+    .default_on = true,
+};
+inline constexpr GameOption run_opentrack{
+    .key = "run_opentrack",
+    .control = check,
+    .group = head_tracking,
+    .argument = "",
+    .label = "opentrack",
+    .bubble = "Start opentrack with the game when it is installed.",
+    .default_on = true,
+};
 inline constexpr GameOption run_facetracknoir{
-    "run_facetracknoir",
-    check,
-    head_tracking,
-    "",
-    "FaceTrackNoIR",
-    "Start FaceTrackNoIR with the game when it is installed.",
-    true};
+    .key = "run_facetracknoir",
+    .control = check,
+    .group = head_tracking,
+    .argument = "",
+    .label = "FaceTrackNoIR",
+    .bubble = "Start FaceTrackNoIR with the game when it is installed.",
+    .default_on = true,
+};
+// Every option, in the order of the game's command line.
+inline constexpr const GameOption* ALL[] = {
+    &win64,
+    &win32,
+    &name,
+    &show_script_errors,
+    &no_pause,
+    &no_sound,
+    &window,
+    &check_signatures,
+    &file_patching,
+    &unit,
+    &ex_threads,
+    &huge_pages,
+    &additional_parameters,
+    &mission_file,
+    &run_trackir,
+    &run_opentrack,
+    &run_facetracknoir,
+};
 
 }  // namespace game_option
 
-// Every option, in the order of the game's command line.
+// game_option::ALL.
 std::span<const GameOption* const> game_options();
 
 // The preferences' groups, in the order they are shown.

@@ -27,10 +27,10 @@ const char* to_string(TaskState state) {
     switch (state) {
         case TaskState::pending:
             return "pending";
-        case TaskState::closingforresolve:
-            return "closingforresolve";
-        case TaskState::closingforreject:
-            return "closingforreject";
+        case TaskState::closing_for_resolve:
+            return "closing_for_resolve";
+        case TaskState::closing_for_reject:
+            return "closing_for_reject";
         case TaskState::resolved:
             return "resolved";
         case TaskState::rejected:
@@ -117,9 +117,10 @@ void BackgroundTask::request_termination_and_break_promises() {
 
 void BackgroundTask::poll() {
     if (!child_) return;
-    if (state_ == TaskState::closingforresolve || state_ == TaskState::closingforreject) {
+    if (state_ == TaskState::closing_for_resolve || state_ == TaskState::closing_for_reject) {
         if (!child_->wait_for_end(JOIN_TIMEOUT_GRANULATION)) return;
-        finish(state_ == TaskState::closingforresolve ? TaskState::resolved : TaskState::rejected);
+        finish(state_ == TaskState::closing_for_resolve ? TaskState::resolved
+                                                        : TaskState::rejected);
         return;
     }
     // Asked before reading: a child found ended has nothing left in the pipe.
@@ -152,8 +153,8 @@ void BackgroundTask::handle_message(const json& received) {
     } else if (status == message::RESOLVE || status == message::REJECT) {
         last_data_ = data;
         last_message_ = received;
-        state_ =
-            status == message::RESOLVE ? TaskState::closingforresolve : TaskState::closingforreject;
+        state_ = status == message::RESOLVE ? TaskState::closing_for_resolve
+                                            : TaskState::closing_for_reject;
     } else if (status == message::PING) {
         send_message(message::PONG);
     } else {
@@ -208,9 +209,9 @@ int BackgroundTask::stop_all_children(std::chrono::milliseconds timeout) {
     return left;
 }
 
-std::shared_ptr<BackgroundTask> protected_para(const TaskContext& context, TaskCall call,
-                                               std::optional<TaskHandlers> handlers,
-                                               bool use_threads) {
+std::shared_ptr<BackgroundTask> start_protected_task(const TaskContext& context, TaskCall call,
+                                                     std::optional<TaskHandlers> handlers,
+                                                     bool use_threads) {
     auto task = std::make_shared<BackgroundTask>(context, std::move(call), use_threads);
     if (handlers) task->then(handlers->resolve, handlers->reject, handlers->progress);
     task->run();

@@ -18,9 +18,9 @@
 
 namespace veltmark {
 
-enum class TaskState { pending, closingforresolve, closingforreject, resolved, rejected };
+enum class TaskState { pending, closing_for_resolve, closing_for_reject, resolved, rejected };
 
-// "pending", "closingforresolve", ...
+// "pending", "closing_for_resolve", ...
 const char* to_string(TaskState state);
 
 class BackgroundTask : public QObject, public std::enable_shared_from_this<BackgroundTask> {
@@ -107,16 +107,16 @@ struct TaskHandlers {
 // Builds a BackgroundTask for the call, registers the handlers (resolve,
 // reject, progress) with then() before anything else, runs it and returns it.
 // Failures inside the task reach the reject handlers as {"details": report}.
-std::shared_ptr<BackgroundTask> protected_para(const TaskContext& context, TaskCall call,
-                                               std::optional<TaskHandlers> handlers = std::nullopt,
-                                               bool use_threads = false);
+std::shared_ptr<BackgroundTask> start_protected_task(
+    const TaskContext& context, TaskCall call, std::optional<TaskHandlers> handlers = std::nullopt,
+    bool use_threads = false);
 
-// protected_para for the task of protocol P: its function, action and arguments.
+// start_protected_task for the task of protocol P: its function, action and arguments.
 template <TaskProtocol P>
 std::shared_ptr<BackgroundTask> start_task(const TaskContext& context, const typename P::Args& args,
                                            std::optional<TaskHandlers> handlers = std::nullopt,
                                            bool use_threads = false) {
-    return protected_para(context, task_call<P>(args), std::move(handlers), use_threads);
+    return start_protected_task(context, task_call<P>(args), std::move(handlers), use_threads);
 }
 
 }  // namespace veltmark

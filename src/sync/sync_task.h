@@ -19,6 +19,10 @@
 
 namespace veltmark {
 
+// The command that hands the running sync new speed limits:
+// {"max_download_speed": KB/s} and/or {"max_upload_speed": KB/s}.
+inline constexpr const char* TORRENT_SETTINGS_COMMAND = "torrent_settings";
+
 // Names a loopback address for the sync session to listen on, alone and
 // without local discovery or port mapping. For test runs of the real task.
 inline constexpr const char* SYNC_LOOPBACK_ENV = "VELTMARK_SYNC_LOOPBACK_ADDRESS";

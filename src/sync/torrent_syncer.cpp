@@ -24,6 +24,7 @@
 #include "sync/mod_folders.h"
 #include "sync/resume_data.h"
 #include "sync/session_settings.h"
+#include "sync/sync_task.h"
 #include "sync/torrent_file_list.h"
 #include "sync/torrent_progress.h"
 #include "sync/torrent_state.h"
@@ -581,7 +582,7 @@ void TorrentSyncer::handle_messages() {
     if (command == "terminate") {
         spdlog::info("TorrentSyncer wants termination");
         force_termination = true;
-    } else if (command == "torrent_settings") {
+    } else if (command == TORRENT_SETTINGS_COMMAND) {
         const json params = message->value("params", json::object());
         if (!params.is_object()) return;
         lt::settings_pack settings = session.get_settings();

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/core_dumps.h"
+#include "tasks/message_names.h"
 
 namespace veltmark {
 
@@ -57,7 +58,7 @@ void wait_terminate(ConnectionWrapper& connection, const json&) {
     while (!connection.broken_pipe()) {
         connection.ping();
         while (auto message = connection.receive_message()) {
-            if (message->value("command", "") == "terminate") {
+            if (message->value("command", "") == message::TERMINATE) {
                 connection.resolve({{"commands", commands}});
                 return;
             }

@@ -36,8 +36,8 @@ class BackgroundTaskTest : public ::testing::Test {
     }
 
     // Runs the event loop until the task has closed.
-    static bool wait_closed(const BackgroundTask& para, int timeout_ms = 20000) {
-        return QTest::qWaitFor([&] { return !para.is_open(); }, timeout_ms);
+    static bool wait_closed(const BackgroundTask& task, int timeout_ms = 20000) {
+        return QTest::qWaitFor([&] { return !task.is_open(); }, timeout_ms);
     }
 };
 
@@ -67,26 +67,26 @@ TEST_F(BackgroundTaskTest, ResolveReachesHandlersInOrderAndLateHandlersAtOnce) {
         Recorder rec;
         json args = {1, "two", {{"three", 3}}};
         const json sent = args;
-        auto para = protected_para(context(), {"diag_echo", "echo", args}, rec.handlers("then-"),
-                                   use_threads);
-        para->add_resolve_handler([&](const json& d) { rec.record("added-resolve", d); });
+        auto task = start_protected_task(context(), {"diag_echo", "echo", args},
+                                         rec.handlers("then-"), use_threads);
+        task->add_resolve_handler([&](const json& d) { rec.record("added-resolve", d); });
         args.push_back("changed after the start");
-        EXPECT_EQ(para->state(), TaskState::pending);
-        EXPECT_TRUE(para->is_open());
+        EXPECT_EQ(task->state(), TaskState::pending);
+        EXPECT_TRUE(task->is_open());
 
-        ASSERT_TRUE(wait_closed(*para));
+        ASSERT_TRUE(wait_closed(*task));
         EXPECT_EQ(rec.calls, (std::vector<std::string>{"then-resolve", "added-resolve"}));
         EXPECT_EQ(rec.data, (std::vector<json>{sent, sent}));
-        EXPECT_EQ(para->state(), TaskState::resolved);
-        EXPECT_EQ(para->last_data(), sent);
-        EXPECT_EQ(para->last_message(),
+        EXPECT_EQ(task->state(), TaskState::resolved);
+        EXPECT_EQ(task->last_data(), sent);
+        EXPECT_EQ(task->last_message(),
                   json({{"action", "echo"}, {"status", "resolve"}, {"data", sent}}));
-        EXPECT_FALSE(para->child_running());
+        EXPECT_FALSE(task->child_running());
 
         // Late: resolve handlers at once with the last data, the others never.
-        para->add_resolve_handler([&](const json& d) { rec.record("late-resolve", d); });
-        para->add_reject_handler([&](const json& d) { rec.record("late-reject", d); });
-        para->add_progress_handler([&](const json& d, double) { rec.record("late-progress", d); });
+        task->add_resolve_handler([&](const json& d) { rec.record("late-resolve", d); });
+        task->add_reject_handler([&](const json& d) { rec.record("late-reject", d); });
+        task->add_progress_handler([&](const json& d, double) { rec.record("late-progress", d); });
         EXPECT_EQ(rec.calls.back(), "late-resolve");
         EXPECT_EQ(rec.data.back(), sent);
         QTest::qWait(300);
@@ -113,15 +113,15 @@ TEST_F(BackgroundTaskTest, ChildEndingWithoutResultIsRejected) {
         SCOPED_TRACE(c.msg);
         test::LogCapture log;
         Recorder rec;
-        auto para = protected_para(context(), {c.function, "sync", c.args}, rec.handlers(""),
-                                   c.use_threads);
-        ASSERT_TRUE(wait_closed(*para));
+        auto task = start_protected_task(context(), {c.function, "sync", c.args}, rec.handlers(""),
+                                         c.use_threads);
+        ASSERT_TRUE(wait_closed(*task));
         EXPECT_EQ(rec.calls, std::vector<std::string>{"reject"});
         EXPECT_EQ(rec.data.at(0), json({{"msg", c.msg}}));
-        EXPECT_EQ(para->state(), TaskState::rejected);
+        EXPECT_EQ(task->state(), TaskState::rejected);
         EXPECT_TRUE(log.contains("Para: sync joined process"));
 
-        para->add_reject_handler([&](const json& d) { rec.record("late-reject", d); });
+        task->add_reject_handler([&](const json& d) { rec.record("late-reject", d); });
         EXPECT_EQ(rec.calls.back(), "late-reject");
         EXPECT_EQ(rec.data.back(), json({{"msg", c.msg}}));
     }
@@ -131,9 +131,10 @@ TEST_F(BackgroundTaskTest, FailingTaskIsRejectedWithDetailsAndNoMsg) {
     for (bool use_threads : {false, true}) {
         SCOPED_TRACE(mode_name(use_threads));
         Recorder rec;
-        auto para = protected_para(context(), {"diag_fail", "checkmods", {"the disk is on fire"}},
-                                   rec.handlers(""), use_threads);
-        ASSERT_TRUE(wait_closed(*para));
+        auto task =
+            start_protected_task(context(), {"diag_fail", "checkmods", {"the disk is on fire"}},
+                                 rec.handlers(""), use_threads);
+        ASSERT_TRUE(wait_closed(*task));
         ASSERT_EQ(rec.calls, std::vector<std::string>{"reject"});
         const json& data = rec.data[0];
         EXPECT_FALSE(data.contains("msg"));
@@ -149,9 +150,9 @@ TEST_F(BackgroundTaskTest, UnknownFunctionIsRejectedWithMsg) {
     for (bool use_threads : {false, true}) {
         SCOPED_TRACE(mode_name(use_threads));
         Recorder rec;
-        auto para = protected_para(context(), {"_no_such_task", "x", json::array()},
-                                   rec.handlers(""), use_threads);
-        ASSERT_TRUE(wait_closed(*para));
+        auto task = start_protected_task(context(), {"_no_such_task", "x", json::array()},
+                                         rec.handlers(""), use_threads);
+        ASSERT_TRUE(wait_closed(*task));
         EXPECT_EQ(rec.calls, std::vector<std::string>{"reject"});
         EXPECT_EQ(rec.data.at(0),
                   json({{"msg", "Unknown background task function: _no_such_task"}}));
@@ -165,26 +166,26 @@ TEST_F(BackgroundTaskTest, ResolveIsHandledOnlyOnceTheChildHasEnded) {
     qint64 handled_after = -1;
     bool open_in_handler = false, child_running_in_handler = true;
     TaskState state_in_handler = TaskState::pending;
-    std::shared_ptr<BackgroundTask> para;
-    para = protected_para(context(), {"diag_resolve_then_sleep", "sleepy", {3}},
-                          TaskHandlers{[&](const json&) {
-                                           handled_after = clock.elapsed();
-                                           open_in_handler = para->is_open();
-                                           state_in_handler = para->state();
-                                           child_running_in_handler = para->child_running();
-                                       },
-                                       {},
-                                       {}});
+    std::shared_ptr<BackgroundTask> task;
+    task = start_protected_task(context(), {"diag_resolve_then_sleep", "sleepy", {3}},
+                                TaskHandlers{[&](const json&) {
+                                                 handled_after = clock.elapsed();
+                                                 open_in_handler = task->is_open();
+                                                 state_in_handler = task->state();
+                                                 child_running_in_handler = task->child_running();
+                                             },
+                                             {},
+                                             {}});
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return para->state() == TaskState::closingforresolve; }, 5000));
-    EXPECT_TRUE(para->is_open()) << "a closing task is still open";
-    ASSERT_TRUE(wait_closed(*para));
+        QTest::qWaitFor([&] { return task->state() == TaskState::closing_for_resolve; }, 5000));
+    EXPECT_TRUE(task->is_open()) << "a closing task is still open";
+    ASSERT_TRUE(wait_closed(*task));
     EXPECT_GE(handled_after, 3000);
     EXPECT_TRUE(open_in_handler);
-    EXPECT_EQ(state_in_handler, TaskState::closingforresolve)
+    EXPECT_EQ(state_in_handler, TaskState::closing_for_resolve)
         << "the state changes after the handlers";
     EXPECT_FALSE(child_running_in_handler);
-    EXPECT_EQ(para->last_data(), json({{"slept", 3}}));
+    EXPECT_EQ(task->last_data(), json({{"slept", 3}}));
     EXPECT_TRUE(log.contains("Para: sleepy spawning new process"));
     EXPECT_TRUE(log.contains("Para: sleepy joined process"));
 }
@@ -197,7 +198,7 @@ TEST_F(BackgroundTaskTest, BurstOfProgressIsHandledOneMessagePerTickInOrder) {
     std::vector<qint64> times;
     bool turn_passed = true, one_per_turn = true, resolved_after_all = false;
     clock.start();
-    auto para = protected_para(
+    auto task = start_protected_task(
         context(), {"diag_progress_burst", "burst", {COUNT}},
         TaskHandlers{[&](const json&) { resolved_after_all = indexes.size() == COUNT; },
                      {},
@@ -210,7 +211,7 @@ TEST_F(BackgroundTaskTest, BurstOfProgressIsHandledOneMessagePerTickInOrder) {
                          percentages.push_back(percentage);
                          times.push_back(clock.elapsed());
                      }});
-    ASSERT_TRUE(wait_closed(*para));
+    ASSERT_TRUE(wait_closed(*task));
     ASSERT_EQ(indexes.size(), static_cast<size_t>(COUNT));
     for (int i = 0; i < COUNT; ++i) {
         EXPECT_EQ(indexes[i], i);
@@ -228,12 +229,12 @@ TEST_F(BackgroundTaskTest, TerminationKeepsOrBreaksThePromises) {
         // Kept: the commands arrive in order, "params" only when not empty, and the final resolve
         // is heard.
         Recorder kept;
-        auto para = protected_para(context(), {"diag_wait_terminate", "wait", json::array()},
-                                   kept.handlers(""), use_threads);
-        para->send_message("mod_search", {{"path", "/mods"}});
-        para->send_message("tsplugin_install_as_admin", json::object());
-        para->request_termination();
-        ASSERT_TRUE(wait_closed(*para));
+        auto task = start_protected_task(context(), {"diag_wait_terminate", "wait", json::array()},
+                                         kept.handlers(""), use_threads);
+        task->send_message("mod_search", {{"path", "/mods"}});
+        task->send_message("tsplugin_install_as_admin", json::object());
+        task->request_termination();
+        ASSERT_TRUE(wait_closed(*task));
         EXPECT_EQ(kept.calls, std::vector<std::string>{"resolve"});
         EXPECT_EQ(kept.data.at(0),
                   json({{"commands",
@@ -242,8 +243,9 @@ TEST_F(BackgroundTaskTest, TerminationKeepsOrBreaksThePromises) {
 
         // Broken: nothing of the task is heard again, yet it is closed once the child ends.
         Recorder broken;
-        auto dropped = protected_para(context(), {"diag_wait_terminate", "wait", json::array()},
-                                      broken.handlers(""), use_threads);
+        auto dropped =
+            start_protected_task(context(), {"diag_wait_terminate", "wait", json::array()},
+                                 broken.handlers(""), use_threads);
         QTest::qWait(200);
         dropped->request_termination_and_break_promises();
         dropped->add_resolve_handler([&](const json& d) { broken.record("added-resolve", d); });
@@ -258,9 +260,9 @@ TEST_F(BackgroundTaskTest, TerminationKeepsOrBreaksThePromises) {
 TEST_F(BackgroundTaskTest, LinesThatAreNoMessagesAreSkipped) {
     test::LogCapture log;
     Recorder rec;
-    auto para =
-        protected_para(context(), {"diag_garbage", "garbage", json::array()}, rec.handlers(""));
-    ASSERT_TRUE(wait_closed(*para));
+    auto task = start_protected_task(context(), {"diag_garbage", "garbage", json::array()},
+                                     rec.handlers(""));
+    ASSERT_TRUE(wait_closed(*task));
     EXPECT_EQ(rec.calls, std::vector<std::string>{"resolve"});
     EXPECT_TRUE(log.contains(
         "Para: garbage: Skipping a line that is not a message: this is not a message {"));
@@ -272,11 +274,11 @@ TEST_F(BackgroundTaskTest, CommandToAnEndedChildIsDropped) {
         SCOPED_TRACE(mode_name(use_threads));
         test::LogCapture log;
         Recorder rec;
-        auto para = protected_para(context(), {"diag_echo", "echo", json::array()},
-                                   rec.handlers(""), use_threads);
-        ASSERT_TRUE(wait_closed(*para));
-        para->request_termination();
-        para->send_message("mod_reuse", {{"action", "use"}});
+        auto task = start_protected_task(context(), {"diag_echo", "echo", json::array()},
+                                         rec.handlers(""), use_threads);
+        ASSERT_TRUE(wait_closed(*task));
+        task->request_termination();
+        task->send_message("mod_reuse", {{"action", "use"}});
         EXPECT_TRUE(log.contains("Para: echo: Dropped the command terminate: the child has ended"));
         EXPECT_TRUE(log.contains("Para: echo: Dropped the command mod_reuse: the child has ended"));
         QTest::qWait(200);
@@ -286,19 +288,20 @@ TEST_F(BackgroundTaskTest, CommandToAnEndedChildIsDropped) {
 
 TEST_F(BackgroundTaskTest, PingsOfTheChildAreAnswered) {
     Recorder rec;
-    auto para = protected_para(context(), {"diag_count_pings", "pings", {5.6}}, rec.handlers(""));
-    ASSERT_TRUE(wait_closed(*para));
+    auto task =
+        start_protected_task(context(), {"diag_count_pings", "pings", {5.6}}, rec.handlers(""));
+    ASSERT_TRUE(wait_closed(*task));
     ASSERT_EQ(rec.calls, std::vector<std::string>{"resolve"});
     EXPECT_EQ(rec.data[0], json({{"sent", 1}, {"answered", 1}}));
 }
 
 TEST_F(BackgroundTaskTest, RunningTaskOutlivesItsOwnersReference) {
     bool resolved = false;
-    auto para =
-        protected_para(context(), {"diag_echo", "echo", {"x"}},
-                       TaskHandlers{[&](const json& d) { resolved = d == json{"x"}; }, {}, {}});
-    std::weak_ptr<BackgroundTask> watch = para;
-    para.reset();
+    auto task = start_protected_task(
+        context(), {"diag_echo", "echo", {"x"}},
+        TaskHandlers{[&](const json& d) { resolved = d == json{"x"}; }, {}, {}});
+    std::weak_ptr<BackgroundTask> watch = task;
+    task.reset();
     EXPECT_TRUE(QTest::qWaitFor([&] { return resolved; }, 20000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return watch.expired(); }, 1000)) << "released once closed";
 }
@@ -308,8 +311,9 @@ TEST_F(BackgroundTaskTest, ProgramThatCannotStartIsRejected) {
     Recorder rec;
     TaskContext missing = context();
     missing.executable = "/nonexistent/VeltmarkLauncher";
-    auto para = protected_para(missing, {"diag_echo", "echo", json::array()}, rec.handlers(""));
-    ASSERT_TRUE(wait_closed(*para));
+    auto task =
+        start_protected_task(missing, {"diag_echo", "echo", json::array()}, rec.handlers(""));
+    ASSERT_TRUE(wait_closed(*task));
     EXPECT_EQ(rec.calls, std::vector<std::string>{"reject"});
     EXPECT_EQ(rec.data.at(0),
               json({{"msg", "[echo] Child process terminated unexpectedly with code -1."}}));
@@ -323,13 +327,13 @@ TEST_F(BackgroundTaskTest, StopWaitsForChildrenThatEndInTime) {
     Recorder rec;
     QElapsedTimer clock;
     clock.start();
-    auto para =
-        protected_para(context(), {"diag_resolve_then_sleep", "sleepy", {1}}, rec.handlers(""));
+    auto task = start_protected_task(context(), {"diag_resolve_then_sleep", "sleepy", {1}},
+                                     rec.handlers(""));
     EXPECT_EQ(BackgroundTask::stop_all_children(std::chrono::seconds(60)), 0);
     EXPECT_GE(clock.elapsed(), 1000);
-    EXPECT_FALSE(para->child_running());
+    EXPECT_FALSE(task->child_running());
     EXPECT_FALSE(log.contains("killing it"));
-    ASSERT_TRUE(wait_closed(*para));
+    ASSERT_TRUE(wait_closed(*task));
     EXPECT_TRUE(rec.calls.empty()) << "the stop drops the handlers";
 }
 
@@ -338,16 +342,16 @@ TEST_F(BackgroundTaskTest, StopWaitsForChildrenThatEndInTime) {
 TEST_F(BackgroundTaskTest, StopAsksEveryChildToTerminateThenKillsTheRest) {
     test::LogCapture log;
     Recorder rec;
-    auto obeying = protected_para(context(), {"diag_wait_terminate", "obeying", json::array()},
-                                  rec.handlers("obeying-"));
+    auto obeying = start_protected_task(
+        context(), {"diag_wait_terminate", "obeying", json::array()}, rec.handlers("obeying-"));
     auto obeying_thread =
-        protected_para(context(), {"diag_wait_terminate", "obeying thread", json::array()},
-                       rec.handlers("thread-"), /*use_threads=*/true);
+        start_protected_task(context(), {"diag_wait_terminate", "obeying thread", json::array()},
+                             rec.handlers("thread-"), /*use_threads=*/true);
     // Resolves at once, then sleeps far longer than any test may run.
-    auto deaf = protected_para(context(), {"diag_resolve_then_sleep", "deaf", {3600}},
-                               rec.handlers("deaf-"));
+    auto deaf = start_protected_task(context(), {"diag_resolve_then_sleep", "deaf", {3600}},
+                                     rec.handlers("deaf-"));
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return deaf->state() == TaskState::closingforresolve; }, 20000));
+        QTest::qWaitFor([&] { return deaf->state() == TaskState::closing_for_resolve; }, 20000));
 
     EXPECT_EQ(BackgroundTask::stop_all_children(std::chrono::milliseconds(1500)), 0);
     for (const auto& task : {obeying, obeying_thread, deaf})

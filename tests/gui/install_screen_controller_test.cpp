@@ -51,16 +51,16 @@ TEST(InstallScreen, FromAnEmptyDiskToPlayThenSeedingAroundTheGame) {
     EXPECT_EQ(controller.footer_text(), "VERSION: 1.16.0\nBUILD: 0123456");
 
     std::vector<std::string> reuse_asked, search_asked;
-    QObject::connect(&controller, &InstallScreenController::mod_reuse_asked,
+    QObject::connect(controller.preparation(), &PreparationQuestions::mod_reuse_asked,
                      [&](const QString& mod, const QStringList& locations) {
                          reuse_asked.push_back(mod.toStdString());
-                         controller.answer_mod_reuse(mod, locations.value(0), "use");
+                         controller.preparation()->answer_mod_reuse(mod, locations.value(0), "use");
                      });
-    QObject::connect(&controller, &InstallScreenController::mod_search_asked,
+    QObject::connect(controller.preparation(), &PreparationQuestions::mod_search_asked,
                      [&](ModListController* missing) {
                          for (const Mod& mod : missing->mods())
                              search_asked.push_back(mod.foldername);
-                         controller.answer_mod_search("download");
+                         controller.preparation()->answer_mod_search("download");
                      });
     double highest_progress = 0;
     std::vector<std::string> secondary_lines;
@@ -198,8 +198,8 @@ TEST(InstallScreen, AFreshCheckBringsNewsStatisticsAndTheVanishedServerNotice) {
         });
     controller.start();
     ASSERT_TRUE(screen.wait_for(State::install, true, QUICK_MS));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.news_text().isEmpty(); }, QUICK_MS));
-    EXPECT_EQ(controller.news_text(), "**Operation tonight** at 20:00");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.news()->text().isEmpty(); }, QUICK_MS));
+    EXPECT_EQ(controller.news()->text(), "**Operation tonight** at 20:00");
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             std::lock_guard lock(mutex);
@@ -247,11 +247,12 @@ TEST(InstallScreen, NewsAndStatisticsStayWithinTheirLimits) {
             ASSERT_TRUE(
                 QTest::qWaitFor([&] { return community.abandoned("/trickle.md") == 1; }, QUICK_MS));
             QTest::qWait(200);
-            EXPECT_TRUE(controller.news_text().isEmpty()) << controller.news_text().toStdString();
+            EXPECT_TRUE(controller.news()->text().isEmpty())
+                << controller.news()->text().toStdString();
         } else {
             ASSERT_TRUE(
-                QTest::qWaitFor([&] { return !controller.news_text().isEmpty(); }, QUICK_MS));
-            const QString news = controller.news_text();
+                QTest::qWaitFor([&] { return !controller.news()->text().isEmpty(); }, QUICK_MS));
+            const QString news = controller.news()->text();
             EXPECT_LE(news.size(), 6200);
             EXPECT_TRUE(news.startsWith("* Item 0 of the **operation** orders\n"));
             EXPECT_TRUE(news.contains("The news goes on"));
@@ -533,8 +534,8 @@ TEST(InstallScreen, TheWatchdogFollowsTheMetadatasRefreshFromTenSecondsOn) {
                                                      {{{"refresh", 90.7}}, 90},
                                                      {{{"refresh", "soon"}}, 600}};
     for (const auto& [metadata, seconds] : cases) {
-        controller.watchdog_reschedule(metadata);
-        EXPECT_EQ(controller.watchdog_interval(), std::chrono::seconds(seconds)) << metadata;
+        controller.watchdog().reschedule(metadata);
+        EXPECT_EQ(controller.watchdog().interval(), std::chrono::seconds(seconds)) << metadata;
     }
 }
 

@@ -107,13 +107,15 @@ class Screen : public test::Player {
 
     // Answers the preparation's questions: the copy found is used, the rest downloaded.
     void answer_dialogs_use_and_download() {
-        QObject::connect(&*controller_, &InstallScreenController::mod_reuse_asked,
+        QObject::connect(controller_->preparation(), &PreparationQuestions::mod_reuse_asked,
                          [this](const QString& mod, const QStringList& locations) {
-                             controller_->answer_mod_reuse(mod, locations.value(0), "use");
+                             controller_->preparation()->answer_mod_reuse(mod, locations.value(0),
+                                                                          "use");
                          });
-        QObject::connect(
-            &*controller_, &InstallScreenController::mod_search_asked,
-            [this](ModListController*) { controller_->answer_mod_search("download"); });
+        QObject::connect(controller_->preparation(), &PreparationQuestions::mod_search_asked,
+                         [this](ModListController*) {
+                             controller_->preparation()->answer_mod_search("download");
+                         });
     }
     const fs::path& steam() const { return steam_; }
     const test::RecordingGameUi& ui() const { return ui_; }
@@ -126,7 +128,7 @@ class Screen : public test::Player {
             },
             bound_ms);
     }
-    bool seeding() const { return controller_->is_para_running(std::string("sync")); }
+    bool seeding() const { return controller_->is_task_running<SyncTask>(); }
 
     std::vector<std::string> boxes, errors;
 

@@ -321,7 +321,7 @@ TEST(InstallWindow, ALongNewsTextLeavesTheWindowAnswering) {
     since_beat.start();
     heart.start();
     release = true;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.news_text().isEmpty(); }, QUICK_MS));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.news()->text().isEmpty(); }, QUICK_MS));
     QTest::qWait(1500);  // the label grows and shows the text
     heart.stop();
     EXPECT_LT(longest_ms, 1000) << "the window did not answer for " << longest_ms << " ms";

@@ -54,19 +54,19 @@ TEST(PrepareAllChild, AnsweredQuestionLinksTheModAndResolves) {
     test::write_file(arma / "!Workshop/@Zeus Enhanced/addons/zen.pbo", "zen");
     PrepareFixture f({{"arma_path", arma.string()}}, mods, {Mod("@zen", false, mods.string())});
 
-    auto para = f.manager->prepare_all();
+    auto task = f.manager->prepare_all();
     std::vector<json> progress;
-    para->add_progress_handler([&](const json& data, double) {
+    task->add_progress_handler([&](const json& data, double) {
         progress.push_back(data);
         const json question = special_message(data);
         if (question.value("command", "") != "mod_found_action") return;
-        para->send_message("mod_reuse", {{"mod_name", question["params"]["mod_name"]},
+        task->send_message("mod_reuse", {{"mod_name", question["params"]["mod_name"]},
                                          {"location", question["params"]["locations"][0]},
                                          {"action", "use"}});
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !para->is_open(); }, 60000));
-    EXPECT_EQ(para->state(), TaskState::resolved) << para->last_data();
-    EXPECT_TRUE(para->last_data().is_null());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !task->is_open(); }, 60000));
+    EXPECT_EQ(task->state(), TaskState::resolved) << task->last_data();
+    EXPECT_TRUE(task->last_data().is_null());
 
     const fs::path found = arma / "!Workshop/@Zeus Enhanced";
     const std::vector<json> expected = {
@@ -92,28 +92,28 @@ TEST(PrepareAllChild, FailuresEndInTheGenericReject) {
     // An answer the task cannot carry out.
     {
         PrepareFixture f({{"arma_path", arma.string()}}, mods, list);
-        auto para = f.manager->prepare_all();
-        para->add_progress_handler([&](const json& data, double) {
+        auto task = f.manager->prepare_all();
+        task->add_progress_handler([&](const json& data, double) {
             if (special_message(data).value("command", "") == "mod_found_action")
-                para->send_message("mod_reuse", {{"mod_name", "@alpha"},
+                task->send_message("mod_reuse", {{"mod_name", "@alpha"},
                                                  {"location", (arma / "@alpha").string()},
                                                  {"action", "keep"}});
         });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !para->is_open(); }, 60000));
-        EXPECT_EQ(para->state(), TaskState::rejected);
-        const std::string details = para->last_data().value("details", "");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !task->is_open(); }, 60000));
+        EXPECT_EQ(task->state(), TaskState::rejected);
+        const std::string details = task->last_data().value("details", "");
         EXPECT_NE(details.find("Unknown mod_reuse action: keep"), std::string::npos)
-            << para->last_data();
-        EXPECT_FALSE(para->last_data().contains("msg"));
+            << task->last_data();
+        EXPECT_FALSE(task->last_data().contains("msg"));
     }
     // No Arma 3 to search by default.
     {
         PrepareFixture f(json::object(), mods, list);
-        auto para = f.manager->prepare_all();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !para->is_open(); }, 60000));
-        EXPECT_EQ(para->state(), TaskState::rejected);
-        const std::string details = para->last_data().value("details", "");
-        EXPECT_NE(details.find("ArmaNotInstalled"), std::string::npos) << para->last_data();
+        auto task = f.manager->prepare_all();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !task->is_open(); }, 60000));
+        EXPECT_EQ(task->state(), TaskState::rejected);
+        const std::string details = task->last_data().value("details", "");
+        EXPECT_NE(details.find("ArmaNotInstalled"), std::string::npos) << task->last_data();
     }
     EXPECT_FALSE(fs::exists(mods / "@alpha"));
 }

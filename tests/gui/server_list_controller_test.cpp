@@ -217,12 +217,12 @@ TEST(ServerList, RefreshingTwiceShowsOnlyTheLastQuerysAnswers) {
 
     // Three queries, each asking before the next starts: one per held request.
     list.set_servers({server_at("Alpha", responder.game_port(), true)});
-    queries.push_back(list.para());
+    queries.push_back(list.task());
     ASSERT_TRUE(QTest::qWaitFor([&] { return responder.held() == 1; }, WAIT_MS));
     for (std::size_t n = 2; n <= 3; ++n) {
         list.refresh();
-        ASSERT_NE(list.para(), queries.back());
-        queries.push_back(list.para());
+        ASSERT_NE(list.task(), queries.back());
+        queries.push_back(list.task());
         ASSERT_TRUE(QTest::qWaitFor([&] { return responder.held() == n; }, WAIT_MS));
     }
     // The ended queries would read 10/64 and 11/64 (or down); only the last counts.

@@ -2,14 +2,10 @@
 
 #include <spdlog/spdlog.h>
 
-#include <QNetworkReply>
-#include <QRegularExpression>
-#include <QUrlQuery>
 #include <algorithm>
 #include <filesystem>
 
-#include "gui/install_screen/news_text.h"
-#include "gui/network/bounded_reply.h"
+#include "gui/install_screen/sync_progress_text.h"
 #include "gui/qt_text.h"
 #include "gui/theme/label_markup.h"
 #include "publish/make_torrent.h"
@@ -72,18 +68,31 @@ InstallScreenController::InstallScreenController(Settings& settings, TaskContext
       options_(std::move(options)),
       mod_manager_(settings, tasks),
       server_list_(tasks),
-      preferences_mods_(settings, tasks) {
+      preferences_mods_(settings, tasks),
+      preparation_(settings, tasks, mod_manager_,
+                   [this](const std::string& command, const json& params) {
+                       send_to_preparation(command, params);
+                   }),
+      news_(NewsFeedOptions{options_.news_url, options_.statistics_url, options_.domain,
+                            options_.news_limits, options_.statistics_limits, hooks_.open_link}),
+      watchdog_(
+          MetadataWatchdogHooks{[this] { return watchdog_may_check(); },
+                                [this] { return mod_manager_.download_mod_description(true); },
+                                [this] { return settings_.get(setting::mod_data_cache); },
+                                [this] {
+                                    settings_.set(setting::automatic_download, true);
+                                    restart_checking_mods(true);
+                                }}) {
     const QString build =
         options_.build_id.isEmpty() ? QStringLiteral("N/A") : options_.build_id.left(7);
     footer_text_ = QStringLiteral("Version: %1\nBuild: %2").arg(options_.version, build).toUpper();
     upkeep_timer_.setInterval(options_.upkeep_interval);
     connect(&upkeep_timer_, &QTimer::timeout, this, [this] { seeding_upkeep(); });
-    connect(&watchdog_timer_, &QTimer::timeout, this, [this] { metadata_watchdog(); });
     restart_timer_.setInterval(options_.restart_poll);
     connect(&restart_timer_, &QTimer::timeout, this, [this] {
-        if (para_ && para_->is_open()) return;
+        if (task_ && task_->is_open()) return;
         restart_timer_.stop();
-        para_.reset();
+        task_.reset();
         start_mod_checking(restart_force_download_.value_or(false));
     });
     settings_observer_ = settings_.bind_on_change(
@@ -106,8 +115,7 @@ InstallScreenController::InstallScreenController(Settings& settings, TaskContext
 
 InstallScreenController::~InstallScreenController() {
     settings_.unbind_on_change(settings_observer_);
-    for (auto* task : {&para_, &watchdog_para_})
-        if (*task && (*task)->is_open()) (*task)->request_termination_and_break_promises();
+    if (task_ && task_->is_open()) task_->request_termination_and_break_promises();
 }
 
 InstallScreenController::ButtonState InstallScreenController::button_state() const {
@@ -168,15 +176,15 @@ void InstallScreenController::start_mod_checking(bool force_download) {
     mod_manager_.reset();
     refresh_mods();
     if (force_download) {
-        para_ = mod_manager_.download_mod_description();
-        para_->then([this](const json& data) { on_metadata_resolve(data, true); },
+        task_ = mod_manager_.download_mod_description();
+        task_->then([this](const json& data) { on_metadata_resolve(data, true); },
                     [this](const json& data) { on_metadata_reject(data); },
                     [this](const json& data, double) { on_metadata_progress(data); });
     } else {
         on_metadata_resolve({{"data", settings_.get(setting::mod_data_cache)}}, false);
     }
     upkeep_timer_.start();
-    watchdog_reschedule(settings_.get(setting::mod_data_cache));
+    watchdog_.reschedule(settings_.get(setting::mod_data_cache));
 }
 
 void InstallScreenController::on_metadata_progress(const json& data) {
@@ -186,17 +194,17 @@ void InstallScreenController::on_metadata_progress(const json& data) {
 
 void InstallScreenController::on_metadata_resolve(const json& payload, bool fresh) {
     const json document = payload.value("data", json());
-    para_.reset();
+    task_.reset();
     checkmods(document);
-    watchdog_reschedule(document);
+    watchdog_.reschedule(document);
     if (fresh) {
-        fetch_news();
-        send_statistics();
+        news_.fetch();
+        news_.send_statistics();
     }
 }
 
 void InstallScreenController::on_metadata_reject(const json& data) {
-    para_.reset();
+    task_.reset();
     show_failure(data, true);
     const std::string message = text_of(data, "msg");
     if (message.find("launcher is out of date") != std::string::npos) {
@@ -225,7 +233,7 @@ void InstallScreenController::on_metadata_reject(const json& data) {
                                  "used."}),
                      {});
     checkmods(cache);
-    fetch_news();
+    news_.fetch();
 }
 
 // A download that failed on the way (not an answer of the master) gets the
@@ -252,14 +260,14 @@ void InstallScreenController::offer_retry() {
 }
 
 void InstallScreenController::checkmods(const json& document) {
-    para_ = mod_manager_.prepare_and_check(document);
-    para_->then([this](const json& data) { on_checkmods_resolve(data); },
+    task_ = mod_manager_.prepare_and_check(document);
+    task_->then([this](const json& data) { on_checkmods_resolve(data); },
                 [this](const json& data) { on_checkmods_reject(data); },
                 [this](const json& data, double) { on_metadata_progress(data); });
 }
 
 void InstallScreenController::on_checkmods_resolve(const json& data) {
-    para_.reset();
+    task_.reset();
     status_image_.hide();
     set_status_label(qs(text_of(data, "msg")));
     set_buttons(action_enabled(), true);
@@ -350,7 +358,7 @@ void InstallScreenController::select_server_after_check() {
 }
 
 void InstallScreenController::on_checkmods_reject(const json& data) {
-    para_.reset();
+    task_.reset();
     show_failure(data, false);
     syncing_failed_ = true;
     emit error_popup(qs(text_of(data, "msg")), qs(text_of(data, "details")));
@@ -423,16 +431,7 @@ void InstallScreenController::set_buttons(bool action, bool options) {
 
 void InstallScreenController::set_status_label(const QString& main, const json& secondary) {
     status_text_ = options_.capitalize_status ? main.toUpper() : main;
-    if (secondary.is_string()) {
-        status_secondary_ = qs(secondary.get<std::string>());
-    } else if (secondary.is_array()) {
-        QStringList items;
-        for (const auto& item : secondary)
-            items << (item.is_string() ? qs(item.get<std::string>()) : qs(item.dump())).remove('@');
-        status_secondary_ = items.join(QStringLiteral(" / "));
-    } else {
-        status_secondary_.clear();
-    }
+    status_secondary_ = secondary_status(secondary);
     emit status_changed();
 }
 
@@ -468,8 +467,8 @@ void InstallScreenController::refresh_mods(const json& syncing) {
 void InstallScreenController::install() {
     if (button_state() != ButtonState::play) disable_action_buttons();
     const bool seed = settings_.get(setting::automatic_seed) == true;
-    para_ = mod_manager_.prepare_all();
-    para_->then([this, seed](const json&) { start_syncing(seed); },
+    task_ = mod_manager_.prepare_all();
+    task_->then([this, seed](const json&) { start_syncing(seed); },
                 [this](const json& data) { on_sync_reject(data); },
                 [this](const json& data, double pct) { on_prepare_progress(data, pct); });
 }
@@ -478,92 +477,19 @@ void InstallScreenController::on_prepare_progress(const json& data, double perce
     status_image_.show();
     set_status_label(qs(text_of(data, "msg")));
     set_progress(percentage * 100);
-    if (!data.is_object() || !data.contains("special_message")) return;
-    const json& special = data["special_message"];
-    const std::string command = text_of(special, "command");
-    const json params = special.value("params", json());
-    if (command == "missing_mods") {
-        std::vector<Mod> missing;
-        for (const Mod& mod : mod_manager_.get_mods())
-            if (params.is_array() &&
-                std::find(params.begin(), params.end(), mod.foldername) != params.end())
-                missing.push_back(mod);
-        auto* list = new ModListController(settings_, tasks_, this);
-        list->set_all_existing_mods(mod_manager_.get_mods(false, true, true, true));
-        list->set_mods(std::move(missing));
-        list->set_on_manual_path([this](const Mod& mod, const std::string& path) {
-            mod_location_chosen(qs(mod.foldername), qs(path));
-        });
-        emit mod_search_asked(list);
-    } else if (command == "mod_found_action") {
-        QStringList locations;
-        for (const auto& location : params.value("locations", json::array()))
-            if (location.is_string()) locations << qs(location.get<std::string>());
-        emit mod_reuse_asked(qs(text_of(params, "mod_name")), locations);
-    }
+    if (data.is_object() && data.contains("special_message"))
+        preparation_.ask(data["special_message"]);
 }
 
 void InstallScreenController::send_to_preparation(const std::string& command, const json& params) {
-    if (is_para_running(std::string("prepare_all"))) para_->send_message(command, params);
-}
-
-void InstallScreenController::answer_mod_search(const QString& action, const QString& location) {
-    spdlog::info(
-        "InstallScreen: User has made a decision about missing mods. Passing it to the "
-        "subprocess.");
-    spdlog::debug("InstallScreen: Action: {}, Location: {}", action.toStdString(),
-                  location.isEmpty() ? "None" : location.toStdString());
-    send_to_preparation("mod_search",
-                        {{"location", location.isEmpty() ? json() : json(location.toStdString())},
-                         {"action", action.toStdString()}});
-}
-
-void InstallScreenController::mod_location_chosen(const QString& mod_name, const QString&) {
-    spdlog::info("InstallScreen: Custom mod location has been selected for mod {}",
-                 mod_name.toStdString());
-    send_to_preparation("mod_reuse", {{"mod_name", mod_name.toStdString()}, {"action", "discard"}});
-}
-
-bool InstallScreenController::outside_mods_directory(const QString& path) const {
-    const json dir = settings_.get(setting::mods_directory);
-    if (!dir.is_string()) return true;
-    const std::filesystem::path mods = std::filesystem::path(dir.get<std::string>());
-    const std::filesystem::path relative =
-        std::filesystem::path(path.toStdString()).lexically_relative(mods);
-    return relative.empty() || *relative.begin() == "..";
-}
-
-QString InstallScreenController::mods_directory() const {
-    const json dir = settings_.get(setting::mods_directory);
-    return dir.is_string() ? qs(dir.get<std::string>()) : QString();
-}
-
-QString InstallScreenController::search_location_refusal(const QString& path) const {
-    std::error_code ec;
-    if (!std::filesystem::is_directory(path.toStdString(), ec))
-        return QStringLiteral("Not a directory or unreadable:\n") + path;
-    if (!is_dir_writable(path.toStdString()))
-        return QStringLiteral("Directory %1 is not writable").arg(path);
-    return {};
-}
-
-void InstallScreenController::answer_mod_reuse(const QString& mod_name, const QString& location,
-                                               const QString& action) {
-    spdlog::info(
-        "InstallScreen: User has made a decision about mod {}. Passing it to the subprocess.",
-        mod_name.toStdString());
-    spdlog::debug("InstallScreen: Mod: {}, Location: {}, Action: {}", mod_name.toStdString(),
-                  location.toStdString(), action.toStdString());
-    send_to_preparation("mod_reuse", {{"mod_name", mod_name.toStdString()},
-                                      {"location", location.toStdString()},
-                                      {"action", action.toStdString()}});
+    if (is_task_running<PrepareAllTask>()) task_->send_message(command, params);
 }
 
 void InstallScreenController::start_syncing(bool seed) {
     download_end_ = DownloadEnd::none;
     if (!seed) disable_action_buttons();
-    para_ = mod_manager_.sync_all(seed);
-    para_->then([this](const json& data) { on_sync_resolve(data); },
+    task_ = mod_manager_.sync_all(seed);
+    task_->then([this](const json& data) { on_sync_resolve(data); },
                 [this](const json& data) { on_sync_reject(data); },
                 [this](const json& data, double pct) { on_sync_progress(data, pct); });
     // A download (not a seeding sync the player plays beside) may be stopped.
@@ -575,13 +501,13 @@ void InstallScreenController::start_syncing(bool seed) {
 
 // Ends the running download; its data and resume data are kept by the sync.
 void InstallScreenController::stop_download(DownloadEnd why) {
-    if (!is_para_running(std::string("sync")) || download_end_ != DownloadEnd::none) return;
+    if (!is_task_running<SyncTask>() || download_end_ != DownloadEnd::none) return;
     spdlog::info("InstallScreen: The player stops the download ({})",
                  why == DownloadEnd::cancelled ? "cancel" : "retry");
     download_end_ = why;
     action_button_.disable();
     set_status_label(QStringLiteral("Stopping the download..."));
-    para_->request_termination();
+    task_->request_termination();
 }
 
 // A stopped download leaves the screen where INSTALL starts it again, or
@@ -637,53 +563,17 @@ void InstallScreenController::on_sync_progress(const json& data, double percenta
                      box.value("markup", false) == true, token);
 }
 
-namespace {
-
-QString megabytes(const json& bytes) {
-    return QString::number(bytes.get<double>() / (1024.0 * 1024.0), 'f', 1);
-}
-
-}  // namespace
-
-// A download's line with how much of how much has arrived.
-QString InstallScreenController::with_amounts(const QString& text, const json& data,
-                                              double percentage) {
-    const json done = data.value("done_bytes", json());
-    const json total = data.value("total_bytes", json());
-    if (percentage >= 1.0 || !done.is_number() || !total.is_number() || total.get<double>() <= 0)
-        return text;
-    return text.trimmed() +
-           QStringLiteral("  \u00b7  %1 of %2 MB").arg(megabytes(done), megabytes(total));
-}
-
-// The mods being worked on, each with its own share done when the sync gives it.
-json InstallScreenController::mods_with_fractions(const json& data) {
-    const json mods = data.value("mods", json());
-    const json fractions = data.value("mod_fractions", json());
-    if (!mods.is_array() || !fractions.is_object()) return mods;
-    json shown = json::array();
-    for (const json& mod : mods) {
-        if (!mod.is_string()) continue;
-        const auto it = fractions.find(mod.get<std::string>());
-        std::string text = mod.get<std::string>();
-        if (it != fractions.end() && it->is_number())
-            text += " " + std::to_string(static_cast<int>(it->get<double>() * 100)) + "%";
-        shown.push_back(text);
-    }
-    return shown;
-}
-
 void InstallScreenController::acknowledge(int token) {
     if (token == 0 || token != plugin_ack_token_) return;
     plugin_ack_token_ = 0;
-    if (!is_para_running(std::string("sync"))) return;
+    if (!is_task_running<SyncTask>()) return;
     spdlog::info(
         "InstallScreen: User acknowledged TS pluing installation. Sending continue command.");
-    para_->send_message(SyncTask::install_plugins_command);
+    task_->send_message(SyncTask::install_plugins_command);
 }
 
 void InstallScreenController::on_sync_resolve(const json& data) {
-    para_.reset();
+    task_.reset();
     spdlog::info("InstallScreen: syncing finished");
     if (after_stopped_download()) return;
     status_image_.hide();
@@ -694,7 +584,7 @@ void InstallScreenController::on_sync_resolve(const json& data) {
 }
 
 void InstallScreenController::on_sync_reject(const json& data) {
-    para_.reset();
+    task_.reset();
     spdlog::info("InstallScreen: syncing failed");
     download_end_ = DownloadEnd::none;
     show_failure(data, false);
@@ -707,9 +597,8 @@ void InstallScreenController::on_sync_reject(const json& data) {
     emit error_popup(qs(text_of(data, "msg")), qs(text_of(data, "details")));
 }
 
-bool InstallScreenController::is_para_running(const std::optional<std::string>& action) const {
-    if (!para_ || !para_->is_open()) return false;
-    return !action || para_->action_name() == *action;
+bool InstallScreenController::is_task_running() const {
+    return task_ && task_->is_open();
 }
 
 // The self-upgrade
@@ -754,12 +643,12 @@ bool InstallScreenController::self_upgrade_check() {
 
 void InstallScreenController::self_upgrade() {
     disable_action_buttons();
-    para_ = mod_manager_.sync_launcher();
-    para_->then(
+    task_ = mod_manager_.sync_launcher();
+    task_->then(
         [this](const json&) {
-            if (para_ && para_->is_open()) {
-                para_->request_termination();
-                spdlog::info("sending termination to para action {}", para_->action_name());
+            if (task_ && task_->is_open()) {
+                task_->request_termination();
+                spdlog::info("sending termination to task action {}", task_->action_name());
             }
             const auto running = hooks_.packed_executable();
             if (hooks_.request_update && running)
@@ -779,7 +668,7 @@ void InstallScreenController::set_create_enabled(bool enabled) {
 }
 
 void InstallScreenController::make_torrent() {
-    if (para_) {
+    if (task_) {
         emit error_popup(QStringLiteral("Stop seeding first!"), {});
         return;
     }
@@ -793,16 +682,16 @@ void InstallScreenController::make_torrent() {
                                   ? QStringLiteral("Publish the changed mods?")
                                   : qs(asked.title);
         emit question(answers_.add([this, reply = std::move(reply)](bool yes) {
-            if (!is_para_running(std::string("make_torrent"))) return;
-            spdlog::info("InstallScreen: Sending reply to the para");
+            if (!is_task_running<MakeTorrentTask>()) return;
+            spdlog::info("InstallScreen: Sending reply to the task");
             reply(yes);
         }),
                       qs(asked.text), title);
     };
-    para_ = mod_manager_.make_torrent(prompt);
-    para_->then([this](const json& data) { on_make_torrent_resolve(data); },
+    task_ = mod_manager_.make_torrent(prompt);
+    task_->then([this](const json& data) { on_make_torrent_resolve(data); },
                 [this](const json& data) {
-                    para_.reset();
+                    task_.reset();
                     show_failure(data, false);
                     emit error_popup(qs(text_of(data, "msg")), qs(text_of(data, "details")));
                 },
@@ -815,7 +704,7 @@ void InstallScreenController::answer_question(int token, bool yes) {
 }
 
 void InstallScreenController::on_make_torrent_resolve(const json& data) {
-    para_.reset();
+    task_.reset();
     set_status_label(qs(text_of(data, "msg")));
     set_create_enabled(true);
     status_image_.hide();
@@ -834,8 +723,8 @@ void InstallScreenController::play() {
         emit error_popup(QStringLiteral("Close Bohemia Interactive Arma 3 Launcher first!"), {});
         return;
     }
-    if (settings_.get(setting::seeding_type) != "always" && is_para_running(std::string("sync")))
-        para_->request_termination();
+    if (settings_.get(setting::seeding_type) != "always" && is_task_running<SyncTask>())
+        task_->request_termination();
     if (hooks_.run_game) hooks_.run_game(mod_manager_);
     disable_action_buttons();
     if (hooks_.arma_may_be_running && hooks_.arma_may_be_running()) {
@@ -878,12 +767,12 @@ void InstallScreenController::seeding_upkeep() {
     const json policy = settings_.get(setting::seeding_type);
     const bool stop = policy == "never" || (policy == "while_not_playing" && arma_running);
     const bool keep = policy == "always" || (policy == "while_not_playing" && !arma_running);
-    if (stop && is_para_running(std::string("sync"))) {
+    if (stop && is_task_running<SyncTask>()) {
         spdlog::info("Timer check: stopping seeding.");
-        para_->request_termination();
+        task_->request_termination();
         spdlog::info("upkeep: Enabling mods list in preferences");
         refresh_preferences_mods();
-    } else if (keep && !para_ && !mod_manager_.get_mods(true).empty() && !syncing_failed_) {
+    } else if (keep && !task_ && !mod_manager_.get_mods(true).empty() && !syncing_failed_) {
         spdlog::info("Timer check: starting seeding.");
         start_syncing(true);
         spdlog::info("upkeep: Disabling mods list in preferences");
@@ -903,54 +792,18 @@ void InstallScreenController::seeding_upkeep() {
     }
 }
 
-// The metadata watchdog
-
-void InstallScreenController::watchdog_reschedule(const json& metadata) {
-    watchdog_timer_.stop();
-    std::chrono::seconds interval = DEFAULT_WATCHDOG_INTERVAL;
-    if (metadata.is_object() && metadata.contains("refresh")) {
-        const json& refresh = metadata["refresh"];
-        long long value = 0;
-        if (refresh.is_number())
-            value = static_cast<long long>(refresh.get<double>());
-        else if (refresh.is_string())
-            value = QString::fromStdString(refresh.get<std::string>()).toLongLong();
-        if (value >= 10) interval = std::chrono::seconds(value);
-    }
-    spdlog::info("watchdog_reschedule: Scheduling check every {} seconds", interval.count());
-    watchdog_timer_.start(interval);
-}
-
-bool InstallScreenController::watchdog_requirements() const {
+// The watchdog checks the metadata while the mods are seeded beside no game.
+bool InstallScreenController::watchdog_may_check() const {
     const bool arma_running = hooks_.arma_may_be_running && hooks_.arma_may_be_running();
-    return !arma_running && is_para_running(std::string("sync"));
-}
-
-void InstallScreenController::metadata_watchdog() {
-    if (!watchdog_requirements()) {
-        spdlog::debug("metadata_watchdog: Requirements not met.");
-        return;
-    }
-    watchdog_para_ = mod_manager_.download_mod_description(true);
-    watchdog_para_->add_resolve_handler([this](const json& payload) {
-        watchdog_para_.reset();
-        if (!watchdog_requirements()) return;
-        if (payload.value("data", json()) == settings_.get(setting::mod_data_cache)) {
-            spdlog::debug("on_watchdog_metadata_fetch: Data is the same. Not restarting.");
-            return;
-        }
-        spdlog::info("on_watchdog_metadata_fetch: Data differs, restarting the checking routine.");
-        settings_.set(setting::automatic_download, true);
-        restart_checking_mods(true);
-    });
+    return !arma_running && is_task_running<SyncTask>();
 }
 
 // Restarts and the stop
 
 void InstallScreenController::stop_processing() {
-    if (para_ && para_->is_open()) para_->request_termination_and_break_promises();
+    if (task_ && task_->is_open()) task_->request_termination_and_break_promises();
     upkeep_timer_.stop();
-    watchdog_timer_.stop();
+    watchdog_.stop();
     disable_action_buttons();
 }
 
@@ -968,13 +821,13 @@ void InstallScreenController::show_troubleshooting(bool closable) {
 void InstallScreenController::application_stop() {
     spdlog::info("InstallScreen: Application Stop, Trying to close child process");
     upkeep_timer_.stop();
-    watchdog_timer_.stop();
+    watchdog_.stop();
     restart_timer_.stop();
-    if (para_ && para_->is_open()) {
-        para_->request_termination();
-        spdlog::info("sending termination to para action {}", para_->action_name());
+    if (task_ && task_->is_open()) {
+        task_->request_termination();
+        spdlog::info("sending termination to task action {}", task_->action_name());
     } else {
-        spdlog::info("No open para. App can just close");
+        spdlog::info("No open task. App can just close");
     }
 }
 
@@ -989,72 +842,14 @@ void InstallScreenController::on_setting_changed(const std::string& key, const j
                       display_value(mask_setting(key, new_value)));
     }
     if (key == setting::max_upload_speed || key == setting::max_download_speed) {
-        if (is_para_running(std::string("sync"))) {
+        if (is_task_running<SyncTask>()) {
             spdlog::debug("InstallScreen: Passing setting {}={} to syncing subprocess", key,
                           new_value.dump());
-            para_->send_message("torrent_settings", {{key, new_value}});
+            task_->send_message(SyncTask::torrent_settings_command, {{key, new_value}});
         }
     } else if (key == setting::mods_directory) {
         restart_checking_mods(false);
     }
-}
-
-// News and statistics
-
-void InstallScreenController::fetch_news() {
-    if (options_.news_url.isEmpty()) return;
-    const QUrl url(options_.news_url);
-    QNetworkReply* reply = bounded_get(network(), url, options_.news_limits);
-    if (!reply) {
-        spdlog::error("InstallScreen: The news address is not an http or https address: {}",
-                      options_.news_url.toStdString());
-        return;
-    }
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
-        reply->deleteLater();
-        // A news text past the size limit shows its beginning; one that
-        // takes too long, or fails, shows nothing.
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status >= 300) return;
-        if (!cut_for_size(reply)) {
-            if (const QString cut = cut_reason(reply); !cut.isEmpty()) {
-                spdlog::error("InstallScreen: The news is not shown: {}", cut.toStdString());
-                return;
-            }
-            if (reply->error() != QNetworkReply::NoError) return;
-        }
-        // Pictures come from the news's own host or the master server's.
-        const QList<QUrl> origins{url, QUrl(QStringLiteral("http://") + options_.domain)};
-        news_text_ = news_markdown(QString::fromUtf8(body_of(reply)), origins,
-                                   static_cast<qsizetype>(NEWS_SHOWN_CHARACTERS));
-        emit news_changed();
-    });
-}
-
-void InstallScreenController::open_news_link(const QString& link) {
-    if (!news_link_opens(link)) {
-        spdlog::error("InstallScreen: Not opening a news link that is not a web address: {}",
-                      link.left(200).toStdString());
-        return;
-    }
-    if (hooks_.open_link) hooks_.open_link(link);
-}
-
-void InstallScreenController::send_statistics() {
-    if (options_.statistics_url.isEmpty()) return;
-    QUrl url(options_.statistics_url);
-    url.setPath(url.path().remove(QRegularExpression("/+$")) + QStringLiteral("/launcher"));
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("domain"),
-                       QString::fromLatin1(QUrl::toPercentEncoding(options_.domain)));
-    url.setQuery(query);
-    QNetworkReply* reply = bounded_get(network(), url, options_.statistics_limits);
-    if (reply) connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
-}
-
-QNetworkAccessManager& InstallScreenController::network() {
-    if (!network_) network_ = std::make_unique<QNetworkAccessManager>();
-    return *network_;
 }
 
 }  // namespace veltmark

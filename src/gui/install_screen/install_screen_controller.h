@@ -1,12 +1,12 @@
 #pragma once
 // The install screen's logic: the start-up stages, the metadata download, the
 // check, the preparation with its questions, the sync and the seeding kept by
-// policy, the metadata watchdog, restarts, Play and the application's stop.
+// policy, restarts, Play and the application's stop. The news and the metadata
+// watchdog are objects of their own.
 // The long work runs in background tasks that the mod manager starts; this
 // controller only starts them, listens and changes what the screen shows.
 #include <QtQml/qqmlregistration.h>
 
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QTimer>
 #include <QVariant>
@@ -18,7 +18,10 @@
 #include <optional>
 #include <string>
 
+#include "gui/install_screen/metadata_watchdog.h"
 #include "gui/install_screen/mod_list_controller.h"
+#include "gui/install_screen/news_feed.h"
+#include "gui/install_screen/preparation_questions.h"
 #include "gui/mod_manager.h"
 #include "gui/pending_answers.h"
 #include "gui/server_list/server_list_controller.h"
@@ -98,7 +101,9 @@ class InstallScreenController : public QObject {
     Q_PROPERTY(bool server_button_enabled READ server_button_enabled NOTIFY buttons_changed)
     Q_PROPERTY(QString selected_server_text READ selected_server_text NOTIFY servers_changed)
     Q_PROPERTY(QString footer_text READ footer_text CONSTANT)
-    Q_PROPERTY(QString news_text READ news_text NOTIFY news_changed)
+    Q_PROPERTY(NewsFeed* news READ news CONSTANT)
+    // The preparation's questions to the player and the answers.
+    Q_PROPERTY(PreparationQuestions* preparation READ preparation CONSTANT)
     // The community's pages: maps with name, url and icon (empty without one).
     Q_PROPERTY(QVariantList links READ links CONSTANT)
     // One map per selected mod: name, state ("complete", "incomplete", and
@@ -110,7 +115,6 @@ class InstallScreenController : public QObject {
 
   public:
     enum class ButtonState { play, checking, install, self_upgrade, retry, cancel };
-    static constexpr std::chrono::seconds DEFAULT_WATCHDOG_INTERVAL{600};
 
     InstallScreenController(Settings& settings, TaskContext tasks, InstallScreenHooks hooks,
                             InstallScreenOptions options, QObject* parent = nullptr);
@@ -128,50 +132,38 @@ class InstallScreenController : public QObject {
     bool server_button_enabled() const { return server_button_enabled_; }
     QString selected_server_text() const { return selected_server_text_; }
     QString footer_text() const { return footer_text_; }
-    QString news_text() const { return news_text_; }
+    NewsFeed* news() { return &news_; }
+    PreparationQuestions* preparation() { return &preparation_; }
+    MetadataWatchdog& watchdog() { return watchdog_; }
     QVariantList links() const { return options_.links; }
     QVariantList mods() const { return mods_; }
     bool create_shown() const { return options_.create_torrents; }
     bool create_enabled() const { return create_enabled_; }
     ButtonState button_state() const;
     // The current task, or null.
-    const std::shared_ptr<BackgroundTask>& current_task() const { return para_; }
+    const std::shared_ptr<BackgroundTask>& current_task() const { return task_; }
 
     // The view is laid out: sets up the action button and runs the start-up stages.
     Q_INVOKABLE void start();
     Q_INVOKABLE void restart_checking_mods(bool force_download = false);
-    // A link pressed in the news: only web addresses are opened.
-    Q_INVOKABLE void open_news_link(const QString& link);
     void start_mod_checking(bool force_download);
-    bool is_para_running(const std::optional<std::string>& action = std::nullopt) const;
+    // A task runs; with a protocol, that task.
+    bool is_task_running() const;
+    template <TaskProtocol P>
+    bool is_task_running() const {
+        return is_task_running() && task_->action_name() == P::action;
+    }
     void enable_action_buttons();
     void disable_action_buttons();
     // Decides the button's state after a check or a sync; true when the upgrade check took it.
     bool try_enable_play_button();
     void set_status_label(const QString& main, const nlohmann::json& secondary = nullptr);
-    // Schedules the metadata watchdog at the interval the metadata asks for.
-    void watchdog_reschedule(const nlohmann::json& metadata);
-    std::chrono::milliseconds watchdog_interval() const {
-        return watchdog_timer_.intervalAsDuration();
-    }
 
     // The player chose a server (a name) or none (null) in the server list.
     void set_selected_server(const nlohmann::json& name);
     // The selected_server button: folds or unfolds the server list.
     Q_INVOKABLE void press_selected_server();
 
-    // The answers of the dialogs, relayed to the preparation while it runs.
-    Q_INVOKABLE void answer_mod_reuse(const QString& mod_name, const QString& location,
-                                      const QString& action);
-    Q_INVOKABLE void answer_mod_search(const QString& action, const QString& location = {});
-    Q_INVOKABLE void mod_location_chosen(const QString& mod_name, const QString& path);
-    // Whether the folder lies outside the mods directory (using a copy there
-    // directly removes what does not belong to the mod).
-    Q_INVOKABLE bool outside_mods_directory(const QString& path) const;
-    // Where the search for the missing mods starts: the mods directory; empty when none is set.
-    Q_INVOKABLE QString mods_directory() const;
-    // Why a folder cannot be searched for the missing mods; empty when it can.
-    Q_INVOKABLE QString search_location_refusal(const QString& path) const;
     // The CREATE button: publishes the changed mods.
     Q_INVOKABLE void make_torrent();
     // The administrator's reply to a question (the publishing confirmation).
@@ -188,7 +180,6 @@ class InstallScreenController : public QObject {
     void progress_changed();
     void buttons_changed();
     void servers_changed();
-    void news_changed();
     void mods_changed();
     void create_changed();
     // A yes/no question; answer_question(token, yes) replies.
@@ -197,9 +188,6 @@ class InstallScreenController : public QObject {
     // dismissed.
     void message_box(const QString& title, const QString& text, bool markup, int token);
     void error_popup(const QString& message, const QString& details);
-    void mod_reuse_asked(const QString& mod_name, const QStringList& locations);
-    // The missing mods in a list of their own, whose locations the player may set.
-    void mod_search_asked(ModListController* missing);
     // The preferences' action widgets (mods directory, mods list) may be used or not.
     void preferences_enabled(bool enabled);
 
@@ -229,11 +217,8 @@ class InstallScreenController : public QObject {
     void self_upgrade();
     std::string launcher_record_executable() const;
     void seeding_upkeep();
-    bool watchdog_requirements() const;
-    void metadata_watchdog();
+    bool watchdog_may_check() const;
     void stop_processing();
-    void fetch_news();
-    void send_statistics();
     void on_setting_changed(const std::string& key, const nlohmann::json& old_value,
                             const nlohmann::json& new_value);
     // Status line, image and buttons of a rejected task.
@@ -245,8 +230,6 @@ class InstallScreenController : public QObject {
     void stop_download(DownloadEnd why);
     bool after_stopped_download();
     void ask_about_stall(const QString& text);
-    static QString with_amounts(const QString& text, const nlohmann::json& data, double percentage);
-    static nlohmann::json mods_with_fractions(const nlohmann::json& data);
     void follow_the_game(bool arma_running);
     void send_to_preparation(const std::string& command, const nlohmann::json& params);
     void refresh_mods(const nlohmann::json& syncing = nullptr);
@@ -265,8 +248,7 @@ class InstallScreenController : public QObject {
     StatusImageController status_image_;
     ServerListController server_list_;
     ModListController preferences_mods_;
-    std::shared_ptr<BackgroundTask> para_;
-    std::shared_ptr<BackgroundTask> watchdog_para_;
+    std::shared_ptr<BackgroundTask> task_;
     bool syncing_failed_ = false;
     bool launcher_notice_shown_ = false;
     // What the status line says of the game after PLAY.
@@ -277,7 +259,6 @@ class InstallScreenController : public QObject {
     bool stall_question_open_ = false;
     bool started_ = false;
     QTimer upkeep_timer_;
-    QTimer watchdog_timer_;
     QTimer restart_timer_;
     std::optional<bool> restart_force_download_;
     QString status_text_, status_secondary_;
@@ -286,16 +267,15 @@ class InstallScreenController : public QObject {
     bool server_button_enabled_ = false;
     QString selected_server_text_;
     QString footer_text_;
-    QString news_text_;
     QVariantList mods_;
     int next_token_ = 1;
     int plugin_ack_token_ = 0;
     bool create_enabled_ = false;
     PendingAnswers answers_;
     size_t settings_observer_ = 0;
-    // Made by the first request: building one costs the window's start-up.
-    std::unique_ptr<QNetworkAccessManager> network_;
-    QNetworkAccessManager& network();
+    PreparationQuestions preparation_;
+    NewsFeed news_;
+    MetadataWatchdog watchdog_;
 };
 
 }  // namespace veltmark

@@ -64,18 +64,18 @@ QVariantList ServerListController::entries() const {
 void ServerListController::refresh() {
     set_refresh_enabled(false);
     drop_query();
-    para_ = ModManager::query_servers(tasks_, servers_);
-    para_->then([this](const json& data) { on_query_servers_resolve(data); },
+    task_ = ModManager::query_servers(tasks_, servers_);
+    task_->then([this](const json& data) { on_query_servers_resolve(data); },
                 [this](const json& data) { on_query_servers_reject(data); },
                 [this](const json& data, double) { on_query_servers_progress(data); });
     emit refreshing_changed();
 }
 
 void ServerListController::drop_query() {
-    if (!para_) return;
+    if (!task_) return;
     // Its later messages are never heard: only the newest query counts.
-    if (para_->is_open()) para_->request_termination_and_break_promises();
-    para_.reset();
+    if (task_->is_open()) task_->request_termination_and_break_promises();
+    task_.reset();
 }
 
 void ServerListController::on_query_servers_progress(const json& data) {
@@ -85,7 +85,7 @@ void ServerListController::on_query_servers_progress(const json& data) {
 
 void ServerListController::on_query_servers_resolve(const json& data) {
     spdlog::info("on_query_servers_resolve: {}", data.dump());
-    para_.reset();
+    task_.reset();
     show_answers(data);
     refresh_enabled_ = true;
     emit refreshing_changed();
@@ -93,7 +93,7 @@ void ServerListController::on_query_servers_resolve(const json& data) {
 
 void ServerListController::on_query_servers_reject(const json& data) {
     spdlog::info("on_query_servers_reject: {}", data.dump());
-    para_.reset();
+    task_.reset();
     // The refresh entry stays disabled until the next list.
     emit refreshing_changed();
     emit error_popup(QString::fromStdString(text_of(data, "msg")),

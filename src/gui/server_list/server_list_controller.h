@@ -57,10 +57,10 @@ class ServerListController : public QObject {
     const std::vector<Server>& servers() const { return servers_; }
     void set_selection_callback(SelectionCallback callback) { callback_ = std::move(callback); }
     // The running query task, or null.
-    const std::shared_ptr<BackgroundTask>& para() const { return para_; }
+    const std::shared_ptr<BackgroundTask>& task() const { return task_; }
 
     QVariantList entries() const;
-    bool refreshing() const { return para_ != nullptr; }
+    bool refreshing() const { return task_ != nullptr; }
     bool refresh_enabled() const { return refresh_enabled_; }
     QString text() const { return text_; }
     QString selected_note() const;
@@ -105,7 +105,7 @@ class ServerListController : public QObject {
     std::vector<Server> servers_;
     std::vector<Entry> entries_;
     std::size_t selected_ = 0;
-    std::shared_ptr<BackgroundTask> para_;
+    std::shared_ptr<BackgroundTask> task_;
     SelectionCallback callback_;
     bool refresh_enabled_ = false;
     QString text_;

@@ -18,7 +18,7 @@ namespace veltmark {
 // ModSynchronized per element newly complete; then a resolve TaskText
 // ("Downloading mods finished." or, after "terminate", "Syncing finished.")
 // or a reject.
-// Commands: message::TERMINATE and "torrent_settings" in the torrent loop;
+// Commands: message::TERMINATE and torrent_settings_command in the torrent loop;
 // TSPLUGIN_INSTALL_COMMAND and message::TERMINATE while the plug-in notice is shown.
 struct SyncTask {
     static constexpr const char* function = "sync_all";
@@ -33,6 +33,7 @@ struct SyncTask {
     using Progress = ModSynchronized;
     using Resolved = TaskText;
     static constexpr const char* install_plugins_command = TSPLUGIN_INSTALL_COMMAND;
+    static constexpr const char* torrent_settings_command = TORRENT_SETTINGS_COMMAND;
 
     static void run(ConnectionWrapper& connection, const Args& args);
 };

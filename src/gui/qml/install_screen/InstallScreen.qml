@@ -30,7 +30,7 @@ FocusScope {
             x: 10
             y: 10
             width: 400
-            text: screen.controller.news_text
+            text: screen.controller.news.text
             textFormat: Text.MarkdownText
             wrapMode: Text.Wrap
             color: Theme.text
@@ -38,7 +38,7 @@ FocusScope {
             font.pixelSize: Theme.smallFontSize
             opacity: news.width === 420 ? 1 : 0
             Behavior on opacity { NumberAnimation { duration: 1000 } }
-            onLinkActivated: link => screen.controller.open_news_link(link)
+            onLinkActivated: link => screen.controller.news.open_link(link)
             Accessible.role: Accessible.StaticText
             Accessible.name: "News"
         }
@@ -335,20 +335,24 @@ FocusScope {
             yesNoBox.createObject(screen, { title: title, text: text,
                                             on_answer: yes => screen.controller.answer_question(token, yes) }).chain_open()
         }
+    }
+    // The preparation's questions.
+    Connections {
+        target: screen.controller.preparation
         function onMod_reuse_asked(mod_name, locations) {
             reuseBox.createObject(screen, {
                 mod_name: mod_name, locations: locations,
-                outside: location => screen.controller.outside_mods_directory(location),
+                outside: location => screen.controller.preparation.outside_mods_directory(location),
                 on_selection: (name, location, action) =>
-                    screen.controller.answer_mod_reuse(name, location, action)
+                    screen.controller.preparation.answer_mod_reuse(name, location, action)
             }).chain_open()
         }
         function onMod_search_asked(list) {
             searchBox.createObject(screen, {
                 list: list,
-                on_selection: (action, location) => screen.controller.answer_mod_search(action, location),
-                check_location: path => screen.controller.search_location_refusal(path),
-                start_path: screen.controller.mods_directory()
+                on_selection: (action, location) => screen.controller.preparation.answer_mod_search(action, location),
+                check_location: path => screen.controller.preparation.search_location_refusal(path),
+                start_path: screen.controller.preparation.mods_directory()
             }).chain_open()
         }
     }
