@@ -170,35 +170,4 @@ void run_head_tracker(const HeadTracker& program, const Devmode& overrides,
     run({path});
 }
 
-std::string get_faceTrackNoIR_path() {
-    return get_head_tracker_path(FACETRACKNOIR, devmode(), system_registry(),
-                                 ProgramSearch::of_this_system());
-}
-std::string get_opentrack_path() {
-    return get_head_tracker_path(OPENTRACK, devmode(), system_registry(),
-                                 ProgramSearch::of_this_system());
-}
-std::string get_TrackIR_path() {
-    return get_head_tracker_path(TRACKIR, devmode(), system_registry(),
-                                 ProgramSearch::of_this_system());
-}
-bool is_facetrackNoIR_running() {
-    return is_head_tracker_running(FACETRACKNOIR);
-}
-bool is_opentrack_running() {
-    return is_head_tracker_running(OPENTRACK);
-}
-bool is_TrackIR_running() {
-    return is_head_tracker_running(TRACKIR);
-}
-void run_faceTrackNoIR() {
-    run_head_tracker(FACETRACKNOIR, devmode(), system_registry(), ProgramSearch::of_this_system());
-}
-void run_opentrack() {
-    run_head_tracker(OPENTRACK, devmode(), system_registry(), ProgramSearch::of_this_system());
-}
-void run_TrackIR() {
-    run_head_tracker(TRACKIR, devmode(), system_registry(), ProgramSearch::of_this_system());
-}
-
 }  // namespace veltmark

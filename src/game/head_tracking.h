@@ -72,15 +72,4 @@ bool is_head_tracker_running(const HeadTracker& program);
 void run_head_tracker(const HeadTracker& program, const Devmode& overrides,
                       const RegistryBackend& registry, const ProgramSearch& search = {});
 
-// The same for this process's overrides and the system's registry.
-std::string get_faceTrackNoIR_path();
-std::string get_opentrack_path();
-std::string get_TrackIR_path();
-bool is_facetrackNoIR_running();
-bool is_opentrack_running();
-bool is_TrackIR_running();
-void run_faceTrackNoIR();
-void run_opentrack();
-void run_TrackIR();
-
 }  // namespace veltmark

@@ -52,11 +52,6 @@ std::optional<std::string> find_linux_steam_root(const std::string& home) {
     return std::nullopt;
 }
 
-std::string get_steam_exe_path() {
-    return get_steam_exe_path(devmode().path_override("steam_executable"), system_registry(),
-                              home_directory());
-}
-
 std::string get_steam_exe_path(const std::optional<std::string>& executable_override,
                                const RegistryBackend& registry, const std::string& home) {
     if (executable_override) return *executable_override;
@@ -134,11 +129,6 @@ std::optional<std::string> linux_library_line_value(const std::string& line) {
     if (!pair || !(is_number(pair->key) || is_path_key(pair->key))) return std::nullopt;
     if (!pair->value.starts_with('/')) return std::nullopt;
     return pair->value;
-}
-
-std::vector<std::string> find_steam_libraries() {
-    return find_steam_libraries(devmode().path_override("steam_executable"), system_registry(),
-                                home_directory());
 }
 
 std::vector<std::string> find_steam_libraries(const std::optional<std::string>& executable_override,

@@ -34,14 +34,12 @@ std::optional<std::string> find_linux_steam_root(const std::string& home);
 // "steam_executable" when set, else the registry; where the system has no
 // registry, LINUX_STEAM_SCRIPT in the Steam folder under home (when home is
 // given). Whether the file exists is not tested. Fails with SteamNotInstalled.
-std::string get_steam_exe_path();
 std::string get_steam_exe_path(const std::optional<std::string>& executable_override,
                                const RegistryBackend& registry, const std::string& home = {});
 
 // The Steam folder followed by the library folders listed in
 // steamapps/libraryfolders.vdf, in file order. An unreadable list file leaves
 // just the Steam folder. Fails with SteamNotInstalled when Steam is not found.
-std::vector<std::string> find_steam_libraries();
 std::vector<std::string> find_steam_libraries(const std::optional<std::string>& executable_override,
                                               const RegistryBackend& registry,
                                               const std::string& home = {});
