@@ -82,7 +82,7 @@ TEST(InstallScreen, FromAnEmptyDiskToPlayThenSeedingAroundTheGame) {
               "You need to install or update mods. Your existing mods will be autodetected!");
     EXPECT_EQ(controller.selected_server_text(), SERVER);
     EXPECT_EQ(screen.settings().get("selected_server"), SERVER);
-    EXPECT_EQ(controller.mods().size(), 3);
+    EXPECT_EQ(controller.mods()->rowCount(), 3);
 
     controller.action_button()->release();
     ASSERT_TRUE(screen.wait_for(State::play, true, SYNC_MS))
@@ -106,9 +106,8 @@ TEST(InstallScreen, FromAnEmptyDiskToPlayThenSeedingAroundTheGame) {
     EXPECT_TRUE(std::any_of(main_lines.begin(), main_lines.end(), [](const std::string& line) {
         return std::regex_search(line, std::regex(R"(\d+\.\d of \d+\.\d MB$)"));
     })) << testing::PrintToString(main_lines);
-    for (const QVariant& mod : controller.mods())
-        EXPECT_EQ(mod.toMap().value("state"), "complete")
-            << mod.toMap().value("name").toString().toStdString();
+    for (const ModState& mod : controller.mods()->mods())
+        EXPECT_EQ(mod.state, "complete") << mod.name.toStdString();
     EXPECT_TRUE(screen.errors.empty()) << screen.errors.front();
 
     // The seeding upkeep starts a seeding sync within a second or two.
@@ -328,7 +327,7 @@ TEST(InstallScreen, AWrongTypedDocumentIsAPlainErrorAndTheCacheServes) {
     EXPECT_EQ(screen.errors[1],
               "The launcher could not download mod requirements from the master server.\n\n"
               "Using cached data from the last time the launcher has been used.\n");
-    EXPECT_EQ(controller.mods().size(), 3);
+    EXPECT_EQ(controller.mods()->rowCount(), 3);
     EXPECT_EQ(screen.settings().get("mod_data_cache"), good);
 }
 

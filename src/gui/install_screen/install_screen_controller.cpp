@@ -442,7 +442,7 @@ void InstallScreenController::set_progress(double value) {
 }
 
 void InstallScreenController::refresh_mods(const json& syncing) {
-    QVariantList list;
+    std::vector<ModState> list;
     // Before a check has chosen a server, the base mods alone.
     const bool server_chosen = !mod_manager_.get_servers().empty() &&
                                !settings_.get(setting::selected_server).is_boolean();
@@ -455,11 +455,9 @@ void InstallScreenController::refresh_mods(const json& syncing) {
             for (const auto& name : syncing)
                 if (name == mod.foldername) state = QStringLiteral("syncing");
         }
-        list << QVariantMap{{"name", qs(mod.foldername)}, {"state", state}};
+        list.push_back({qs(mod.foldername), state});
     }
-    if (list == mods_) return;
-    mods_ = list;
-    emit mods_changed();
+    mods_.set_mods(std::move(list));
 }
 
 // Install, its questions and the sync

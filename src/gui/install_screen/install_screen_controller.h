@@ -20,6 +20,7 @@
 
 #include "gui/install_screen/metadata_watchdog.h"
 #include "gui/install_screen/mod_list_controller.h"
+#include "gui/install_screen/mod_state_model.h"
 #include "gui/install_screen/news_feed.h"
 #include "gui/install_screen/preparation_questions.h"
 #include "gui/mod_manager.h"
@@ -106,9 +107,8 @@ class InstallScreenController : public QObject {
     Q_PROPERTY(PreparationQuestions* preparation READ preparation CONSTANT)
     // The community's pages: maps with name, url and icon (empty without one).
     Q_PROPERTY(QVariantList links READ links CONSTANT)
-    // One map per selected mod: name, state ("complete", "incomplete", and
-    // during a sync "syncing" or "downloaded").
-    Q_PROPERTY(QVariantList mods READ mods NOTIFY mods_changed)
+    // The selected mods with their state.
+    Q_PROPERTY(ModStateModel* mods READ mods CONSTANT)
     // The administrator's CREATE button (developer mode with torrent creation).
     Q_PROPERTY(bool create_shown READ create_shown CONSTANT)
     Q_PROPERTY(bool create_enabled READ create_enabled NOTIFY create_changed)
@@ -136,7 +136,7 @@ class InstallScreenController : public QObject {
     PreparationQuestions* preparation() { return &preparation_; }
     MetadataWatchdog& watchdog() { return watchdog_; }
     QVariantList links() const { return options_.links; }
-    QVariantList mods() const { return mods_; }
+    ModStateModel* mods() { return &mods_; }
     bool create_shown() const { return options_.create_torrents; }
     bool create_enabled() const { return create_enabled_; }
     ButtonState button_state() const;
@@ -180,7 +180,6 @@ class InstallScreenController : public QObject {
     void progress_changed();
     void buttons_changed();
     void servers_changed();
-    void mods_changed();
     void create_changed();
     // A yes/no question; answer_question(token, yes) replies.
     void question(int token, const QString& text, const QString& title);
@@ -267,7 +266,7 @@ class InstallScreenController : public QObject {
     bool server_button_enabled_ = false;
     QString selected_server_text_;
     QString footer_text_;
-    QVariantList mods_;
+    ModStateModel mods_;
     int next_token_ = 1;
     int plugin_ack_token_ = 0;
     bool create_enabled_ = false;

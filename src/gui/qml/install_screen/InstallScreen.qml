@@ -49,7 +49,7 @@ FocusScope {
         anchors { top: parent.top; left: parent.left; margins: 20 }
         width: 300
         height: Math.min(modsColumn.implicitHeight + 16, 380)
-        visible: screen.controller.mods.length > 0
+        visible: screen.controller.mods.count > 0
         color: Theme.overlay
         clip: true
         Column {
@@ -68,21 +68,22 @@ FocusScope {
             Repeater {
                 model: screen.controller.mods
                 delegate: Row {
-                    required property var modelData
+                    required property string name
+                    required property string mod_state
                     spacing: 8
                     Rectangle {
                         width: 10
                         height: 10
                         radius: 5
                         anchors.verticalCenter: parent.verticalCenter
-                        color: modelData.state === "complete" ? Theme.complete
-                             : modelData.state === "incomplete" ? Theme.incomplete : Theme.accent
+                        color: mod_state === "complete" ? Theme.complete
+                             : mod_state === "incomplete" ? Theme.incomplete : Theme.accent
                     }
                     Label {
-                        text: modelData.name + "  " + ({ "complete": "up to date",
-                                                          "syncing": "downloading...",
-                                                          "downloaded": "downloaded, finishing..." }[modelData.state]
-                                                        || "needs download")
+                        text: name + "  " + ({ "complete": "up to date",
+                                                "syncing": "downloading...",
+                                                "downloaded": "downloaded, finishing..." }[mod_state]
+                                              || "needs download")
                         textFormat: Text.PlainText
                         color: Theme.text
                         font.family: Theme.fontFamily
