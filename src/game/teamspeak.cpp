@@ -156,7 +156,10 @@ std::string read_whole_file(const std::string& path) {
 }  // namespace
 
 Environment system_environment() {
-    const Devmode& overrides = devmode();
+    return system_environment(devmode());
+}
+
+Environment system_environment(const Devmode& overrides) {
     Environment environment;
     environment.executable_override = overrides.path_override("ts_executable");
     environment.addon_installer_override = overrides.path_override("ts_addon_installer");

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "config/devmode.h"
 #include "game/client_query.h"
 #include "game/registry.h"
 #include "game/software_not_installed.h"
@@ -82,40 +83,40 @@ struct Environment {
 };
 
 // The overrides of devmode.conf and the system's own services.
+Environment system_environment(const Devmode& overrides);
+// The same with the overrides this process installed at start.
 Environment system_environment();
 
 // The platforms, in "package.ini"'s names, whose plug-ins the client found
 // here loads: Linux's where the system has no registry, else Windows'.
-std::vector<std::string> client_platforms(const Environment& environment = system_environment());
+std::vector<std::string> client_platforms(const Environment& environment);
 
 // Where the system has no registry (Linux) TeamSpeak is a companion the game
 // runs without: a player without it plays without the TeamSpeak steps.
-bool is_optional(const Environment& environment = system_environment());
+bool is_optional(const Environment& environment);
 
 // The TeamSpeak client's Flatpak data folder when the client found is the
 // Flatpak (and no unpacked or packaged client is).
-std::optional<std::string> flatpak_data_folder(
-    const Environment& environment = system_environment());
+std::optional<std::string> flatpak_data_folder(const Environment& environment);
 
 // Each of these fails with TeamspeakNotInstalled and a text for the player.
-std::string get_install_location(const Environment& environment = system_environment());
+std::string get_install_location(const Environment& environment);
 // "config" in the install location when the configuration flag is "1",
 // "TS3Client" in the roaming application data folder (APPDATA) when it is
 // "0". The folder may not exist before the client's first start.
-std::string get_config_location(const Environment& environment = system_environment());
-std::string get_executable_path(const Environment& environment = system_environment());
-std::string get_addon_installer_path(const Environment& environment = system_environment());
+std::string get_config_location(const Environment& environment);
+std::string get_executable_path(const Environment& environment);
+std::string get_addon_installer_path(const Environment& environment);
 // The install location, then the configuration location.
-std::vector<std::string> get_plugins_locations(
-    const Environment& environment = system_environment());
+std::vector<std::string> get_plugins_locations(const Environment& environment);
 
 // Logs every location and fails unless the client and the installer exist.
 // The Flatpak's package installer lies inside it: it is not required.
-void check_installed(const Environment& environment = system_environment());
+void check_installed(const Environment& environment);
 
 // True if a process runs from the client's file or under one of the client's
 // names. Fails when the client's path cannot be told.
-bool is_teamspeak_running(const Environment& environment = system_environment());
+bool is_teamspeak_running(const Environment& environment);
 
 // Makes the client join the first of the addresses, unless it already runs
 // connected to the host of one of them. The client (or, without a registry,
@@ -126,20 +127,20 @@ bool is_teamspeak_running(const Environment& environment = system_environment())
 // if it were connected nowhere. Throws std::invalid_argument for an empty
 // list, ElevationDeclinedError or std::system_error when the client cannot be
 // started.
-std::unique_ptr<StartedProcess> run_and_connect(
-    const std::vector<std::string>& addresses,
-    const Environment& environment = system_environment(), const ErrorReport& report = {});
+std::unique_ptr<StartedProcess> run_and_connect(const std::vector<std::string>& addresses,
+                                                const Environment& environment,
+                                                const ErrorReport& report = {});
 
 // The ClientQuery api key from the client's configuration, or nothing when
 // it cannot be read. Fails when the configuration location cannot be told.
 // The key is never logged.
-std::optional<std::string> get_api_key(const Environment& environment = system_environment());
+std::optional<std::string> get_api_key(const Environment& environment);
 
 // Runs the package installer silently on the package with administrator
 // rights and waits for it: its exit code (0 is success), or nothing when the
 // elevation was declined.
-std::optional<std::int64_t> install_ts3_plugin(
-    const std::string& package, const Environment& environment = system_environment());
+std::optional<std::int64_t> install_ts3_plugin(const std::string& package,
+                                               const Environment& environment);
 
 }  // namespace teamspeak
 }  // namespace veltmark

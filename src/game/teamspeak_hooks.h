@@ -26,7 +26,6 @@ struct TeamspeakHooks {
 };
 
 // The TeamSpeak module's own operations with that environment.
-TeamspeakHooks teamspeak_hooks(
-    teamspeak::Environment environment = teamspeak::system_environment());
+TeamspeakHooks teamspeak_hooks(teamspeak::Environment environment);
 
 }  // namespace veltmark

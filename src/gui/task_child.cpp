@@ -129,14 +129,17 @@ class ProcessChild : public TaskChild {
 class ThreadChild : public TaskChild {
   public:
     ThreadChild(TaskFunction function, const std::string& function_name,
-                const std::string& action_name, json args)
+                const std::string& action_name, json args,
+                std::shared_ptr<const CoreContext> context)
         : ended_(std::make_shared<Ended>()) {
         auto [ui_end, task_end] = make_queue_pipe();
         ui_end_ = std::move(ui_end);
         thread_ = std::thread([function, function_name, action_name, args = std::move(args),
-                               task_end = std::move(task_end), ended = ended_]() mutable {
+                               task_end = std::move(task_end), ended = ended_,
+                               context = std::move(context)]() mutable {
             {
-                ConnectionWrapper connection(action_name, std::move(task_end), true);
+                ConnectionWrapper connection(action_name, std::move(task_end), true,
+                                             std::move(context));
                 if (function) {
                     protected_call(function, connection, args);
                 } else {
@@ -215,7 +218,7 @@ std::unique_ptr<TaskChild> start_process_child(const TaskContext& context, const
 
 std::unique_ptr<TaskChild> start_thread_child(const TaskContext& context, const TaskCall& call) {
     TaskFunction task = context.table ? context.table->find(call.function) : nullptr;
-    return std::make_unique<ThreadChild>(task, call.function, call.action, call.args);
+    return std::make_unique<ThreadChild>(task, call.function, call.action, call.args, context.core);
 }
 
 std::string unexpected_process_end_text(const std::string& action_name, std::int32_t exit_code) {

@@ -22,6 +22,8 @@ struct TaskContext {
     const TaskTable* table = nullptr;
     // Passed to the child, which appends its log lines there besides standard error.
     std::optional<std::string> log_file;
+    // Thread mode: what the task works with (a child finds its own).
+    std::shared_ptr<const CoreContext> core;
 
     // This program (QCoreApplication's file) with the given table.
     static TaskContext for_this_program(const TaskTable* table = nullptr,

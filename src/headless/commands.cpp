@@ -146,8 +146,9 @@ void prepare(const CommandOptions& options, const std::vector<Mod>& mods,
 void synchronise(const CommandOptions& options, const std::vector<Mod>& mods, bool seed,
                  ProgressPrinter& progress, const std::function<bool()>& stop) {
     SyncTaskEnvironment environment{
-        options.overrides, teamspeak::system_environment(), options.session_settings,
-        (fs::path(options.data_dir) / "mods_metadata").string(), options.source.signing_public_key};
+        options.overrides, teamspeak::system_environment(options.overrides),
+        options.session_settings, (fs::path(options.data_dir) / "mods_metadata").string(),
+        options.source.signing_public_key};
     environment.install_teamspeak_plugins = false;
     InProcessTask task("sync", [&](ConnectionWrapper& connection) {
         sync_all(connection, mods, options.max_download_kib, options.max_upload_kib, seed,
@@ -224,7 +225,8 @@ json fetch_metadata(const CommandOptions& options, std::ostream& notes) {
 
 std::vector<Mod> checked_mods(const CommandOptions& options, const json& document) {
     const fs::path data_dir(options.data_dir);
-    const CheckTaskEnvironment environment{(data_dir / "mods_metadata").string(), {}};
+    const CheckTaskEnvironment environment{
+        (data_dir / "mods_metadata").string(), {}, options.torrent_url_base};
     InProcessTask task("checkmods", [&](ConnectionWrapper& connection) {
         prepare_and_check(connection, options.mods_dir, (data_dir / "launcher").string(), document,
                           {}, environment);

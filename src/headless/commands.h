@@ -36,6 +36,8 @@ struct CommandOptions {
     std::string data_dir;
     MetadataSource source;
     Devmode overrides;
+    // Where the mods' torrents lie on the master server.
+    std::string torrent_url_base;
     // One JSON object per line instead of text.
     bool json = false;
     // Progress redrawn on one line (a terminal) instead of a line per change.

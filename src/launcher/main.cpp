@@ -17,6 +17,7 @@
 #include "gui/qt_start_guard.h"
 #include "gui/quit_on_signals.h"
 #include "gui/single_instance.h"
+#include "launcher/core_context_of_this_process.h"
 #include "launcher/library_check.h"
 #include "launcher/unpack.h"
 #include "sync/setting_fields.h"
@@ -87,7 +88,7 @@ int start(int argc, char** argv) {
     // and before any settings are read.
     if (args.size() > 1 && args[1] == BACKGROUND_TASK_OPTION)
         return background_task_main({args.begin() + 2, args.end()}, std::cin, std::cout,
-                                    launcher_task_table());
+                                    launcher_task_table(), core_context_of_this_process);
     check_gui_toolkit_requirements();
 
     // The configuration, the launcher's folders and the developer overrides

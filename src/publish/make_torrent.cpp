@@ -59,13 +59,13 @@ std::string format_delay(double seconds) {
 
 }  // namespace
 
-PublishEnvironment system_publish_environment() {
+PublishEnvironment publish_environment(const CoreContext& context) {
     PublishEnvironment e;
-    e.settings = publishing_settings(devmode(), user_known_hosts_file());
-    e.metadata_directory = launcher_folders().metadata_directory();
-    e.torrent_url_base = _torrent_url_base();
-    e.launcher_name = launcher_config().launcher_name;
-    e.executable_name = launcher_config().executable_name;
+    e.settings = publishing_settings(context.overrides, user_known_hosts_file());
+    e.metadata_directory = context.folders.metadata_directory();
+    e.torrent_url_base = torrent_url_base(context.overrides, context.config);
+    e.launcher_name = context.config.launcher_name;
+    e.executable_name = context.config.executable_name;
     return e;
 }
 

@@ -31,8 +31,8 @@ struct PublishEnvironment {
     RemoteConection::StepObserver observer;  // sees each change made on the server
 };
 
-// This process's developer overrides, configuration and folders.
-PublishEnvironment system_publish_environment();
+// The context's developer overrides, configuration and folders.
+PublishEnvironment publish_environment(const CoreContext& context);
 
 // The resolve of the task: how many torrents were published.
 struct MadeTorrents {

@@ -50,11 +50,12 @@ void from_json(const nlohmann::json& j, CheckResult& result) {
     result.battleye = battleye.is_null() ? std::nullopt : std::optional<bool>(battleye.get<bool>());
 }
 
-CheckTaskEnvironment system_check_task_environment() {
+CheckTaskEnvironment check_task_environment(const CoreContext& context) {
     std::vector<std::string> prefixes;
-    for (const auto& prefix : devmode().get_mods_filter(nlohmann::json::array()))
+    for (const auto& prefix : context.overrides.get_mods_filter(nlohmann::json::array()))
         if (prefix.is_string()) prefixes.push_back(prefix.get<std::string>());
-    return {launcher_folders().metadata_directory(), std::move(prefixes)};
+    return {context.folders.metadata_directory(), std::move(prefixes),
+            torrent_url_base(context.overrides, context.config)};
 }
 
 void prepare_and_check(ConnectionWrapper& connection, const std::string& mods_dir,
@@ -74,9 +75,11 @@ void prepare_and_check(ConnectionWrapper& connection, const std::string& mods_di
         return;
     }
     try {
-        launcher = parse_launcher_data(connection, document, launcher_record_parent(launcher_dir));
-        mods = parse_mods_data(connection, document, mods_dir);
-        servers = parse_servers_data(connection, document, mods_dir);
+        const std::string& url_base = environment.torrent_url_base;
+        launcher = parse_launcher_data(connection, document, launcher_record_parent(launcher_dir),
+                                       url_base);
+        mods = parse_mods_data(connection, document, mods_dir, url_base);
+        servers = parse_servers_data(connection, document, mods_dir, url_base);
         merge_mods_of_one_folder(connection, mods, servers);
         teamspeak = parse_teamspeak_data(connection, document);
         battleye = parse_battleye_data(connection, document);

@@ -22,10 +22,12 @@ struct CheckTaskEnvironment {
     std::string metadata_directory;
     // The developer overrides' mods_filter; empty keeps every mod.
     std::vector<std::string> mods_filter;
+    // Where the mods' torrents lie on the master server.
+    std::string torrent_url_base;
 };
 
-// The process's launcher folders and developer overrides.
-CheckTaskEnvironment system_check_task_environment();
+// The context's folders and developer overrides.
+CheckTaskEnvironment check_task_environment(const CoreContext& context);
 
 // The resolve of the check: the records with their completeness judged.
 struct CheckResult {

@@ -161,9 +161,10 @@ void fetch_mod_descriptions(ConnectionWrapper& connection, const std::string& lo
 
 void get_mod_descriptions(ConnectionWrapper& connection, const std::string& login,
                           const std::string& password) {
-    fetch_mod_descriptions(connection, login, password,
-                           metadata_source(devmode(), launcher_config(),
-                                           launcher_folders().newest_publication_file()));
+    fetch_mod_descriptions(
+        connection, login, password,
+        metadata_source(connection.context().overrides, connection.context().config,
+                        connection.context().folders.newest_publication_file()));
 }
 
 }  // namespace veltmark

@@ -45,10 +45,6 @@ std::string torrent_url_base(const Devmode& overrides, const LauncherConfig& con
            text_or(overrides.get_torrents_path(), config.torrents_path) + "/";
 }
 
-std::string _torrent_url_base() {
-    return torrent_url_base(devmode(), launcher_config());
-}
-
 std::string mod_torrent_url(const std::string& base, const std::string& foldername,
                             const std::string& timestamp_text) {
     return base + foldername + "-" + timestamp_text + ".torrent";

@@ -25,8 +25,6 @@ class MetadataRejected : public std::runtime_error {
 // "http://" + domain + torrents path + "/", the overrides launcher_domain and
 // torrents_path taking precedence over the configuration.
 std::string torrent_url_base(const Devmode& overrides, const LauncherConfig& config);
-// The same for this process's overrides and configuration.
-std::string _torrent_url_base();
 
 // base + foldername + "-" + timestamp text + ".torrent"
 std::string mod_torrent_url(const std::string& base, const std::string& foldername,
@@ -52,17 +50,15 @@ std::string launcher_record_parent(const std::string& launcher_directory);
 // document has no "launcher".
 std::optional<Mod> parse_launcher_data(ConnectionWrapper& connection, nlohmann::json& document,
                                        const std::string& launcher_dir,
-                                       const std::string& url_base = _torrent_url_base());
+                                       const std::string& url_base);
 
 // The mods of the map's "mods" list (none when absent), in order.
 std::vector<Mod> parse_mods_data(ConnectionWrapper& connection, nlohmann::json& map,
-                                 const std::string& mods_dir,
-                                 const std::string& url_base = _torrent_url_base());
+                                 const std::string& mods_dir, const std::string& url_base);
 
 // The servers in order, each with its own mods.
 std::vector<Server> parse_servers_data(ConnectionWrapper& connection, nlohmann::json& document,
-                                       const std::string& mods_dir,
-                                       const std::string& url_base = _torrent_url_base());
+                                       const std::string& mods_dir, const std::string& url_base);
 
 // One folder holds one torrent. The base mods and a server's mods meet in one
 // sync: a record whose folder an earlier one names with the same torrent is

@@ -67,15 +67,13 @@ SessionSettingsHook loopback_session_hook(const std::string& address) {
     return [address](lt::settings_pack& pack) { restrict_to_loopback(pack, address); };
 }
 
-SyncTaskEnvironment system_sync_task_environment() {
-    SyncTaskEnvironment environment{devmode(),
-                                    teamspeak::system_environment(),
-                                    {},
-                                    launcher_folders().metadata_directory(),
-                                    launcher_config().signing_public_key};
-    if (const char* address = std::getenv(SYNC_LOOPBACK_ENV))
-        environment.session_settings = loopback_session_hook(address);
-    if (const json stall = devmode().get_download_stall_seconds(); stall.is_number_integer())
+SyncTaskEnvironment sync_task_environment(const CoreContext& context) {
+    SyncTaskEnvironment environment{
+        context.overrides, teamspeak::system_environment(context.overrides),
+        loopback_session_hook(context.sync_loopback_address), context.folders.metadata_directory(),
+        context.config.signing_public_key};
+    if (const json stall = context.overrides.get_download_stall_seconds();
+        stall.is_number_integer())
         environment.download_watch.no_data = std::chrono::seconds(std::max<std::int64_t>(1, stall));
     return environment;
 }
@@ -131,7 +129,7 @@ void sync_all(ConnectionWrapper& connection, std::vector<Mod> elements,
 void sync_all(ConnectionWrapper& connection, std::vector<Mod> elements,
               std::int64_t max_download_speed, std::int64_t max_upload_speed, bool seed) {
     sync_all(connection, std::move(elements), max_download_speed, max_upload_speed, seed,
-             system_sync_task_environment());
+             sync_task_environment(connection.context()));
 }
 
 }  // namespace veltmark

@@ -48,10 +48,9 @@ struct SyncTaskEnvironment {
 // configured session when the address is empty.
 SessionSettingsHook loopback_session_hook(const std::string& address);
 
-// The process's developer overrides, launcher folders and TeamSpeak
-// installation; the session as configured, or on loopback when
-// SYNC_LOOPBACK_ENV is set.
-SyncTaskEnvironment system_sync_task_environment();
+// The context's developer overrides, folders and key, the TeamSpeak
+// installation; the session as configured, or on the context's loopback address.
+SyncTaskEnvironment sync_task_environment(const CoreContext& context);
 
 // The progress that tells the user interface that an element is now complete.
 struct ModSynchronized {

@@ -62,6 +62,7 @@ int refuse(const std::optional<std::string>& action, std::istream& in, std::ostr
 }  // namespace
 
 int run_background_task(std::istream& in, std::ostream& out, const TaskTable& table,
+                        std::shared_ptr<const CoreContext> context,
                         ConnectionWrapper::ParentCheck parent_running) {
     std::string line;
     if (!std::getline(in, line))
@@ -74,13 +75,13 @@ int run_background_task(std::istream& in, std::ostream& out, const TaskTable& ta
 
     if (!parent_running) parent_running = [] { return is_parent_running(); };
     ConnectionWrapper connection(*envelope.action, std::make_shared<StdioPipe>(in, out), false,
-                                 std::move(parent_running));
+                                 std::move(context), std::move(parent_running));
     protected_call(function, connection, envelope.args);
     return 0;
 }
 
 int background_task_main(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-                         const TaskTable& table) {
+                         const TaskTable& table, const std::function<CoreContext()>& find_context) {
     platform::set_spawned_stdout_to_stderr(true);
     platform::ignore_broken_pipe_signal();
 
@@ -94,11 +95,12 @@ int background_task_main(const std::vector<std::string>& args, std::istream& in,
     }
     init_logging("info", log_file);
     for (const auto& arg : unknown) spdlog::warn("BackgroundTask: Ignoring the argument {}", arg);
-    // What the tasks work with is found once, here, from this process's
-    // environment, as the launcher found it at its start.
+    // What the tasks work with is found once, here, as the launcher found it at its start.
+    std::shared_ptr<const CoreContext> context;
     try {
-        install_devmode(load_devmode_of_this_program());
-        set_launcher_folders(find_launcher_folders());
+        context = std::make_shared<const CoreContext>(find_context());
+        // The game's finders still read the overrides of the process.
+        install_devmode(context->overrides);
     } catch (const DevmodeError& e) {
         spdlog::critical("BackgroundTask: {}", devmode_error_text(e));
         return 1;
@@ -106,8 +108,8 @@ int background_task_main(const std::vector<std::string>& args, std::istream& in,
         spdlog::critical("BackgroundTask: {}", e.what());
         return 1;
     }
-    set_log_level(devmode().log_level());
-    return run_background_task(in, out, table);
+    set_log_level(context->overrides.log_level());
+    return run_background_task(in, out, table, context);
 }
 
 }  // namespace veltmark

@@ -20,16 +20,18 @@ inline constexpr const char* LOG_FILE_OPTION = "--log-file";
 // runs the function through the protected call with a process-mode
 // ConnectionWrapper over in and out, and returns the exit code: 0 once the task
 // has run, 1 for a bad envelope or an unknown function (after a reject with
-// "msg" when the action is known). parent_running defaults to is_parent_running.
+// "msg" when the action is known). The task works with the context;
+// parent_running defaults to is_parent_running.
 int run_background_task(std::istream& in, std::ostream& out, const TaskTable& table,
+                        std::shared_ptr<const CoreContext> context,
                         ConnectionWrapper::ParentCheck parent_running = {});
 
 // The whole child process, given the arguments after "--background-task":
 // logging to standard error (and the log file), the broken-pipe signal
-// ignored, the developer overrides and the launcher folders found from this
-// process's environment (a bad devmode.conf ends it with code 1), the log
-// level of the overrides, then run_background_task.
+// ignored, the context found by find_context (a failure, such as a bad
+// devmode.conf, ends it with code 1), the log level of its overrides, then
+// run_background_task.
 int background_task_main(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-                         const TaskTable& table);
+                         const TaskTable& table, const std::function<CoreContext()>& find_context);
 
 }  // namespace veltmark

@@ -2,18 +2,28 @@
 
 #include <spdlog/spdlog.h>
 
+#include <stdexcept>
+
 #include "tasks/message_names.h"
 
 namespace veltmark {
 
 ConnectionWrapper::ConnectionWrapper(std::string action_name, std::shared_ptr<MessagePipe> pipe,
-                                     bool use_threads, ParentCheck parent_running, Clock clock)
+                                     bool use_threads, std::shared_ptr<const CoreContext> context,
+                                     ParentCheck parent_running, Clock clock)
     : action_name_(std::move(action_name)),
       pipe_(std::move(pipe)),
       use_threads_(use_threads),
+      context_(std::move(context)),
       parent_running_(parent_running ? std::move(parent_running) : [] { return true; }),
       clock_(clock ? std::move(clock) : [] { return std::chrono::steady_clock::now(); }),
       last_ping_(clock_()) {}
+
+const CoreContext& ConnectionWrapper::context() const {
+    if (!context_)
+        throw std::logic_error("The task " + action_name_ + " was started without its context");
+    return *context_;
+}
 
 void ConnectionWrapper::send_message(const nlohmann::json& message) {
     if (pipe_->send(message)) return;

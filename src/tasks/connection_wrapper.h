@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tasks/message_pipe.h"
+#include "utils/core_context.h"
 
 namespace veltmark {
 
@@ -21,8 +22,11 @@ class ConnectionWrapper {
     static constexpr std::chrono::seconds PING_SEND_INTERVAL{5};
     static constexpr std::chrono::seconds PING_MAX_TIMEOUT{10};
 
-    // parent_running answers whether the UI process still exists (process mode).
+    // parent_running answers whether the UI process still exists (process
+    // mode). The context is what the task works with; a task that needs one
+    // and was given none fails (a programming error).
     ConnectionWrapper(std::string action_name, std::shared_ptr<MessagePipe> pipe, bool use_threads,
+                      std::shared_ptr<const CoreContext> context = nullptr,
                       ParentCheck parent_running = {}, Clock clock = {});
 
     void progress(const nlohmann::json& data, double percentage = 0.0);
@@ -40,6 +44,8 @@ class ConnectionWrapper {
     void ping();
 
     const std::string& action_name() const { return action_name_; }
+    // Throws std::logic_error when the task was started without one.
+    const CoreContext& context() const;
     // Set by any failure of the pipe, also by the end of incoming commands
     // (a headless run has none).
     bool broken_pipe() const { return broken_pipe_; }
@@ -57,6 +63,7 @@ class ConnectionWrapper {
     std::string action_name_;
     std::shared_ptr<MessagePipe> pipe_;
     bool use_threads_;
+    std::shared_ptr<const CoreContext> context_;
     ParentCheck parent_running_;
     Clock clock_;
     bool broken_pipe_ = false;

@@ -244,7 +244,7 @@ TEST(EndToEnd, InstallReusingALinkedCopyThenCheckRepairAndSeed) {
     EXPECT_TRUE(fs::is_symlink(reused));
     const std::int64_t downloaded = master.size(DOWNLOADED) + master.size(SERVER_MOD);
     // The seeder's counters follow its transfers by up to a second.
-    QTest::qWaitFor([&] { return master.uploaded() >= downloaded; }, 5000);
+    static_cast<void>(QTest::qWaitFor([&] { return master.uploaded() >= downloaded; }, 5000));
     EXPECT_GE(master.uploaded(), downloaded);
     EXPECT_LT(master.uploaded(), downloaded + master.size(REUSED) / 2);
     launcher.new_log_lines();

@@ -104,9 +104,9 @@ TEST(CheckTask, OneFolderHoldsOneTorrent) {
     json conflicting = document;
     conflicting["servers"][0]["mods"][0] = other;
     test::TaskPipe refused("checkmods");
+    const std::string base = "http://master.example.org/torrents/";
     prepare_and_check(refused.connection, mods_dir.str(), launcher_dir.str(), conflicting, {},
-                      {(launcher_dir / "mods_metadata").string(), {}});
-    const std::string base = _torrent_url_base();
+                      {(launcher_dir / "mods_metadata").string(), {}, base});
     EXPECT_EQ(refused.messages(),
               std::vector<json>{test::reject_message(
                   "checkmods",

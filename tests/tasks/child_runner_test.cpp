@@ -36,7 +36,7 @@ struct ChildRun {
 ChildRun run_child(const std::string& input) {
     std::istringstream in(input);
     std::stringstream out;
-    const int code = run_background_task(in, out, test_table(), [] { return true; });
+    const int code = run_background_task(in, out, test_table(), nullptr, [] { return true; });
     ChildRun run{code, {}};
     for (std::string line; std::getline(out, line);) run.messages.push_back(json::parse(line));
     return run;

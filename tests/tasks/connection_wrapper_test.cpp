@@ -26,7 +26,7 @@ struct PingRig {
         auto [ui, task] = make_queue_pipe();
         ui_end = ui;
         wrapper = std::make_unique<ConnectionWrapper>(
-            "sync", task, use_threads,
+            "sync", task, use_threads, nullptr,
             [this] {
                 ++parent_checks;
                 if (parent_check_fails) throw std::runtime_error("no process list");

@@ -29,7 +29,8 @@ InstallScreenController* make_install_screen(BaseApp& app, WindowGameUi& ui,
     const LauncherConfig& config = launcher_config();
     // Shared by the hooks; the parts it names live as long as the process.
     auto game = std::make_shared<GameContext>(
-        GameContext{app.settings(), arma(), ui, arma_tracker(), teamspeak_hooks()});
+        GameContext{app.settings(), arma(), ui, arma_tracker(),
+                    teamspeak_hooks(teamspeak::system_environment(devmode()))});
 
     InstallScreenHooks hooks;
     hooks.arma_may_be_running = [] { return arma_may_be_running(); };

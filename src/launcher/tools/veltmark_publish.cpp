@@ -135,15 +135,20 @@ std::vector<Mod> mods_of(ConnectionWrapper& connection, nlohmann::json document,
 }
 
 int run(const Options& options) {
-    install_devmode(options.devmode_file.empty() ? load_devmode_of_this_program()
-                                                 : Devmode::load(options.devmode_file));
-    set_log_level(devmode().log_level());
-    set_launcher_folders(find_launcher_folders());
-    PublishEnvironment environment = system_publish_environment();
+    auto context = std::make_shared<CoreContext>(
+        CoreContext{find_launcher_folders(),
+                    launcher_config(),
+                    options.devmode_file.empty() ? load_devmode_of_this_program()
+                                                 : Devmode::load(options.devmode_file),
+                    {}});
+    // The completeness checks find TeamSpeak through the process's overrides.
+    install_devmode(context->overrides);
+    set_log_level(context->overrides.log_level());
+    PublishEnvironment environment = publish_environment(*context);
     std::filesystem::create_directories(environment.metadata_directory);
 
     auto pipe = std::make_shared<TerminalPipe>(options.yes);
-    ConnectionWrapper connection("make_torrent", pipe, true);
+    ConnectionWrapper connection("make_torrent", pipe, true, context);
     const std::string metadata_file = environment.settings.remote_metadata_file();
     std::string document_text;
     {

@@ -21,6 +21,7 @@
 #include "config/devmode.h"
 #include "config/launcher_configuration.h"
 #include "headless/commands.h"
+#include "sync/metadata_parsing.h"
 #include "sync/sync_task.h"
 
 namespace veltmark::headless {
@@ -124,8 +125,7 @@ int run(int argc, char** argv) {
         args.options.source =
             metadata_source(args.options.overrides, launcher_config(),
                             (fs::path(args.options.data_dir) / "newest_publication.json").string());
-        // The metadata's records find their torrents through the process's overrides.
-        install_devmode(args.options.overrides);
+        args.options.torrent_url_base = torrent_url_base(args.options.overrides, launcher_config());
     } catch (const std::exception& e) {
         std::cerr << "Error: " << e.what() << "\n";
         return EXIT_ERROR;

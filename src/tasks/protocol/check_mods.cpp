@@ -14,7 +14,7 @@ void from_json(const nlohmann::json& j, CheckModsTask::Args& args) {
 
 void CheckModsTask::run(ConnectionWrapper& connection, const Args& args) {
     prepare_and_check(connection, args.mods_directory, args.launcher_directory, args.document,
-                      args.selected_optional_mods, system_check_task_environment());
+                      args.selected_optional_mods, check_task_environment(connection.context()));
 }
 
 }  // namespace veltmark

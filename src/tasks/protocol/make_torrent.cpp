@@ -11,7 +11,8 @@ void from_json(const nlohmann::json& j, MakeTorrentTask::Args& args) {
 }
 
 void MakeTorrentTask::run(ConnectionWrapper& connection, const Args& args) {
-    make_torrent(connection, args.launcher_directory, args.mods, system_publish_environment());
+    make_torrent(connection, args.launcher_directory, args.mods,
+                 publish_environment(connection.context()));
 }
 
 }  // namespace veltmark
