@@ -5,10 +5,10 @@ import pathlib
 import re
 import sys
 
-# Lowest first. A longer prefix wins, so a sub-folder may sit on its own rank:
-# the task protocols name records of the synchronisation while the task
-# machinery below them serves it.
-LAYERS = ["platform", "json", "config", "utils", "tasks", "update", "game", "sync", "publish", "tasks/protocol", "headless", "demo", "gui", "launcher"]
+# Lowest first. A longer prefix wins, so a sub-folder may sit on its own rank.
+# The task protocols name records of the synchronisation and publishing,
+# while the task machinery below them serves both.
+LAYERS = ["platform", "json", "config", "utils", "tasks", "update", "game", "sync", "publish", "protocol", "headless", "demo", "gui", "launcher"]
 QT_ALLOWED = ("gui", "launcher")
 LIBTORRENT_ALLOWED = ("sync",)
 

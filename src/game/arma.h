@@ -10,7 +10,7 @@
 
 #include "config/devmode.h"
 #include "game/head_tracking.h"
-#include "game/registry.h"
+#include "game/registry_reader.h"
 #include "game/software_not_installed.h"
 #include "utils/started_process.h"
 

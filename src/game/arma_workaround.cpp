@@ -5,7 +5,7 @@
 #include <chrono>
 #include <system_error>
 
-#include "game/registry.h"
+#include "game/registry_reader.h"
 #include "game/requirements.h"
 #include "game/steam.h"
 #include "utils/message_box_error.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "config/devmode.h"
-#include "game/registry.h"
+#include "game/registry_reader.h"
 #include "game/software_not_installed.h"
 
 namespace veltmark {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "game/registry.h"
+#include "game/registry_reader.h"
 #include "game/software_not_installed.h"
 
 namespace veltmark {

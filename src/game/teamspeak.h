@@ -11,7 +11,7 @@
 
 #include "config/devmode.h"
 #include "game/client_query.h"
-#include "game/registry.h"
+#include "game/registry_reader.h"
 #include "game/software_not_installed.h"
 #include "utils/browser.h"
 #include "utils/paths.h"

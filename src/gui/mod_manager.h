@@ -11,10 +11,10 @@
 
 #include "game/game_context.h"
 #include "gui/background_task.h"
+#include "protocol/launcher_tasks.h"
 #include "sync/mod.h"
 #include "sync/server.h"
 #include "sync/yes_no_question.h"
-#include "tasks/protocol/launcher_tasks.h"
 #include "utils/settings.h"
 
 namespace veltmark {

@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "game/registry.h"
+#include "game/registry_reader.h"
 
 namespace veltmark::test {
 

@@ -1,4 +1,4 @@
-#include "tasks/protocol/download_description.h"
+#include "protocol/download_description.h"
 
 namespace veltmark {
 

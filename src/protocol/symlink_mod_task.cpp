@@ -1,4 +1,4 @@
-#include "tasks/protocol/symlink_mod.h"
+#include "protocol/symlink_mod_task.h"
 
 namespace veltmark {
 

@@ -1,4 +1,4 @@
-#include "tasks/protocol/prepare_all.h"
+#include "protocol/prepare_all.h"
 
 namespace veltmark {
 

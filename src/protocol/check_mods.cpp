@@ -1,4 +1,4 @@
-#include "tasks/protocol/check_mods.h"
+#include "protocol/check_mods.h"
 
 namespace veltmark {
 

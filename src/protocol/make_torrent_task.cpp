@@ -1,4 +1,4 @@
-#include "tasks/protocol/make_torrent.h"
+#include "protocol/make_torrent_task.h"
 
 namespace veltmark {
 

@@ -1,4 +1,4 @@
-#include "tasks/protocol/launcher_tasks.h"
+#include "protocol/launcher_tasks.h"
 
 #ifdef VELTMARK_DIAGNOSTIC_TASKS
 #include "tasks/diagnostic_tasks.h"

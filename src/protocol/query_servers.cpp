@@ -1,4 +1,4 @@
-#include "tasks/protocol/query_servers.h"
+#include "protocol/query_servers.h"
 
 namespace veltmark {
 

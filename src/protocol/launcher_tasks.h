@@ -1,12 +1,12 @@
 #pragma once
 // The background tasks of this executable, one protocol each.
-#include "tasks/protocol/check_mods.h"
-#include "tasks/protocol/download_description.h"
-#include "tasks/protocol/make_torrent.h"
-#include "tasks/protocol/prepare_all.h"
-#include "tasks/protocol/query_servers.h"
-#include "tasks/protocol/symlink_mod.h"
-#include "tasks/protocol/sync.h"
+#include "protocol/check_mods.h"
+#include "protocol/download_description.h"
+#include "protocol/make_torrent_task.h"
+#include "protocol/prepare_all.h"
+#include "protocol/query_servers.h"
+#include "protocol/symlink_mod_task.h"
+#include "protocol/sync.h"
 #include "tasks/task_table.h"
 
 namespace veltmark {

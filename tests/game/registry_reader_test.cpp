@@ -1,4 +1,4 @@
-#include "game/registry.h"
+#include "game/registry_reader.h"
 
 #include <gtest/gtest.h>
 

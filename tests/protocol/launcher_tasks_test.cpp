@@ -1,4 +1,4 @@
-#include "tasks/protocol/launcher_tasks.h"
+#include "protocol/launcher_tasks.h"
 
 #include <gtest/gtest.h>
 

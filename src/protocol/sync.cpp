@@ -1,4 +1,4 @@
-#include "tasks/protocol/sync.h"
+#include "protocol/sync.h"
 
 namespace veltmark {
 
