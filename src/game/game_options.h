@@ -230,7 +230,7 @@ inline constexpr const GameOption* ALL[] = {
 
 }  // namespace game_option
 
-// game_option::ALL.
+// The table: game_option::ALL.
 std::span<const GameOption* const> game_options();
 
 // The preferences' groups, in the order they are shown.

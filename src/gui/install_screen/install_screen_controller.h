@@ -1,8 +1,8 @@
 #pragma once
 // The install screen's logic: the start-up stages, the metadata download, the
 // check, the preparation with its questions, the sync and the seeding kept by
-// policy, restarts, Play and the application's stop. The news and the metadata
-// watchdog are objects of their own.
+// policy, restarts, Play and the application's stop. The news, the metadata
+// watchdog, the preparation's questions and the mod list are objects of their own.
 // The long work runs in background tasks that the mod manager starts; this
 // controller only starts them, listens and changes what the screen shows.
 #include <QtQml/qqmlregistration.h>
