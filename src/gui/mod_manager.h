@@ -36,8 +36,7 @@ void answer_yes_no_questions(const std::shared_ptr<BackgroundTask>& task, YesNoP
 class ModManager {
   public:
     // The tasks that the starters below may start; each must be in the task table.
-    using StartedTasks = TaskList<DownloadDescriptionTask, CheckModsTask, SyncTask, PrepareAllTask,
-                                  QueryServersTask, SymlinkModTask, MakeTorrentTask>;
+    using StartedTasks = LauncherTasks;
 
     ModManager(Settings& settings, TaskContext tasks);
 

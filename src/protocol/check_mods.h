@@ -21,12 +21,13 @@ struct CheckModsTask {
         std::string launcher_directory;
         nlohmann::json document;
         std::vector<std::string> selected_optional_mods;  // folder names
+        // In the order they travel.
+        static constexpr auto members = std::tuple{&Args::mods_directory, &Args::launcher_directory,
+                                                   &Args::document, &Args::selected_optional_mods};
     };
     using Resolved = CheckResult;
 
     static void run(ConnectionWrapper& connection, const Args& args);
 };
-void to_json(nlohmann::json& j, const CheckModsTask::Args& args);
-void from_json(const nlohmann::json& j, CheckModsTask::Args& args);
 
 }  // namespace veltmark

@@ -17,12 +17,12 @@ struct DownloadDescriptionTask {
     struct Args {
         std::string login;
         std::string password;
+        // In the order they travel.
+        static constexpr auto members = std::tuple{&Args::login, &Args::password};
     };
     using Resolved = MetadataDownloaded;
 
     static void run(ConnectionWrapper& connection, const Args& args);
 };
-void to_json(nlohmann::json& j, const DownloadDescriptionTask::Args& args);
-void from_json(const nlohmann::json& j, DownloadDescriptionTask::Args& args);
 
 }  // namespace veltmark

@@ -9,13 +9,7 @@ namespace veltmark {
 const TaskTable& launcher_task_table() {
     static const TaskTable table = [] {
         TaskTable t;
-        t.add<DownloadDescriptionTask>();
-        t.add<CheckModsTask>();
-        t.add<SyncTask>();
-        t.add<PrepareAllTask>();
-        t.add<QueryServersTask>();
-        t.add<SymlinkModTask>();
-        t.add<MakeTorrentTask>();
+        LauncherTasks::for_each([&]<class P>() { t.add<P>(); });
 #ifdef VELTMARK_DIAGNOSTIC_TASKS
         add_diagnostic_tasks(t);
 #endif

@@ -11,8 +11,12 @@
 
 namespace veltmark {
 
-// Every task a child of this executable runs (and, in development builds, the
-// diagnostic tasks).
+// Every task of the launcher, the one list of them.
+using LauncherTasks = TaskList<DownloadDescriptionTask, CheckModsTask, SyncTask, PrepareAllTask,
+                               QueryServersTask, SymlinkModTask, MakeTorrentTask>;
+
+// LauncherTasks as a child of this executable runs them (and, in development
+// builds, the diagnostic tasks).
 const TaskTable& launcher_task_table();
 
 }  // namespace veltmark

@@ -26,6 +26,8 @@ struct MakeTorrentTask {
     struct Args {
         std::string launcher_directory;
         std::vector<Mod> mods;  // the selected mods, then the launcher record when there is one
+        // In the order they travel.
+        static constexpr auto members = std::tuple{&Args::launcher_directory, &Args::mods};
     };
     using Question = YesNoQuestion;
     using Answer = YesNoAnswer;
@@ -35,7 +37,5 @@ struct MakeTorrentTask {
 
     static void run(ConnectionWrapper& connection, const Args& args);
 };
-void to_json(nlohmann::json& j, const MakeTorrentTask::Args& args);
-void from_json(const nlohmann::json& j, MakeTorrentTask::Args& args);
 
 }  // namespace veltmark

@@ -27,6 +27,9 @@ struct PrepareAllTask {
         std::vector<Mod> mods;      // base and selected server's mods
         std::vector<Mod> all_mods;  // base and every server's mods
         std::string mods_directory;
+        // In the order they travel.
+        static constexpr auto members =
+            std::tuple{&Args::mods, &Args::all_mods, &Args::mods_directory};
     };
     using FoundQuestion = ModFound;
     using ReuseAnswer = ModReuse;
@@ -36,7 +39,5 @@ struct PrepareAllTask {
 
     static void run(ConnectionWrapper& connection, const Args& args);
 };
-void to_json(nlohmann::json& j, const PrepareAllTask::Args& args);
-void from_json(const nlohmann::json& j, PrepareAllTask::Args& args);
 
 }  // namespace veltmark

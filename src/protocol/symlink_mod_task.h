@@ -20,6 +20,8 @@ struct SymlinkModTask {
     struct Args {
         std::string mod_folder;
         std::string real_location;
+        // In the order they travel.
+        static constexpr auto members = std::tuple{&Args::mod_folder, &Args::real_location};
     };
     using Question = YesNoQuestion;
     using Answer = YesNoAnswer;
@@ -29,7 +31,5 @@ struct SymlinkModTask {
 
     static void run(ConnectionWrapper& connection, const Args& args);
 };
-void to_json(nlohmann::json& j, const SymlinkModTask::Args& args);
-void from_json(const nlohmann::json& j, SymlinkModTask::Args& args);
 
 }  // namespace veltmark

@@ -29,6 +29,9 @@ struct SyncTask {
         std::int64_t max_download_speed = 0;  // KiB per second, 0 for no limit
         std::int64_t max_upload_speed = 0;
         bool seed = false;
+        // In the order they travel.
+        static constexpr auto members = std::tuple{&Args::elements, &Args::max_download_speed,
+                                                   &Args::max_upload_speed, &Args::seed};
     };
     using Progress = ModSynchronized;
     using Resolved = TaskText;
@@ -37,7 +40,5 @@ struct SyncTask {
 
     static void run(ConnectionWrapper& connection, const Args& args);
 };
-void to_json(nlohmann::json& j, const SyncTask::Args& args);
-void from_json(const nlohmann::json& j, SyncTask::Args& args);
 
 }  // namespace veltmark

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -115,5 +116,22 @@ void read(const nlohmann::json& list, T&... members) {
 }
 
 }  // namespace positional
+
+// Arguments that name their members once, in the order they travel:
+// static constexpr auto members = std::tuple{&Args::first, &Args::second};
+template <class A>
+concept PositionalArgs = requires {
+    A::members;
+};
+
+template <PositionalArgs A>
+void to_json(nlohmann::json& j, const A& args) {
+    j = std::apply([&](auto... member) { return positional::write(args.*member...); }, A::members);
+}
+
+template <PositionalArgs A>
+void from_json(const nlohmann::json& j, A& args) {
+    std::apply([&](auto... member) { positional::read(j, args.*member...); }, A::members);
+}
 
 }  // namespace veltmark

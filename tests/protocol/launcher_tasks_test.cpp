@@ -13,9 +13,6 @@ namespace {
 
 using json = nlohmann::json;
 
-using AllProtocols = TaskList<DownloadDescriptionTask, CheckModsTask, SyncTask, PrepareAllTask,
-                              QueryServersTask, SymlinkModTask, MakeTorrentTask>;
-
 Mod mod(const std::string& folder) {
     return Mod(folder, false, "/mods", "http://master/" + folder + ".torrent",
                std::string("2016-05-01"), folder.substr(1));
@@ -31,7 +28,7 @@ json through_the_wire(const typename P::Args& args) {
 TEST(LauncherTasks, TheTableHoldsEveryProtocolUnderItsFunctionName) {
     const TaskTable& table = launcher_task_table();
     std::set<std::string> functions, actions;
-    AllProtocols::for_each([&]<class P>() {
+    LauncherTasks::for_each([&]<class P>() {
         EXPECT_EQ(table.find(P::function), &run_typed_task<P>) << P::function;
         functions.insert(P::function);
         actions.insert(P::action);
