@@ -12,8 +12,8 @@ namespace veltmark {
 
 namespace {
 
-void watch(QCoreApplication& app, int fd) {
-    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, &app);
+void watch(QCoreApplication& app, std::intptr_t fd) {
+    auto* notifier = new QSocketNotifier(static_cast<qintptr>(fd), QSocketNotifier::Read, &app);
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
         if (!platform::drain_quit_signals()) return;
         spdlog::info("GuiApplication: Asked by a signal to quit");
@@ -31,7 +31,7 @@ void quit_on_signals(QCoreApplication& app) {
 }
 
 void quit_on_signals_if_taken(QCoreApplication& app) {
-    if (int fd = platform::quit_signal_fd(); fd >= 0) watch(app, fd);
+    if (const auto fd = platform::quit_signal_fd(); fd != -1) watch(app, fd);
 }
 
 }  // namespace veltmark

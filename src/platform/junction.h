@@ -17,6 +17,12 @@ class NotALinkError : public std::runtime_error {
 // missing path included).
 bool islink(const std::string& path);
 
+// Whether the entry is a link or junction whose target is gone. False for
+// anything else: a missing path, a directory, a link to a file, a link whose
+// target may not be looked at. Throws std::system_error when the target cannot
+// be checked for another reason.
+bool is_broken_link(const std::string& path);
+
 // The target that the link at the path names, one step only. Throws
 // std::system_error when the path cannot be opened or read, NotALinkError
 // when it is no link.

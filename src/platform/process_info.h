@@ -37,6 +37,11 @@ int current_pid();
 // The parent of this process, or nothing when it has none. Throws std::system_error.
 std::optional<ProcessIdentity> parent_process();
 
+// Asks the process to end the way the system asks a program at shut-down:
+// SIGTERM here, WM_CLOSE to its top-level windows on Windows (a process
+// without a window cannot be asked there). Does not wait. Throws std::system_error.
+void ask_process_to_end(int pid);
+
 // Ends the process at once, with no grace period. Throws std::system_error.
 void kill_process(int pid);
 

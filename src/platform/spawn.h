@@ -1,6 +1,7 @@
 #pragma once
 // Starting a program from an argument list, without a shell, and following it
 // to its end. Failures are std::system_error carrying the system's error number.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,12 +29,16 @@ class ChildProcess {
 
   private:
     friend ChildProcess spawn(const std::vector<std::string>& args);
-    ChildProcess(int pid, int pidfd) : pid_(pid), pidfd_(pidfd) {}
+    friend std::optional<ChildProcess> spawn_elevated(const std::string& executable,
+                                                      const std::vector<std::string>& args);
+    // handle: what the system waits on (a pidfd here, a process handle on
+    // Windows), or -1.
+    ChildProcess(int pid, std::intptr_t handle) : pid_(pid), handle_(handle) {}
     bool reap(bool block);
     void release() noexcept;
 
     int pid_ = -1;
-    int pidfd_ = -1;
+    std::intptr_t handle_ = -1;
     std::optional<int> returncode_;
 };
 

@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "platform/elevated_start.h"
+#include "platform/windows_command_line.h"
 #include "utils/unicode_helpers.h"
 
 namespace veltmark {
@@ -21,26 +23,14 @@ std::int64_t AdminTask::wait() {
 }
 
 std::string admin_parameters(const std::vector<std::string>& args) {
-    std::string out;
-    for (const auto& a : args) {
-        if (!out.empty()) out += ' ';
-        out += '"' + a + '"';
-    }
-    return out;
+    return platform::elevation_parameters(args);
 }
 
 std::unique_ptr<AdminTask> run_admin(const std::string& executable,
                                      const std::vector<std::string>& args) {
-    std::vector<std::string> argv{u_to_fs(executable)};
-    for (const auto& a : args) argv.push_back(u_to_fs(a));
-    try {
-        return std::make_unique<AdminTask>(platform::spawn(argv));
-    } catch (const std::system_error& e) {
-        if (e.code().value() == ELEVATION_CANCELLED_ERROR &&
-            e.code().category() == std::system_category())
-            return nullptr;
-        throw;
-    }
+    auto process = platform::spawn_elevated(u_to_fs(executable), u_to_fs_list(args));
+    if (!process) return nullptr;
+    return std::make_unique<AdminTask>(std::move(*process));
 }
 
 }  // namespace veltmark

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "platform/windows_command_line.h"
 #include "utils/unicode_helpers.h"
 
 namespace veltmark {
@@ -22,34 +23,7 @@ ProgramStarter system_starter() {
 }
 
 std::string list2cmdline(const std::vector<std::string>& args) {
-    std::string out;
-    for (const auto& arg : args) {
-        if (!out.empty()) out += ' ';
-        bool quote = arg.empty() || arg.find_first_of(" \t") != std::string::npos;
-        if (quote) out += '"';
-        std::size_t backslashes = 0;
-        for (char c : arg) {
-            if (c == '\\') {
-                ++backslashes;
-            } else if (c == '"') {
-                // Backslashes before a quote are doubled, and the quote escaped.
-                out.append(backslashes * 2 + 1, '\\');
-                out += '"';
-                backslashes = 0;
-            } else {
-                out.append(backslashes, '\\');
-                backslashes = 0;
-                out += c;
-            }
-        }
-        out.append(backslashes, '\\');
-        // Backslashes before the closing quote are doubled too.
-        if (quote) {
-            out.append(backslashes, '\\');
-            out += '"';
-        }
-    }
-    return out;
+    return platform::windows_command_line(args);
 }
 
 std::string shell_join(const std::vector<std::string>& args) {

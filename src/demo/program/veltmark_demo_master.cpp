@@ -1,16 +1,14 @@
 // veltmark-demo-master: the demo community's master server on loopback, until
 // SIGINT or SIGTERM.
-#include <poll.h>
-#include <signal.h>
 
 #include <CLI/CLI.hpp>
-#include <cerrno>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 
 #include "demo/demo_master.h"
+#include "platform/broken_pipe.h"
 #include "platform/quit_signals.h"
 
 namespace fs = std::filesystem;
@@ -41,8 +39,8 @@ int main(int argc, char** argv) {
     options.seed = !without_seeder;
 
     try {
-        ::signal(SIGPIPE, SIG_IGN);
-        const int quit = veltmark::platform::install_quit_signal_pipe();
+        veltmark::platform::ignore_broken_pipe_signal();
+        veltmark::platform::install_quit_signal_pipe();
         std::cout << "Demo master: making the demo community in " << options.folder.string()
                   << std::endl;
         veltmark::demo::DemoMaster demo(options);
@@ -63,11 +61,7 @@ int main(int argc, char** argv) {
         std::cout << "Demo master: serving " << demo.description().dump() << '\n';
         std::cout << "Demo master: ready; Ctrl+C or SIGTERM stops it" << std::endl;
 
-        pollfd fd{quit, POLLIN, 0};
-        while (true) {
-            const int n = ::poll(&fd, 1, -1);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 || veltmark::platform::drain_quit_signals()) break;
+        while (!veltmark::platform::wait_for_quit_signal(-1)) {
         }
         std::cout << "Demo master: stopping" << std::endl;
     } catch (const std::exception& e) {

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,26 @@ bool islink(const std::string& path) {
     if (::lstat(path.c_str(), &st) != 0)
         throw std::system_error(errno, std::generic_category(), path);
     return S_ISLNK(st.st_mode);
+}
+
+bool is_broken_link(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return false;
+    if (S_ISLNK(st.st_mode)) {
+        struct stat target {};
+        // A link to something that exists but is no directory is no junction.
+        if (::stat(path.c_str(), &target) == 0 && !S_ISDIR(target.st_mode)) return false;
+    } else if (!S_ISDIR(st.st_mode)) {
+        return false;
+    }
+    DIR* d = ::opendir(path.c_str());
+    if (d) {
+        ::closedir(d);
+        return false;
+    }
+    if (errno == ENOENT) return true;
+    if (errno == EACCES) return false;
+    throw std::system_error(errno, std::generic_category(), path);
 }
 
 std::string readlink(const std::string& path) {

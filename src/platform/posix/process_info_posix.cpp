@@ -53,11 +53,6 @@ std::optional<std::string> read_link(const std::string& path) {
     }
 }
 
-std::string base_name(const std::string& path) {
-    auto separator = path.find_last_of("/\\");
-    return separator == std::string::npos ? path : path.substr(separator + 1);
-}
-
 // "pid (name) state field4 ...": the name may hold spaces and parentheses.
 struct StatLine {
     std::string name;
@@ -91,16 +86,6 @@ std::system_error os_error(int err, const std::string& what) {
 }
 
 }  // namespace
-
-std::string full_process_name(const std::string& cut, const std::optional<std::string>& argv0,
-                              const std::optional<std::string>& exe_path) {
-    for (const auto& path : {argv0, exe_path}) {
-        if (!path) continue;
-        std::string name = base_name(*path);
-        if (name.starts_with(cut)) return name;
-    }
-    return cut;
-}
 
 std::vector<ProcessEntry> list_processes() {
     std::vector<ProcessEntry> out;
@@ -145,6 +130,12 @@ std::optional<ProcessIdentity> parent_process() {
             return ProcessIdentity{static_cast<int>(ppid), start};
     }
     throw os_error(EPROTO, "Unexpected contents of " + path);
+}
+
+void ask_process_to_end(int pid) {
+    if (pid <= 0) throw os_error(EINVAL, "kill " + std::to_string(pid));
+    if (::kill(static_cast<pid_t>(pid), SIGTERM) != 0)
+        throw os_error(errno, "kill " + std::to_string(pid));
 }
 
 void kill_process(int pid) {

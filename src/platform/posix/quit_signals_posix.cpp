@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,7 +25,7 @@ void on_quit_signal(int) {
 
 }  // namespace
 
-int install_quit_signal_pipe() {
+std::intptr_t install_quit_signal_pipe() {
     if (read_end >= 0) return read_end;
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
@@ -39,7 +40,7 @@ int install_quit_signal_pipe() {
     return read_end;
 }
 
-int quit_signal_fd() {
+std::intptr_t quit_signal_fd() {
     return read_end;
 }
 
@@ -49,6 +50,14 @@ bool drain_quit_signals() {
     char buffer[64];
     while (::read(read_end, buffer, sizeof buffer) > 0) any = true;
     return any;
+}
+
+bool wait_for_quit_signal(int timeout_ms) {
+    if (read_end < 0) return false;
+    pollfd fd{read_end, POLLIN, 0};
+    if (::poll(&fd, 1, timeout_ms) < 0 && errno != EINTR)
+        throw std::system_error(errno, std::generic_category(), "Cannot wait on the signal pipe");
+    return drain_quit_signals();
 }
 
 }  // namespace veltmark::platform

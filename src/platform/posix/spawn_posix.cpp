@@ -56,19 +56,19 @@ void set_spawned_stdout_to_stderr(bool on) {
 }
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-    : pid_(other.pid_), pidfd_(other.pidfd_), returncode_(other.returncode_) {
+    : pid_(other.pid_), handle_(other.handle_), returncode_(other.returncode_) {
     other.pid_ = -1;
-    other.pidfd_ = -1;
+    other.handle_ = -1;
 }
 
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
     if (this != &other) {
         release();
         pid_ = other.pid_;
-        pidfd_ = other.pidfd_;
+        handle_ = other.handle_;
         returncode_ = other.returncode_;
         other.pid_ = -1;
-        other.pidfd_ = -1;
+        other.handle_ = -1;
     }
     return *this;
 }
@@ -81,8 +81,8 @@ ChildProcess::~ChildProcess() {
 // its exit, so that it does not linger as a zombie (which would still count
 // as running in the process list).
 void ChildProcess::release() noexcept {
-    if (pidfd_ >= 0) ::close(pidfd_);
-    pidfd_ = -1;
+    if (handle_ >= 0) ::close(static_cast<int>(handle_));
+    handle_ = -1;
     if (pid_ > 0 && !returncode_) {
         int status = 0;
         if (::waitpid(pid_, &status, WNOHANG) == 0) {
@@ -120,8 +120,8 @@ std::optional<int> ChildProcess::poll(int timeout_ms) {
     while (!reap(false)) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
         if (left.count() <= 0) return std::nullopt;
-        if (pidfd_ >= 0) {
-            pollfd p{pidfd_, POLLIN, 0};
+        if (handle_ >= 0) {
+            pollfd p{static_cast<int>(handle_), POLLIN, 0};
             if (::poll(&p, 1, static_cast<int>(left.count())) < 0 && errno != EINTR)
                 throw os_error(errno, "poll " + std::to_string(pid_));
         } else {
