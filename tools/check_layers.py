@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Fails when a source file includes a header of a higher layer, when Qt is
-included below the window side, or libtorrent outside mod synchronisation."""
+included below the window side, libtorrent outside mod synchronisation, or an
+operating system's own header (or a test of which system it is) outside
+src/platform. `check_layers.py --self-test` checks these rules themselves."""
 import pathlib
 import re
 import sys
@@ -11,6 +13,21 @@ import sys
 LAYERS = ["platform", "json", "config", "utils", "tasks", "update", "game", "sync", "publish", "protocol", "headless", "demo", "gui", "launcher"]
 QT_ALLOWED = ("gui", "launcher")
 LIBTORRENT_ALLOWED = ("sync",)
+
+# The systems' own interfaces: POSIX and Linux, and Win32. The C and C++
+# standard headers (<csignal>, <cstdio>) are no system's own.
+OS_HEADER = re.compile(
+    r"^(sys|netinet|arpa|net|linux|asm|bits)/"
+    r"|^(unistd|fcntl|dlfcn|pwd|grp|signal|dirent|poll|spawn|netdb|termios|utime|syslog"
+    r"|sched|pthread|semaphore|ifaddrs|link|elf|execinfo|wordexp|glob|fnmatch|libgen|mntent"
+    r"|shadow|crypt|malloc|alloca|io|direct|process|conio)\.h$"
+    r"|^(windows|winbase|winnt|windef|winuser|winreg|winsock|winsock2|ws2tcpip|ws2def|winioctl"
+    r"|wincrypt|dpapi|shlobj|shellapi|shlwapi|objbase|combaseapi|knownfolders|tlhelp32|psapi"
+    r"|processthreadsapi|fileapi|handleapi|synchapi|userenv|sddl|aclapi|ntdef|winternl|winerror"
+    r"|iphlpapi|mswsock|commctrl|commdlg|wtsapi32|lmcons|versionhelpers|winver)\.h$",
+    re.IGNORECASE)
+SYSTEM_TEST = re.compile(r"^\s*#\s*(if|ifdef|ifndef|elif)\b.*\b(_WIN32|_WIN64|__linux__|__unix__|__APPLE__|__CYGWIN__|__MINGW32__|__MINGW64__)\b", re.M)
+PLATFORM = "platform"
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 
@@ -43,10 +60,45 @@ def check(src):
                 problems.append(f"{relative}: includes Qt header <{name}> below the window side")
             elif name.startswith("libtorrent/") and own not in LIBTORRENT_ALLOWED:
                 problems.append(f"{relative}: includes <{name}> outside mod synchronisation")
+            if kind == "<" and own != PLATFORM and OS_HEADER.search(name):
+                problems.append(f"{relative}: includes the system header <{name}> outside src/platform")
+        if own != PLATFORM and SYSTEM_TEST.search(text):
+            problems.append(f"{relative}: asks which system it is built for outside src/platform")
     return problems
 
 
+def self_test():
+    """The rules on a small tree of their own: each bad file is named, good ones are not."""
+    import tempfile
+    files = {
+        "platform/posix/spawn_posix.cpp": "#include <unistd.h>\n#include <sys/wait.h>\n",
+        "platform/windows/spawn_windows.cpp": "#include <windows.h>\n#ifdef _WIN32\n#endif\n",
+        "utils/paths.cpp": "#include <cstdio>\n#include <csignal>\n#include \"platform/spawn.h\"\n",
+        "utils/bad_unistd.cpp": "#include <unistd.h>\n",
+        "game/bad_socket.cpp": "#  include <sys/socket.h>\n",
+        "game/bad_windows.cpp": "#include <Windows.h>\n",
+        "utils/bad_ifdef.cpp": "#if defined(_WIN32) || defined(__linux__)\n#endif\n",
+        "utils/bad_ifndef.cpp": "#ifndef _WIN32\n#endif\n",
+        "utils/bad_layer.cpp": "#include \"sync/mod.h\"\n",
+        "gui/fine_qt.cpp": "#include <QObject>\n",
+    }
+    with tempfile.TemporaryDirectory() as top:
+        src = pathlib.Path(top) / "src"
+        for name, text in files.items():
+            (src / name).parent.mkdir(parents=True, exist_ok=True)
+            (src / name).write_text(text)
+        named = {p.split(":")[0] for p in check(src)}
+    expected = {name for name in files if "/bad_" in name}
+    if named != expected:
+        print(f"check_layers self-test: named {sorted(named)}, expected {sorted(expected)}")
+        return 1
+    print(f"check_layers self-test: {len(expected)} bad files found, {len(files) - len(expected)} good ones passed")
+    return 0
+
+
 def main():
+    if sys.argv[1:] == ["--self-test"]:
+        return self_test()
     top = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parent.parent)
     problems = check(top / "src")
     for p in problems:

@@ -1,58 +1,44 @@
 #include "demo/ports.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdint>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ip/udp.hpp>
 #include <system_error>
 
 namespace veltmark::demo {
 
+namespace asio = boost::asio;
+
 namespace {
 
-sockaddr_in loopback(int port) {
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<std::uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return addr;
-}
-
-int free_port(int type) {
-    const int fd = ::socket(AF_INET, type, 0);
-    if (fd < 0) throw std::system_error(errno, std::generic_category(), "socket");
-    sockaddr_in addr = loopback(0);
-    socklen_t len = sizeof(addr);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-        const int error = errno;
-        ::close(fd);
-        throw std::system_error(error, std::generic_category(), "bind a loopback port");
-    }
-    ::close(fd);
-    return ntohs(addr.sin_port);
+// A port the system hands out on loopback, given back at once.
+template <typename Protocol>
+int free_port() {
+    asio::io_context io;
+    typename Protocol::socket socket(io);
+    boost::system::error_code ec;
+    socket.open(Protocol::v4(), ec);
+    if (!ec) socket.bind({asio::ip::address_v4::loopback(), 0}, ec);
+    if (ec) throw std::system_error(ec.value(), std::generic_category(), "bind a loopback port");
+    return socket.local_endpoint().port();
 }
 
 }  // namespace
 
 int free_tcp_port() {
-    return free_port(SOCK_STREAM);
+    return free_port<asio::ip::tcp>();
 }
 
 int free_udp_port() {
-    return free_port(SOCK_DGRAM);
+    return free_port<asio::ip::udp>();
 }
 
 bool tcp_port_accepts(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return false;
-    sockaddr_in addr = loopback(port);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
-    ::close(fd);
-    return ok;
+    asio::io_context io;
+    asio::ip::tcp::socket socket(io);
+    boost::system::error_code ec;
+    socket.connect({asio::ip::address_v4::loopback(), static_cast<unsigned short>(port)}, ec);
+    return !ec;
 }
 
 }  // namespace veltmark::demo

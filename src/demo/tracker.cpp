@@ -1,14 +1,13 @@
 #include "demo/tracker.h"
 
-#include <signal.h>
-#include <sys/stat.h>
-
 #include <chrono>
 #include <fstream>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include "demo/ports.h"
+#include "platform/process_info.h"
 
 namespace veltmark::demo {
 
@@ -32,14 +31,21 @@ int Tracker::pid() const {
 
 void Tracker::start(const std::vector<std::string>& info_hashes_hex) {
     fs::create_directories(folder_);
-    ::chmod(folder_.c_str(), 0755);
+    // opentracker changes root to the folder and reads the list as another user.
+    fs::permissions(folder_,
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::replace);
     const fs::path whitelist = folder_ / "whitelist";
     {
         std::ofstream out(whitelist, std::ios::trunc);
         for (const auto& hash : info_hashes_hex) out << hash << '\n';
         if (!out) throw std::runtime_error("Tracker: cannot write " + whitelist.string());
     }
-    ::chmod(whitelist.c_str(), 0644);
+    fs::permissions(whitelist,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                        fs::perms::others_read,
+                    fs::perm_options::replace);
 
     process_ = platform::spawn({OPENTRACKER, "-i", "127.0.0.1", "-p", std::to_string(port_), "-P",
                                 std::to_string(free_udp_port()), "-d", folder_.string(), "-w",
@@ -58,9 +64,16 @@ void Tracker::start(const std::vector<std::string>& info_hashes_hex) {
 void Tracker::stop() {
     if (!process_) return;
     if (!process_->returncode()) {
-        ::kill(process_->pid(), SIGTERM);
+        try {
+            platform::ask_process_to_end(process_->pid());
+        } catch (const std::system_error&) {
+            // Gone already, or deaf to the request: the kill below settles it.
+        }
         if (!process_->poll(5000)) {
-            ::kill(process_->pid(), SIGKILL);
+            try {
+                platform::kill_process(process_->pid());
+            } catch (const std::system_error&) {
+            }
             process_->wait();
         }
     }

@@ -1,8 +1,6 @@
 #include "game/a2s_info.h"
 
 #include <fmt/format.h>
-#include <netdb.h>
-#include <sys/socket.h>
 
 #include <array>
 #include <boost/asio/io_context.hpp>
@@ -14,6 +12,7 @@
 #include <thread>
 
 #include "game/io_deadline.h"
+#include "platform/host_lookup.h"
 
 namespace veltmark {
 
@@ -120,20 +119,11 @@ std::variant<A2SInfo, A2SChallenge> parse_a2s_reply(std::string_view datagram) {
 }
 
 std::vector<std::string> system_host_lookup(const std::string& host) {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_DGRAM;
-    addrinfo* found = nullptr;
-    const int err = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
-    if (err != 0)
-        throw ServerQueryError(fmt::format("Cannot resolve {}: {}", host, ::gai_strerror(err)));
-    std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> owner(found, ::freeaddrinfo);
     std::vector<std::string> addresses;
-    for (addrinfo* a = found; a; a = a->ai_next) {
-        char text[NI_MAXHOST];
-        if (::getnameinfo(a->ai_addr, a->ai_addrlen, text, sizeof text, nullptr, 0,
-                          NI_NUMERICHOST) == 0)
-            addresses.emplace_back(text);
+    try {
+        addresses = platform::ipv4_addresses(host);
+    } catch (const platform::HostLookupError& e) {
+        throw ServerQueryError(fmt::format("Cannot resolve {}: {}", host, e.what()));
     }
     if (addresses.empty()) throw ServerQueryError(fmt::format("Cannot resolve {}", host));
     return addresses;

@@ -72,9 +72,7 @@ ArmaSources ArmaSources::of_this_system() {
     sources.documents_directory = get_user_documents_directory();
     sources.home_directory = veltmark::home_directory();
     sources.program_search = ProgramSearch::of_this_system();
-#ifndef _WIN32
-    sources.runs_through_proton = true;
-#endif
+    sources.runs_through_proton = !platform::runs_windows_programs_natively();
     sources.os_is_64bit = is_64bit_architecture(platform::native_architecture());
     return sources;
 }

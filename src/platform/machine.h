@@ -9,4 +9,8 @@ namespace veltmark::platform {
 // Empty when the system does not say.
 std::string native_architecture();
 
+// Whether Windows programs (the game, Steam's Windows client) run directly on
+// this system rather than through a compatibility layer such as Proton.
+bool runs_windows_programs_natively();
+
 }  // namespace veltmark::platform

@@ -1,9 +1,8 @@
 #include "publish/publishing_settings.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cstdlib>
+
+#include "platform/user_folders.h"
 
 namespace veltmark {
 
@@ -54,8 +53,7 @@ PublishingSettings publishing_settings(const Devmode& overrides,
 std::string user_known_hosts_file() {
     const char* home = std::getenv("HOME");
     std::string dir = home && *home ? home : "";
-    if (dir.empty())
-        if (const passwd* user = getpwuid(getuid())) dir = user->pw_dir;
+    if (dir.empty()) dir = platform::account_home_folder().value_or("");
     return dir + "/.ssh/known_hosts";
 }
 

@@ -1,6 +1,5 @@
 #include "publish/remote_connection.h"
 
-#include <fcntl.h>
 #include <libssh/libssh.h>
 #include <libssh/sftp.h>
 #include <spdlog/spdlog.h>
@@ -13,6 +12,8 @@
 #include <random>
 #include <system_error>
 
+#include "platform/open_flags.h"
+
 namespace veltmark {
 
 namespace {
@@ -21,6 +22,7 @@ constexpr std::size_t CHUNK = 32 * 1024;
 constexpr std::uint8_t FXP_EXTENDED = 200;
 constexpr std::uint8_t FXP_STATUS = 101;
 constexpr std::uint32_t FX_NO_SUCH_FILE = 2;
+const platform::OpenFlags OPEN = platform::c_runtime_open_flags();
 
 void put_u32(std::string& out, std::uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8)
@@ -225,7 +227,8 @@ std::string RemoteConection::read_file(const std::string& path, std::size_t max_
     spdlog::info("RemoteConection.read_file: Reading file {}", path);
     if (!sftp_) throw RemoteError("RemoteConection: Not connected");
     const std::string what = "reading " + path;
-    SftpFile file(answered(what, [&] { return sftp_open(sftp_, path.c_str(), O_RDONLY, 0); }));
+    SftpFile file(
+        answered(what, [&] { return sftp_open(sftp_, path.c_str(), OPEN.read_only, 0); }));
     if (!file) fail_sftp("Cannot open " + path);
     std::string content;
     std::array<char, CHUNK> buffer;
@@ -245,8 +248,9 @@ std::string RemoteConection::read_file(const std::string& path, std::size_t max_
 void RemoteConection::write_remote(const std::string& path,
                                    const std::function<bool(std::string&)>& next_chunk) {
     const std::string what = "writing " + path;
-    SftpFile file(answered(
-        what, [&] { return sftp_open(sftp_, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644); }));
+    SftpFile file(answered(what, [&] {
+        return sftp_open(sftp_, path.c_str(), OPEN.write_only | OPEN.create | OPEN.truncate, 0644);
+    }));
     if (!file) fail_sftp("Cannot create " + path);
     std::string chunk;
     while (next_chunk(chunk)) {

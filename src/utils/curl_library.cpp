@@ -11,11 +11,7 @@ namespace veltmark {
 
 namespace {
 
-#ifdef _WIN32
-constexpr const char* CURL_FILE = "libcurl.dll";
-#else
-constexpr const char* CURL_FILE = "libcurl.so.4";
-#endif
+const std::string CURL_FILE = platform::shared_library_file_name("curl", 4);
 
 template <typename F>
 bool resolve(void* library, F& function, const char* name) {

@@ -1,11 +1,5 @@
 #include "utils/paths.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -13,6 +7,9 @@
 #include <system_error>
 
 #include "config/launcher_configuration.h"
+#include "platform/junction.h"
+#include "platform/user_folders.h"
+#include "platform/write_probe.h"
 #include "utils/unicode_helpers.h"
 
 namespace fs = std::filesystem;
@@ -63,6 +60,7 @@ std::string get_user_documents_directory(PathParts parts) {
 
 std::string get_local_user_directory(PathParts parts, const EnvLookup& env) {
     if (auto v = non_empty(env, "LOCALAPPDATA")) return join(fs_to_u(*v), parts);
+    if (auto v = platform::local_app_data_folder()) return join(*v, parts);
     // The XDG convention ignores a relative path.
     if (auto v = non_empty(env, "XDG_DATA_HOME"); v && fs::path(*v).is_absolute())
         return join(fs_to_u(*v), parts);
@@ -146,9 +144,7 @@ bool is_dir_writable(const std::string& path) {
     if (!fs::is_directory(path, ec)) return false;
     static thread_local std::mt19937_64 rng{std::random_device{}()};
     fs::path probe = fs::path(path) / ("Torrent_Launcher_temp_" + std::to_string(rng()));
-    int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    ::close(fd);
+    if (!platform::create_new_file(probe.string())) return false;
     bool diverted = false;
     try {
         diverted = is_file_in_virtual_store(probe.string());
@@ -162,33 +158,11 @@ bool is_dir_writable(const std::string& path) {
 bool is_file_writable(const std::string& path) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) return false;
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == EACCES || errno == EPERM || errno == EROFS) return false;
-        throw std::system_error(errno, std::generic_category(), path);
-    }
-    ::close(fd);
-    return true;
+    return platform::can_open_for_writing(path);
 }
 
 bool is_broken_junction(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return false;
-    if (S_ISLNK(st.st_mode)) {
-        struct stat target {};
-        // A link to something that exists but is no directory is no junction.
-        if (::stat(path.c_str(), &target) == 0 && !S_ISDIR(target.st_mode)) return false;
-    } else if (!S_ISDIR(st.st_mode)) {
-        return false;
-    }
-    DIR* d = ::opendir(path.c_str());
-    if (d) {
-        ::closedir(d);
-        return false;
-    }
-    if (errno == ENOENT) return true;
-    if (errno == EACCES) return false;
-    throw std::system_error(errno, std::generic_category(), path);
+    return platform::is_broken_link(path);
 }
 
 void mkdir_p(const std::string& path) {

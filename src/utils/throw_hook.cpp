@@ -2,22 +2,16 @@
 // reports show where an error came from, not where it was caught.
 #include "utils/throw_hook.h"
 
-#include <cxxabi.h>
-#include <dlfcn.h>
-
-#include <typeinfo>
+#include "platform/throw_observer.h"
 
 namespace veltmark::detail {
 
 namespace {
+
 thread_local boost::stacktrace::stacktrace recorded;
 thread_local bool recording = false;
-}  // namespace
 
-const boost::stacktrace::stacktrace& thrown_stack() {
-    return recorded;
-}
-
+// Called by the throw itself: its own frame and the throw's are left out.
 void record_throw() {
     if (recording) return;
     recording = true;
@@ -28,15 +22,13 @@ void record_throw() {
     recording = false;
 }
 
-}  // namespace veltmark::detail
+// Before main, so that the program's first throws are seen.
+[[maybe_unused]] const bool observing = (platform::observe_throws(record_throw), true);
 
-namespace __cxxabiv1 {
-extern "C" void __cxa_throw(void* object, std::type_info* type, void (*destructor)(void*)) {
-    using real_throw_t = void (*)(void*, std::type_info*, void (*)(void*));
-    static real_throw_t real_throw =
-        reinterpret_cast<real_throw_t>(dlsym(RTLD_NEXT, "__cxa_throw"));
-    veltmark::detail::record_throw();
-    real_throw(object, type, destructor);
-    __builtin_unreachable();
+}  // namespace
+
+const boost::stacktrace::stacktrace& thrown_stack() {
+    return recorded;
 }
-}  // namespace __cxxabiv1
+
+}  // namespace veltmark::detail

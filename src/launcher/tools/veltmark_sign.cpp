@@ -2,10 +2,10 @@
 //   veltmark-sign keygen PRIVATE_KEY_FILE   writes a new private key (mode 0600), prints the public
 //   key veltmark-sign sign PRIVATE_KEY_FILE FILE writes FILE.sig veltmark-sign verify PUBLIC_KEY
 //   FILE     checks FILE.sig; exit code 0 when it matches
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -45,7 +45,9 @@ int main(int argc, char** argv) {
             const SigningKeys keys = generate_signing_keys();
             // The key file is made private before the key goes into it.
             write_all(argv[2], "");
-            ::chmod(argv[2], 0600);
+            std::filesystem::permissions(
+                argv[2], std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                std::filesystem::perm_options::replace);
             write_all(argv[2], keys.private_key + "\n");
             std::printf("%s\n", keys.public_key.c_str());
             return 0;

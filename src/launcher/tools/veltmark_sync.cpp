@@ -8,19 +8,20 @@
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/null_sink.h>
 #include <spdlog/spdlog.h>
-#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <atomic>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <string>
 
 #include "config/devmode.h"
 #include "config/launcher_configuration.h"
 #include "headless/commands.h"
+#include "platform/quit_signals.h"
+#include "platform/terminal.h"
 #include "sync/metadata_parsing.h"
 #include "sync/sync_task.h"
 
@@ -72,16 +73,15 @@ void log_to_file(const std::string& data_dir) {
     }
 }
 
-std::atomic<bool> stop_signal{false};
-
 // SIGTERM (the service manager) and SIGINT end a sync as the launcher's
 // window ends its task: resume data saved, nothing counted that is not.
-void stop_on_signals() {
-    struct sigaction action {};
-    action.sa_handler = [](int) { stop_signal = true; };
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
+std::function<bool()> stop_on_signals() {
+    platform::install_quit_signal_pipe();
+    return [] {
+        static std::atomic<bool> stopped{false};
+        if (platform::drain_quit_signals()) stopped = true;
+        return stopped.load();
+    };
 }
 
 void add_common(CLI::App& command, Arguments& args) {
@@ -130,13 +130,12 @@ int run(int argc, char** argv) {
         std::cerr << "Error: " << e.what() << "\n";
         return EXIT_ERROR;
     }
-    args.options.terminal = isatty(STDOUT_FILENO) == 1;
+    args.options.terminal = platform::stdout_is_terminal();
     if (const char* address = std::getenv(SYNC_LOOPBACK_ENV))
         args.options.session_settings = loopback_session_hook(address);
     if (check->parsed()) return check_command(args.options, std::cout, std::cerr);
     if (sync->parsed()) {
-        stop_on_signals();
-        args.options.stop_requested = [] { return stop_signal.load(); };
+        args.options.stop_requested = stop_on_signals();
         return sync_command(args.options, std::cout, std::cerr);
     }
     return mod_line_command(args.options, std::cout, std::cerr);

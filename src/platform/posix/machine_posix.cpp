@@ -10,4 +10,9 @@ std::string native_architecture() {
     return name.machine;
 }
 
+// Here they run through Proton or Wine.
+bool runs_windows_programs_natively() {
+    return false;
+}
+
 }  // namespace veltmark::platform
