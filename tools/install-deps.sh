@@ -14,6 +14,7 @@ PACKAGES=(
   openssh-server opentracker libcpp-httplib-dev xvfb x11-utils
   python3-pyatspi at-spi2-core dbus dbus-x11 desktop-file-utils
   aria2 mktorrent hyperfine time
+  g++-mingw-w64-x86-64-posix wine wine64
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

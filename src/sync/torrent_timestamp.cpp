@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "platform/local_time.h"
+
 namespace veltmark {
 
 namespace {
@@ -61,10 +63,10 @@ std::string shortened(std::string_view text) {
 std::string create_timestamp(double seconds_since_epoch) {
     const auto whole = static_cast<long long>(std::trunc(seconds_since_epoch));
     const std::time_t moment = static_cast<std::time_t>(whole);
-    std::tm local{};
-    if (!localtime_r(&moment, &local)) throw std::out_of_range("Timestamp out of range");
-    return fmt::format("{:04}-{:02}-{:02}_{}", local.tm_year + 1900, local.tm_mon + 1,
-                       local.tm_mday, whole);
+    const auto local = platform::local_time(moment);
+    if (!local) throw std::out_of_range("Timestamp out of range");
+    return fmt::format("{:04}-{:02}-{:02}_{}", local->tm_year + 1900, local->tm_mon + 1,
+                       local->tm_mday, whole);
 }
 
 UtcTime parse_timestamp(const std::string& text) {
