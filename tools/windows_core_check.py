@@ -12,7 +12,7 @@ import subprocess
 import sys
 import tempfile
 
-LAYERS = ["json", "config", "utils", "tasks", "update", "game", "sync", "publish"]
+LAYERS = ["json", "config", "utils", "tasks", "update", "game", "sync", "publish", "protocol"]
 COMPILER = "x86_64-w64-mingw32-g++-posix"
 # Header-only here, or portable headers: what the units may use.
 AVAILABLE = ["nlohmann", "spdlog", "fmt", "CLI", "boost", "libtorrent", "zlib.h", "zconf.h"]
