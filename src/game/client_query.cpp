@@ -354,7 +354,7 @@ std::vector<std::string> ClientQuery::get_servers_connected() {
         try {
             if (auto ip = get_value(get_server_tokens(handler), "ip")) addresses.push_back(*ip);
         } catch (const ClientQueryException& e) {
-            if (e.error_number() != ERROR_NOT_CONNECTED) throw;
+            if (e.error_number() != ERROR_CLIENT_NOT_CONNECTED) throw;
         }
     }
     return addresses;

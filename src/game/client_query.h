@@ -54,7 +54,7 @@ class ClientQuery {
     static constexpr const char* DEFAULT_HOST = "127.0.0.1";
     static constexpr std::uint16_t DEFAULT_PORT = 25639;
     static constexpr int ERROR_NO_AUTH_COMMAND = 1538;
-    static constexpr int ERROR_NOT_CONNECTED = 1794;
+    static constexpr int ERROR_CLIENT_NOT_CONNECTED = 1794;  // windows.h takes ERROR_NOT_CONNECTED
     static constexpr int ERROR_NO_STATUS = -1;
     static constexpr int ERROR_NO_REPLY = -2;
 

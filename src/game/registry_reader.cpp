@@ -40,7 +40,7 @@ bool registry_exists(const RegistryBackend& backend) {
 namespace {
 
 bool not_found(const Registry::Error& e) {
-    return e.error_number() == Registry::ERROR_FILE_NOT_FOUND;
+    return e.error_number() == Registry::NOT_FOUND_ERROR;
 }
 
 Registry::Value read_two_hives(Registry::Hive first, Registry::Hive second, const std::string& key,

@@ -35,7 +35,8 @@ class Registry {
     using Hive = platform::RegistryHive;
     using Value = platform::RegistryValue;
 
-    static constexpr int ERROR_FILE_NOT_FOUND = 2;
+    // The system's ERROR_FILE_NOT_FOUND (that name is a macro of windows.h).
+    static constexpr int NOT_FOUND_ERROR = 2;
 
     // A failed read: the system's error number and its text.
     class Error : public std::runtime_error {
