@@ -2,7 +2,6 @@
 
 #include <QGuiApplication>
 #include <QIcon>
-#include <QQmlContext>
 #include <QQuickWindow>
 #include <cstdio>
 #include <cstdlib>
@@ -81,7 +80,6 @@ void BaseApp::open_hyperlink(const QString& path) {
 int BaseApp::run() {
     engine_ = std::make_unique<QQmlApplicationEngine>();
     engine_->addImportPath("qrc:/");
-    engine_->rootContext()->setContextProperty("app", this);
     prepare_engine(*engine_);
     engine_->load(root_layout_);
     if (engine_->rootObjects().isEmpty())
@@ -151,7 +149,8 @@ void SelfUpdaterApp::prepare_engine(QQmlApplicationEngine& engine) {
         program_to_update, running, system_update_actions(), [] { QCoreApplication::quit(); },
         this);
     if (!unavailable.empty()) updater->set_unavailable(unavailable);
-    engine.rootContext()->setContextProperty(QStringLiteral("updater"), updater);
+    engine.setInitialProperties({{QStringLiteral("app"), QVariant::fromValue<BaseApp*>(this)},
+                                 {QStringLiteral("updater"), QVariant::fromValue(updater)}});
 }
 
 }  // namespace veltmark

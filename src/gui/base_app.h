@@ -1,6 +1,8 @@
 #pragma once
 // The application object shared by the launcher and the self-updater windows:
 // the QML engine, the UI sounds and the services the layouts call.
+#include <QtQml/qqmlregistration.h>
+
 #include <QObject>
 #include <QQmlApplicationEngine>
 #include <QString>
@@ -15,6 +17,8 @@ namespace veltmark {
 
 class BaseApp : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The program makes its application object")
     Q_PROPERTY(QString title READ title CONSTANT)
 
   public:

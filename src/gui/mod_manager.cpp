@@ -123,17 +123,14 @@ void ModManager::run_the_game(const GameContext& game) {
 std::shared_ptr<BackgroundTask> ModManager::download_mod_description(bool dry_run) {
     const DownloadDescriptionTask::Args args{text_or_empty(settings_.get(setting::auth_login)),
                                              text_or_empty(settings_.get(setting::auth_password))};
-    std::optional<TaskHandlers> handlers;
+    TypedHandlers<DownloadDescriptionTask> handlers;
     if (!dry_run) {
-        handlers =
-            TaskHandlers{[this](const nlohmann::json& data) {
-                             settings_.set(setting::mod_data_cache,
-                                           data.get<DownloadDescriptionTask::Resolved>().data);
-                         },
-                         [this](const nlohmann::json&) { reset(); },
-                         {}};
+        handlers.resolve = [this](const MetadataDownloaded& got) {
+            settings_.set(setting::mod_data_cache, got.data);
+        };
+        handlers.reject = [this](const TaskFailure&) { reset(); };
     }
-    return start<DownloadDescriptionTask>(tasks_, args, handlers);
+    return start<DownloadDescriptionTask>(tasks_, args, std::move(handlers));
 }
 
 std::shared_ptr<BackgroundTask> ModManager::prepare_and_check(const nlohmann::json& document) {
@@ -142,18 +139,16 @@ std::shared_ptr<BackgroundTask> ModManager::prepare_and_check(const nlohmann::js
                                    settings_.value(setting::selected_optional_mods)};
     return start<CheckModsTask>(
         tasks_, args,
-        TaskHandlers{
-            [this](const nlohmann::json& data) { on_prepare_and_check_resolve(data); }, {}, {}});
+        {[this](const CheckResult& result) { on_prepare_and_check_resolve(result); }, {}, {}});
 }
 
 std::shared_ptr<BackgroundTask> ModManager::start_sync(const std::vector<Mod>& elements,
                                                        bool seed) {
     const SyncTask::Args args{elements, settings_.value(setting::max_download_speed),
                               settings_.value(setting::max_upload_speed), seed};
-    return start<SyncTask>(tasks_, args,
-                           TaskHandlers{{}, {}, [this](const nlohmann::json& data, double pct) {
-                                            on_sync_all_progress(data, pct);
-                                        }});
+    return start<SyncTask>(tasks_, args, {{}, {}, [this](const SyncProgress& progress, double pct) {
+                                              on_sync_all_progress(progress, pct);
+                                          }});
 }
 
 std::shared_ptr<BackgroundTask> ModManager::sync_all(bool seed) {
@@ -201,8 +196,7 @@ std::shared_ptr<BackgroundTask> ModManager::symlink_mod(const TaskContext& tasks
     return task;
 }
 
-void ModManager::on_prepare_and_check_resolve(const nlohmann::json& payload) {
-    auto result = payload.get<CheckModsTask::Resolved>();
+void ModManager::on_prepare_and_check_resolve(CheckResult result) {
     mods_ = std::move(result.mods);
     launcher_ = std::move(result.launcher);
     servers_ = std::move(result.servers);
@@ -218,11 +212,9 @@ void ModManager::on_prepare_and_check_resolve(const nlohmann::json& payload) {
         spdlog::info("ModManager: Got base battleye:\n{}", *battleye_ ? "True" : "False");
 }
 
-void ModManager::on_sync_all_progress(const nlohmann::json& payload, double) {
-    spdlog::debug("ModManager: Sync progress {}", payload.dump());
-    const auto synchronized = mod_synchronized(payload);
-    if (!synchronized) return;
-    const std::string& folder = synchronized->workaround_finished;
+void ModManager::on_sync_all_progress(const SyncProgress& progress, double) {
+    if (!progress.finished_element) return;
+    const std::string& folder = *progress.finished_element;
     // The records themselves are marked: get_mods() hands out copies.
     auto complete = [&](Mod& m) {
         if (m.foldername == folder) m.up_to_date = true;

@@ -11,6 +11,7 @@
 
 #include "game/game_context.h"
 #include "gui/background_task.h"
+#include "gui/typed_task.h"
 #include "protocol/launcher_tasks.h"
 #include "sync/mod.h"
 #include "sync/server.h"
@@ -82,16 +83,17 @@ class ModManager {
                                                        const std::string& real_location,
                                                        YesNoPrompt prompt);
 
-    void on_prepare_and_check_resolve(const nlohmann::json& payload);
-    void on_sync_all_progress(const nlohmann::json& payload, double percentage);
+    void on_prepare_and_check_resolve(CheckResult result);
+    // Marks the element the sync has just completed, if the progress names one.
+    void on_sync_all_progress(const SyncProgress& progress, double percentage);
 
   private:
     template <TaskProtocol P>
     static std::shared_ptr<BackgroundTask> start(const TaskContext& tasks,
                                                  const typename P::Args& args,
-                                                 std::optional<TaskHandlers> handlers = {}) {
+                                                 TypedHandlers<P> handlers = {}) {
         static_assert(StartedTasks::contains<P>, "a starter starts only the tasks it lists");
-        return start_task<P>(tasks, args, std::move(handlers));
+        return start_typed_task<P>(tasks, args, std::move(handlers));
     }
     std::shared_ptr<BackgroundTask> start_sync(const std::vector<Mod>& elements, bool seed);
 

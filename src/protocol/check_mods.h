@@ -25,6 +25,7 @@ struct CheckModsTask {
         static constexpr auto members = std::tuple{&Args::mods_directory, &Args::launcher_directory,
                                                    &Args::document, &Args::selected_optional_mods};
     };
+    using Progress = TaskText;
     using Resolved = CheckResult;
 
     static void run(ConnectionWrapper& connection, const Args& args);

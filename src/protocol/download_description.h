@@ -20,6 +20,7 @@ struct DownloadDescriptionTask {
         // In the order they travel.
         static constexpr auto members = std::tuple{&Args::login, &Args::password};
     };
+    using Progress = TaskText;
     using Resolved = MetadataDownloaded;
 
     static void run(ConnectionWrapper& connection, const Args& args);

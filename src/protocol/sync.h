@@ -13,11 +13,10 @@
 
 namespace veltmark {
 
-// Messages: the torrent loop's progress {"msg", "log", "mods"} once a second;
-// the plug-in installation's notices {"msg", "message_box", ...}; a progress
-// ModSynchronized per element newly complete; then a resolve TaskText
-// ("Downloading mods finished." or, after "terminate", "Syncing finished.")
-// or a reject.
+// Messages, all progress as SyncProgress: the torrent loop's state once a
+// second; the plug-in installation's notices; one per element newly complete;
+// then a resolve TaskText ("Downloading mods finished." or, after
+// "terminate", "Syncing finished.") or a reject.
 // Commands: message::TERMINATE and torrent_settings_command in the torrent loop;
 // TSPLUGIN_INSTALL_COMMAND and message::TERMINATE while the plug-in notice is shown.
 struct SyncTask {
@@ -33,7 +32,7 @@ struct SyncTask {
         static constexpr auto members = std::tuple{&Args::elements, &Args::max_download_speed,
                                                    &Args::max_upload_speed, &Args::seed};
     };
-    using Progress = ModSynchronized;
+    using Progress = SyncProgress;
     using Resolved = TaskText;
     static constexpr const char* install_plugins_command = TSPLUGIN_INSTALL_COMMAND;
     static constexpr const char* torrent_settings_command = TORRENT_SETTINGS_COMMAND;

@@ -20,4 +20,11 @@ std::vector<Field> sync_setting_fields() {
     };
 }
 
+std::optional<bool> seeding_wanted(const nlohmann::json& policy, bool game_running) {
+    if (policy == "always") return true;
+    if (policy == "never") return false;
+    if (policy == "while_not_playing") return !game_running;
+    return std::nullopt;
+}
+
 }  // namespace veltmark

@@ -1,6 +1,8 @@
 #pragma once
 // The player's settings of mod synchronisation: speed limits and when to seed.
 #include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,5 +20,9 @@ inline constexpr SettingKey<std::string> seeding_type{"seeding_type"};
 }  // namespace setting
 
 std::vector<Field> sync_setting_fields();
+
+// Whether the seeding policy wants the mods seeded now, with the game running
+// or not; nothing for a value that is no policy.
+std::optional<bool> seeding_wanted(const nlohmann::json& policy, bool game_running);
 
 }  // namespace veltmark

@@ -48,20 +48,6 @@ std::vector<bool> completeness_before_sync(std::vector<Mod>& elements,
 
 }  // namespace
 
-void to_json(json& j, const ModSynchronized& payload) {
-    j = {{"msg", payload.msg}, {"workaround_finished", payload.workaround_finished}};
-}
-
-void from_json(const json& j, ModSynchronized& payload) {
-    payload.msg = j.value("msg", "");
-    payload.workaround_finished = j.at("workaround_finished").get<std::string>();
-}
-
-std::optional<ModSynchronized> mod_synchronized(const json& progress) {
-    if (!progress.is_object() || !progress.contains("workaround_finished")) return std::nullopt;
-    return progress.get<ModSynchronized>();
-}
-
 SessionSettingsHook loopback_session_hook(const std::string& address) {
     if (address.empty()) return {};
     return [address](lt::settings_pack& pack) { restrict_to_loopback(pack, address); };
@@ -118,10 +104,7 @@ void sync_all(ConnectionWrapper& connection, std::vector<Mod> elements,
             _try_installing_teamspeak_plugins(connection, element, environment.teamspeak,
                                               &notices) == PluginInstallResult::failure)
             return;  // its reject has been sent
-        connection.progress(
-            ModSynchronized{fmt::format("[{}] Mod synchronized.", element.foldername),
-                            element.foldername},
-            1.0);
+        connection.progress(element_synchronized(element.foldername), 1.0);
     }
     connection.resolve(TaskText{"Downloading mods finished."});
 }

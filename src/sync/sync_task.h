@@ -14,6 +14,7 @@
 #include "sync/download_watch.h"
 #include "sync/mod.h"
 #include "sync/session_settings_hook.h"
+#include "sync/sync_progress.h"
 #include "tasks/connection_wrapper.h"
 #include "tasks/task_protocol.h"
 
@@ -51,16 +52,6 @@ SessionSettingsHook loopback_session_hook(const std::string& address);
 // The context's developer overrides, folders and key, the TeamSpeak
 // installation; the session as configured, or on the context's loopback address.
 SyncTaskEnvironment sync_task_environment(const CoreContext& context);
-
-// The progress that tells the user interface that an element is now complete.
-struct ModSynchronized {
-    std::string msg;                  // "[@folder] Mod synchronized."
-    std::string workaround_finished;  // the folder name
-};
-void to_json(nlohmann::json& j, const ModSynchronized& payload);
-void from_json(const nlohmann::json& j, ModSynchronized& payload);
-// The payload as a ModSynchronized when it is one.
-std::optional<ModSynchronized> mod_synchronized(const nlohmann::json& progress);
 
 // Synchronises the elements (Mod records); the speeds are in KiB per second (0
 // for no limit). Resolves with a TaskText.

@@ -159,7 +159,8 @@ void TorrentSyncer::set_whitelist_filter(const std::vector<std::string>& ips) {
 
 bool TorrentSyncer::sync(bool just_seed) {
     just_seed_ = just_seed;
-    result_queue.progress({{"msg", "Downloading metadata..."}, {"log", json::array()}}, 0.0);
+    result_queue.progress(SyncProgress{.msg = "Downloading metadata...", .log = json::array()},
+                          0.0);
     if (refuse_folder_given_twice()) return false;
     try {
         for (Mod& mod : mods) prepare_libtorrent_params(mod, just_seed);
@@ -603,7 +604,7 @@ void TorrentSyncer::log_session_progress() {
     for (const Mod& mod : mods) {
         if (!handle_valid(mod)) continue;
         if (!state(mod)->status.has_metadata) {
-            result_queue.progress({{"msg", "Downloading metadata..."}, {"log", logs}}, 0.0);
+            result_queue.progress(SyncProgress{.msg = "Downloading metadata...", .log = logs}, 0.0);
             return;
         }
         torrents.emplace_back(mod.foldername, state(mod)->status);
@@ -615,8 +616,9 @@ void TorrentSyncer::log_session_progress() {
         eta_text = eta->calculate_eta(progress.download_rate, progress.total, progress.downloaded);
     const std::string text = session_progress_text(progress, eta_text);
     const double fraction = progress.fraction();
-    json unfinished = json::array();
-    json mod_fractions = json::object();
+    SyncProgress message;
+    message.msg = text;
+    message.mods.emplace();
     if (fraction != 1.0) {
         for (std::size_t i = 0; i < progress.unfinished.size(); ++i) {
             const std::string& name = progress.unfinished[i];
@@ -624,22 +626,17 @@ void TorrentSyncer::log_session_progress() {
             if (std::any_of(mods.begin(), mods.end(),
                             [&](const Mod& m) { return m.is_launcher && m.foldername == name; }))
                 continue;
-            unfinished.push_back(name);
-            mod_fractions[name] = progress.unfinished_fractions[i];
+            message.mods->push_back(name);
+            message.mod_fractions[name] = progress.unfinished_fractions[i];
         }
     }
-    json message = {{"msg", text},
-                    {"mods", unfinished},
-                    {"mod_fractions", mod_fractions},
-                    {"done_bytes", progress.downloaded},
-                    {"total_bytes", progress.total},
-                    {"log", logs}};
+    message.done_bytes = progress.downloaded;
+    message.total_bytes = progress.total;
+    message.log = logs;
     const bool downloading = !just_seed_ && fraction != 1.0 && !progress.checking;
-    if (auto stalled =
-            stall_.update(progress.downloaded, progress.peers, downloading, SteadyClock::now())) {
-        spdlog::warn("Sync: {}", *stalled);
-        message["stalled"] = *stalled;
-    }
+    message.stalled =
+        stall_.update(progress.downloaded, progress.peers, downloading, SteadyClock::now());
+    if (message.stalled) spdlog::warn("Sync: {}", *message.stalled);
     result_queue.progress(message, fraction);
     if (fraction != 1.0) spdlog::info("Progress: {}", text);
 }

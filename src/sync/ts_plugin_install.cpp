@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/ts3_plugin.h"
+#include "sync/sync_progress.h"
 #include "sync/ts3_plugin_presence.h"
 #include "utils/file_hashing.h"
 #include "utils/markup_escape.h"
@@ -80,9 +81,8 @@ constexpr const char* INVALID_PLUGIN_TEXT =
 
 void show_message_box(ConnectionWrapper& connection, const std::string& text,
                       const std::string& title, bool markup = true) {
-    connection.progress({{"msg", INSTALLING_TEXT},
-                         {"message_box", {{"text", text}, {"title", title}, {"markup", markup}}}},
-                        1.0);
+    connection.progress(
+        SyncProgress{.msg = INSTALLING_TEXT, .notice = SyncNotice{title, text, markup}}, 1.0);
 }
 
 // Tells the player, once per version of the package, that its plug-in is
@@ -179,12 +179,10 @@ PluginInstallResult _try_installing_teamspeak_plugins(ConnectionWrapper& connect
 
 std::string _tsplugin_wait_for_requirements(ConnectionWrapper& connection,
                                             const teamspeak::Environment& environment) {
-    connection.progress(
-        {{"msg", INSTALLING_TEXT},
-         {"tsplugin_request_action", true},
-         {"message_box",
-          {{"text", NOTICE_TEXT}, {"title", RUN_INSTALLER_TITLE}, {"markup", false}}}},
-        1.0);
+    connection.progress(SyncProgress{.msg = INSTALLING_TEXT,
+                                     .notice = SyncNotice{RUN_INSTALLER_TITLE, NOTICE_TEXT, false},
+                                     .acknowledge = true},
+                        1.0);
     spdlog::info("TS installer: Waiting for the user to acknowledge TS plugin installation.");
 
     bool acknowledged = false;

@@ -64,21 +64,22 @@ TEST(InstallScreen, FromAnEmptyDiskToPlayThenSeedingAroundTheGame) {
                      });
     double highest_progress = 0;
     std::vector<std::string> secondary_lines;
-    QObject::connect(&controller, &InstallScreenController::progress_changed,
-                     [&] { highest_progress = std::max(highest_progress, controller.progress()); });
+    QObject::connect(controller.status(), &StatusLine::progress_changed, [&] {
+        highest_progress = std::max(highest_progress, controller.status()->progress());
+    });
     std::vector<std::string> main_lines;
-    QObject::connect(&controller, &InstallScreenController::status_changed, [&] {
-        main_lines.push_back(controller.status_text().toStdString());
-        if (!controller.status_secondary().isEmpty())
-            secondary_lines.push_back(controller.status_secondary().toStdString());
+    QObject::connect(controller.status(), &StatusLine::text_changed, [&] {
+        main_lines.push_back(controller.status()->text().toStdString());
+        if (!controller.status()->secondary().isEmpty())
+            secondary_lines.push_back(controller.status()->secondary().toStdString());
     });
 
     controller.start();
     EXPECT_EQ(controller.action_button()->text(), "CHECKING...");
     ASSERT_TRUE(screen.wait_for(State::install, true, QUICK_MS))
-        << controller.status_text().toStdString();
+        << controller.status()->text().toStdString();
     EXPECT_EQ(controller.action_button()->text(), "INSTALL");
-    EXPECT_EQ(controller.status_text(),
+    EXPECT_EQ(controller.status()->text(),
               "You need to install or update mods. Your existing mods will be autodetected!");
     EXPECT_EQ(controller.selected_server_text(), SERVER);
     EXPECT_EQ(screen.settings().get("selected_server"), SERVER);
@@ -86,8 +87,8 @@ TEST(InstallScreen, FromAnEmptyDiskToPlayThenSeedingAroundTheGame) {
 
     controller.action_button()->release();
     ASSERT_TRUE(screen.wait_for(State::play, true, SYNC_MS))
-        << controller.status_text().toStdString();
-    EXPECT_EQ(controller.status_text(), "Ready to play");
+        << controller.status()->text().toStdString();
+    EXPECT_EQ(controller.status()->text(), "Ready to play");
     EXPECT_EQ(reuse_asked, (std::vector<std::string>{REUSED}));
     std::sort(search_asked.begin(), search_asked.end());
     EXPECT_EQ(search_asked, (std::vector<std::string>{DOWNLOADED, SERVER_MOD}));
@@ -132,23 +133,23 @@ TEST(InstallScreen, FromAnEmptyDiskToPlayThenSeedingAroundTheGame) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.seeding(); }, QUICK_MS));
     // Until the game's process shows, the status says what is waited for,
     // also once the stopped seeding has ended.
-    EXPECT_EQ(controller.status_text(), "Starting Arma 3...");
-    EXPECT_EQ(controller.status_secondary(), "Waiting for Steam to start the game");
+    EXPECT_EQ(controller.status()->text(), "Starting Arma 3...");
+    EXPECT_EQ(controller.status()->secondary(), "Waiting for Steam to start the game");
 
     // The game runs, then ends: seeding comes back and the button is enabled.
     {
         test::RunningCopy game(screen.arma_dir(), Arma::EXE_64);
-        EXPECT_TRUE(
-            QTest::qWaitFor([&] { return controller.status_text() == "Arma 3 is running"; }, 3000))
-            << controller.status_text().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return controller.status()->text() == "Arma 3 is running"; }, 3000))
+            << controller.status()->text().toStdString();
         QTest::qWait(1000);
         EXPECT_FALSE(screen.seeding());
         EXPECT_TRUE(controller.action_button()->disabled());
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.seeding(); }, 3000));
     EXPECT_FALSE(controller.action_button()->disabled());
-    EXPECT_TRUE(controller.status_text().startsWith("Ready to play"))
-        << controller.status_text().toStdString();
+    EXPECT_TRUE(controller.status()->text().startsWith("Ready to play"))
+        << controller.status()->text().toStdString();
 
     // The application's stop lets the seeding sync end with each mod's state
     // kept: saved anew when its clean-up ran, left as the check found it otherwise.
@@ -279,23 +280,25 @@ TEST(InstallScreen, ANewerLauncherIsOfferedThenDownloadedAndHandedToTheUpdater) 
     test::write_file(running, "the running launcher");
     std::vector<std::string> handed;
     int quits = 0;
-    InstallScreenController& controller =
-        screen.make_controller([&](InstallScreenHooks& hooks, InstallScreenOptions&) {
-            hooks.packed_executable = [&] { return std::optional<std::string>(running.string()); };
-            hooks.request_update = [&](const std::string& downloaded, const std::string& old) {
-                handed = {downloaded, old};
-            };
-            hooks.quit_application = [&] { ++quits; };
-        });
+    InstallScreenController& controller = screen.make_controller([&](InstallScreenHooks& hooks,
+                                                                     InstallScreenOptions&) {
+        hooks.upgrade.packed_executable = [&] {
+            return std::optional<std::string>(running.string());
+        };
+        hooks.upgrade.request_update = [&](const std::string& downloaded, const std::string& old) {
+            handed = {downloaded, old};
+        };
+        hooks.upgrade.quit_application = [&] { ++quits; };
+    });
 
     controller.start();
     ASSERT_TRUE(screen.wait_for(State::self_upgrade, true, QUICK_MS))
-        << controller.status_text().toStdString();
+        << controller.status()->text().toStdString();
     EXPECT_EQ(controller.action_button()->text(), "UPGRADE");
 
     controller.action_button()->release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, SYNC_MS))
-        << controller.status_text().toStdString();
+        << controller.status()->text().toStdString();
     // Downloaded into the folder the launcher keeps for its record, not beside its own files.
     const fs::path downloaded =
         fs::path(screen.settings().get("launcher_basedir").get<std::string>()) / "launcher_update" /
@@ -319,7 +322,7 @@ TEST(InstallScreen, AWrongTypedDocumentIsAPlainErrorAndTheCacheServes) {
 
     controller.start();
     ASSERT_TRUE(screen.wait_for(State::install, true, QUICK_MS))
-        << controller.status_text().toStdString();
+        << controller.status()->text().toStdString();
     ASSERT_EQ(screen.errors.size(), 2u);
     EXPECT_EQ(screen.errors[0], std::string("The mod \"") + DOWNLOADED +
                                     "\" has a wrong \"version\" in the metadata: null\nIt should "
@@ -348,7 +351,7 @@ TEST(InstallScreen, AnUnreachableMasterIsNamedAndTheButtonRetries) {
 
     controller.start();
     ASSERT_TRUE(screen.wait_for(State::retry, true, QUICK_MS))
-        << controller.status_text().toStdString();
+        << controller.status()->text().toStdString();
     EXPECT_EQ(controller.action_button()->text(), "RETRY");
     EXPECT_EQ(controller.selected_server_text(), "NO SERVER LIST");
     ASSERT_EQ(screen.errors.size(), 1u);
@@ -367,7 +370,7 @@ TEST(InstallScreen, AnUnreachableMasterIsNamedAndTheButtonRetries) {
         port);
     controller.action_button()->release();
     EXPECT_TRUE(screen.wait_for(State::install, true, QUICK_MS))
-        << controller.status_text().toStdString();
+        << controller.status()->text().toStdString();
     EXPECT_EQ(controller.selected_server_text(), SERVER);
     EXPECT_EQ(screen.errors.size(), 1u);
 }
@@ -394,7 +397,7 @@ TEST(InstallScreen, ADownloadIsCancelledOrToldWhenItStandsStill) {
             [&] {
                 return controller.button_state() == State::cancel &&
                        !controller.action_button()->disabled() &&
-                       controller.progress() > beyond_percent;
+                       controller.status()->progress() > beyond_percent;
             },
             SYNC_MS);
     };
@@ -402,29 +405,29 @@ TEST(InstallScreen, ADownloadIsCancelledOrToldWhenItStandsStill) {
     ASSERT_TRUE(screen.wait_for(State::install, true, QUICK_MS));
 
     controller.action_button()->release();
-    ASSERT_TRUE(downloading(40)) << controller.status_text().toStdString();
+    ASSERT_TRUE(downloading(40)) << controller.status()->text().toStdString();
     EXPECT_EQ(controller.action_button()->text(), "CANCEL");
-    const double kept = controller.progress();
+    const double kept = controller.status()->progress();
     controller.action_button()->release();
     ASSERT_TRUE(screen.wait_for(State::install, true, QUICK_MS))
-        << controller.status_text().toStdString();
-    EXPECT_EQ(controller.status_text(), "Download cancelled. What was downloaded is kept.");
+        << controller.status()->text().toStdString();
+    EXPECT_EQ(controller.status()->text(), "Download cancelled. What was downloaded is kept.");
     EXPECT_TRUE(fs::exists(screen.mods_dir() / DOWNLOADED / "addons/bravo.pbo"));
     EXPECT_TRUE(screen.errors.empty()) << screen.errors.front();
 
     controller.action_button()->release();
-    ASSERT_TRUE(downloading(0)) << controller.status_text().toStdString();
-    EXPECT_GE(controller.progress(), kept - 1) << "goes on from what was kept";
+    ASSERT_TRUE(downloading(0)) << controller.status()->text().toStdString();
+    EXPECT_GE(controller.status()->progress(), kept - 1) << "goes on from what was kept";
     master.stop();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !questions.empty(); }, QUICK_MS))
-        << controller.status_text().toStdString();
+        << controller.status()->text().toStdString();
     EXPECT_NE(questions[0].second.find("The download has received nothing for"), std::string::npos)
         << questions[0].second;
     EXPECT_EQ(controller.button_state(), State::cancel) << "still waiting until answered";
     controller.answer_question(questions[0].first, true);
     // The retry checks anew: the master is gone, so the cached metadata serves.
     ASSERT_TRUE(screen.wait_for(State::install, true, QUICK_MS))
-        << controller.status_text().toStdString();
+        << controller.status()->text().toStdString();
     ASSERT_FALSE(screen.errors.empty());
     EXPECT_NE(screen.errors.back().find("Using cached data"), std::string::npos)
         << screen.errors.back();
@@ -482,23 +485,23 @@ TEST(InstallScreen, CreatePublishesAChangedModThenChecksAgainWithSeedingOn) {
                          questions.push_back(title.toStdString());
                          controller.answer_question(token, true);
                      });
-    EXPECT_TRUE(controller.create_shown());
-    EXPECT_FALSE(controller.create_enabled());
+    EXPECT_TRUE(controller.publishing()->shown());
+    EXPECT_FALSE(controller.publishing()->enabled());
 
     controller.start();
     ASSERT_TRUE(screen.wait_for(State::install, true, QUICK_MS));
-    EXPECT_TRUE(controller.create_enabled());
+    EXPECT_TRUE(controller.publishing()->enabled());
     controller.action_button()->release();
     ASSERT_TRUE(screen.wait_for(State::play, true, SYNC_MS));
 
     // The administrator's change: a shorter file (a longer one passes the quick check).
     test::write_file(screen.mods_dir() / DOWNLOADED / "readme.txt", "a new readme");
     screen.new_log_lines();
-    controller.make_torrent();
-    EXPECT_FALSE(controller.create_enabled());
+    controller.publishing()->make_torrent();
+    EXPECT_FALSE(controller.publishing()->enabled());
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return screen.settings().get("seeding_type") == "while_not_playing"; }, SYNC_MS))
-        << controller.status_text().toStdString() << testing::PrintToString(screen.errors)
+        << controller.status()->text().toStdString() << testing::PrintToString(screen.errors)
         << testing::PrintToString(screen.new_log_lines());
     EXPECT_EQ(questions, (std::vector<std::string>{"Publish the changed mods?"}));
     std::vector<std::string> published;
@@ -511,10 +514,10 @@ TEST(InstallScreen, CreatePublishesAChangedModThenChecksAgainWithSeedingOn) {
             .find(published[0].substr(std::string(DOWNLOADED).size() + 1,
                                       published[0].size() - std::string(DOWNLOADED).size() - 9)),
         std::string::npos);
-    EXPECT_TRUE(controller.create_enabled());
+    EXPECT_TRUE(controller.publishing()->enabled());
     // The restart checks again; the automatic seed installs what the check found wanting.
     ASSERT_TRUE(screen.wait_for(State::play, true, SYNC_MS))
-        << controller.status_text().toStdString();
+        << controller.status()->text().toStdString();
     EXPECT_TRUE(screen.errors.empty()) << screen.errors.front();
 }
 

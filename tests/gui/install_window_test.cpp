@@ -8,7 +8,6 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -22,6 +21,7 @@
 #include "gui/base_app.h"
 #include "gui/install_screen/community_links.h"
 #include "gui/install_screen_fixture.h"
+#include "gui/main_window/launcher_window_setup.h"
 #include "gui/main_window/main_widget_controller.h"
 #include "gui/popups/ui_services.h"
 #include "gui/preferences/pref_screen_controller.h"
@@ -139,7 +139,7 @@ PrefScreenHooks profiles() {
     return hooks;
 }
 
-// The window's context as the launcher sets it up, around the test's controller.
+// The window's parts as the launcher hands them in, around the test's controller.
 class Window {
   public:
     Window(Screen& screen, InstallScreenController& controller)
@@ -152,12 +152,8 @@ class Window {
         main_widget_.setProperty("default_background", app_.resource_path("images/back.png"));
         main_widget_.set_background_path(QVariant(), false);
         engine_.addImportPath(QStringLiteral("qrc:/"));
-        QQmlContext* context = engine_.rootContext();
-        context->setContextProperty("app", &app_);
-        context->setContextProperty("mainWidget", &main_widget_);
-        context->setContextProperty("gameUi", &game_ui_);
-        context->setContextProperty("installScreen", &controller);
-        context->setContextProperty("prefScreen", &pref_screen_);
+        engine_.setInitialProperties(launcher_window_properties(
+            {&app_, &main_widget_, &game_ui_, &controller, &pref_screen_}));
         engine_.load(QUrl(QStringLiteral("qrc:/Launcher/qml/LauncherWindow.qml")));
     }
 
@@ -209,7 +205,7 @@ TEST(InstallWindow, AModNameCarryingMarkupShowsLiterallyInTheErrorPopup) {
             return label != nullptr;
         },
         QUICK_MS))
-        << controller.status_text().toStdString();
+        << controller.status()->text().toStdString();
     QTest::qWait(500);  // the popup's opening transition
     screenshot(*window, "markup_in_mod_name");
 
@@ -252,7 +248,7 @@ TEST(InstallWindow, AnUnreachableMasterIsNamedWithARetryButton) {
             return label != nullptr;
         },
         QUICK_MS))
-        << controller.status_text().toStdString();
+        << controller.status()->text().toStdString();
     QQuickItem* action = by_name(*window, "action_button");
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action->property("text").toString(), "RETRY");
@@ -375,12 +371,12 @@ TEST(InstallWindow, ClicksFromInstallThroughTheDialogsToPlay) {
     screenshot(*window, "install");
     // The long INSTALL status wraps instead of being cut.
     EXPECT_FALSE(by_name(*window, "status_label")->property("truncated").toBool())
-        << controller.status_text().toStdString();
+        << controller.status()->text().toStdString();
 
     std::vector<std::string> statuses;
-    QObject::connect(&controller, &InstallScreenController::status_changed, [&] {
-        statuses.push_back(controller.status_text().toStdString() + " | " +
-                           controller.status_secondary().toStdString());
+    QObject::connect(controller.status(), &StatusLine::text_changed, [&] {
+        statuses.push_back(controller.status()->text().toStdString() + " | " +
+                           controller.status()->secondary().toStdString());
     });
     // Each dialog opens with its title and the focus ring on its default
     // button: Enter answers the reuse dialog with it, Escape declines the search.
@@ -418,7 +414,7 @@ TEST(InstallWindow, ClicksFromInstallThroughTheDialogsToPlay) {
 
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return action->property("text") == "PLAY" && action->isEnabled(); }, SYNC_MS))
-        << controller.status_text().toStdString();
+        << controller.status()->text().toStdString();
     EXPECT_TRUE(seen_progress) << testing::PrintToString(statuses);
     EXPECT_EQ(by_name(*window, "status_label")->property("text").toString(), "Ready to play");
     EXPECT_TRUE(fs::is_symlink(screen.mods_dir() / REUSED));
@@ -467,7 +463,7 @@ TEST(InstallWindow, ClicksFromInstallThroughTheDialogsToPlay) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return (note = by_name(*window, "server_note")) != nullptr; },
                                 QUICK_MS));
     EXPECT_TRUE(note->property("text").toString().contains("did not answer"));
-    ASSERT_TRUE(wait_for_play()) << controller.status_text().toStdString();
+    ASSERT_TRUE(wait_for_play()) << controller.status()->text().toStdString();
     QTest::qWait(700);                                    // the folding
     EXPECT_NE(by_name(*window, "server_note"), nullptr);  // still, after the check's new query
     screenshot(*window, "silent_server");
@@ -476,7 +472,7 @@ TEST(InstallWindow, ClicksFromInstallThroughTheDialogsToPlay) {
     click_when_shown(*window, "No server, just run Arma");
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.settings().get("selected_server").is_null(); },
                                 QUICK_MS));
-    ASSERT_TRUE(wait_for_play()) << controller.status_text().toStdString();
+    ASSERT_TRUE(wait_for_play()) << controller.status()->text().toStdString();
     EXPECT_EQ(by_name(*window, "selected_server")->property("text").toString(),
               "No server, just run Arma");
     EXPECT_EQ(by_name(*window, "server_note"), nullptr);

@@ -60,15 +60,15 @@ struct Fixture {
         Mod launcher("Launcher", false, "/base", "http://master/Launcher.torrent",
                      std::string("2016"));
         launcher.is_launcher = true;
-        manager->on_prepare_and_check_resolve(
-            {{"msg", "Checking mods finished"},
-             {"mods", json::array({mod("@base"), mod("@opt", true, false)})},
-             {"launcher", launcher},
-             {"servers",
-              json::array({server("Alpha", {mod("@alpha"), mod("@alpha_opt", true, true)}),
-                           server("Bravo", {mod("@bravo")}, "bravo.ts", std::nullopt)})},
-             {"teamspeak", teamspeak},
-             {"battleye", battleye}});
+        manager->on_prepare_and_check_resolve(json{
+            {"msg", "Checking mods finished"},
+            {"mods", json::array({mod("@base"), mod("@opt", true, false)})},
+            {"launcher", launcher},
+            {"servers",
+             json::array({server("Alpha", {mod("@alpha"), mod("@alpha_opt", true, true)}),
+                          server("Bravo", {mod("@bravo")}, "bravo.ts", std::nullopt)})},
+            {"teamspeak", teamspeak},
+            {"battleye", battleye}}.get<CheckResult>());
     }
 };
 
@@ -181,10 +181,15 @@ TEST(ModManager, SyncProgressMarksTheStoredRecordsComplete) {
     f.check();
     auto& m = *f.manager;
     m.select_server("Alpha");
+    // As the sync sends them.
     m.on_sync_all_progress(
-        {{"msg", "[@alpha] Mod synchronized."}, {"workaround_finished", "@alpha"}}, 1.0);
-    m.on_sync_all_progress({{"msg", "[@base] Mod synchronized."}, {"workaround_finished", "@base"}},
-                           1.0);
+        json{{"msg", "[@alpha] Mod synchronized."}, {"workaround_finished", "@alpha"}}
+            .get<SyncProgress>(),
+        1.0);
+    m.on_sync_all_progress(
+        json{{"msg", "[@base] Mod synchronized."}, {"workaround_finished", "@base"}}
+            .get<SyncProgress>(),
+        1.0);
     auto mods = m.get_mods();
     EXPECT_EQ(mods[0].up_to_date, true);          // @base
     EXPECT_EQ(mods[1].up_to_date, std::nullopt);  // @opt

@@ -39,7 +39,8 @@ struct PrepareFixture {
         settings->set("selected_server", nullptr);  // playing without a server
         manager.emplace(*settings, TaskContext{QString::fromStdString(test::launcher_executable()),
                                                nullptr, std::nullopt});
-        manager->on_prepare_and_check_resolve({{"mods", mods}, {"servers", json::array()}});
+        manager->on_prepare_and_check_resolve(
+            json{{"mods", mods}, {"servers", json::array()}}.get<CheckResult>());
     }
 };
 

@@ -61,12 +61,13 @@ TEST(SyncAllChild, DownloadsAMissingModAndTheManagerMarksItComplete) {
     Mod alpha("@alpha", false, mods.str(), master.url("/torrents/@alpha.torrent"),
               std::string("2016-05-01"), "Alpha");
     alpha.up_to_date = false;
-    manager.on_prepare_and_check_resolve({{"msg", "Checking mods finished"},
-                                          {"mods", json::array({alpha})},
-                                          {"launcher", nullptr},
-                                          {"servers", json::array()},
-                                          {"teamspeak", nullptr},
-                                          {"battleye", nullptr}});
+    manager.on_prepare_and_check_resolve(json{
+        {"msg", "Checking mods finished"},
+        {"mods", json::array({alpha})},
+        {"launcher", nullptr},
+        {"servers", json::array()},
+        {"teamspeak", nullptr},
+        {"battleye", nullptr}}.get<CheckResult>());
 
     auto task = manager.sync_all(false);
     std::vector<json> reports;

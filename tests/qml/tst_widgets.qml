@@ -32,7 +32,8 @@ Item {
 
         function test_dynamic_button_with_an_unknown_state() {
             let pressed = 0
-            dynamic.states.bind_state("play", "PLAY", () => pressed++)
+            dynamic.states.bind_state("play", "PLAY")
+            dynamic.states.triggered.connect(state => { if (state === "play") pressed++ })
             dynamic.states.set_button_state("play")
             compare(dynamic.text, "PLAY")
             mouseClick(dynamic)

@@ -1,8 +1,9 @@
 #pragma once
 // The install screen's logic: the start-up stages, the metadata download, the
-// check, the preparation with its questions, the sync and the seeding kept by
-// policy, restarts, Play and the application's stop. The news, the metadata
-// watchdog, the preparation's questions and the mod list are objects of their own.
+// check, the preparation, the sync and the seeding kept by policy, restarts,
+// Play and the application's stop. The status line, the news, the metadata
+// watchdog, the preparation's questions, the mod list, the self-upgrade's
+// offer and the publishing are objects of their own.
 // The long work runs in background tasks that the mod manager starts; this
 // controller only starts them, listens and changes what the screen shows.
 #include <QtQml/qqmlregistration.h>
@@ -18,16 +19,22 @@
 #include <optional>
 #include <string>
 
+#include "gui/install_screen/action_buttons.h"
+#include "gui/install_screen/download_controller.h"
+#include "gui/install_screen/game_watch.h"
 #include "gui/install_screen/metadata_watchdog.h"
 #include "gui/install_screen/mod_list_controller.h"
 #include "gui/install_screen/mod_state_model.h"
 #include "gui/install_screen/news_feed.h"
 #include "gui/install_screen/preparation_questions.h"
+#include "gui/install_screen/publishing_controller.h"
+#include "gui/install_screen/self_upgrade_offer.h"
+#include "gui/install_screen/status_line.h"
+#include "gui/install_screen/task_slot.h"
 #include "gui/mod_manager.h"
 #include "gui/pending_answers.h"
 #include "gui/server_list/server_list_controller.h"
-#include "gui/widgets/dynamic_button_controller.h"
-#include "gui/widgets/status_image_controller.h"
+#include "gui/typed_task.h"
 #include "json/input_limits.h"
 
 namespace veltmark {
@@ -48,14 +55,8 @@ struct InstallScreenHooks {
     std::function<bool(bool verbose)> check_requirements;
     // The selected server's background address, or null.
     std::function<void(const QVariant&)> set_background;
-    // The running executable when it is the packed release (the only one
-    // that upgrades itself), else nothing.
-    std::function<std::optional<std::string>()> packed_executable;
-    // Starts the updater: the downloaded executable and the one to replace.
-    std::function<void(const std::string& new_executable, const std::string& running)>
-        request_update;
-    // Ends the application (after the hand-over to the updater).
-    std::function<void()> quit_application;
+    // The self-upgrade's hand-over to the updater.
+    SelfUpgradeHooks upgrade;
     // Shows where TeamSpeak, Arma 3 and Steam were found, in a box that
     // stays or, when closable, one the player can close.
     std::function<void(bool closable)> show_troubleshooting;
@@ -91,13 +92,10 @@ class InstallScreenController : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("The application makes the install screen's controller")
     Q_PROPERTY(DynamicButtonController* action_button READ action_button CONSTANT)
-    Q_PROPERTY(StatusImageController* status_image READ status_image CONSTANT)
+    Q_PROPERTY(StatusLine* status READ status CONSTANT)
     Q_PROPERTY(ServerListController* server_list READ server_list CONSTANT)
     // The preferences' mods list: the base mods and the selected server's.
     Q_PROPERTY(ModListController* preferences_mods READ preferences_mods CONSTANT)
-    Q_PROPERTY(QString status_text READ status_text NOTIFY status_changed)
-    Q_PROPERTY(QString status_secondary READ status_secondary NOTIFY status_changed)
-    Q_PROPERTY(double progress READ progress NOTIFY progress_changed)
     Q_PROPERTY(bool options_enabled READ options_enabled NOTIFY buttons_changed)
     Q_PROPERTY(bool server_button_enabled READ server_button_enabled NOTIFY buttons_changed)
     Q_PROPERTY(QString selected_server_text READ selected_server_text NOTIFY servers_changed)
@@ -110,26 +108,22 @@ class InstallScreenController : public QObject {
     // The selected mods with their state.
     Q_PROPERTY(ModStateModel* mods READ mods CONSTANT)
     // The administrator's CREATE button (developer mode with torrent creation).
-    Q_PROPERTY(bool create_shown READ create_shown CONSTANT)
-    Q_PROPERTY(bool create_enabled READ create_enabled NOTIFY create_changed)
+    Q_PROPERTY(PublishingController* publishing READ publishing CONSTANT)
 
   public:
-    enum class ButtonState { play, checking, install, self_upgrade, retry, cancel };
+    using ButtonState = ActionButtons::State;
 
     InstallScreenController(Settings& settings, TaskContext tasks, InstallScreenHooks hooks,
                             InstallScreenOptions options, QObject* parent = nullptr);
     ~InstallScreenController() override;
 
     ModManager& mod_manager() { return mod_manager_; }
-    DynamicButtonController* action_button() { return &action_button_; }
-    StatusImageController* status_image() { return &status_image_; }
+    DynamicButtonController* action_button() { return buttons_.button(); }
+    StatusLine* status() { return &status_; }
     ServerListController* server_list() { return &server_list_; }
     ModListController* preferences_mods() { return &preferences_mods_; }
-    QString status_text() const { return status_text_; }
-    QString status_secondary() const { return status_secondary_; }
-    double progress() const { return progress_; }
-    bool options_enabled() const { return options_enabled_; }
-    bool server_button_enabled() const { return server_button_enabled_; }
+    bool options_enabled() const { return buttons_.options_enabled(); }
+    bool server_button_enabled() const { return buttons_.server_button_enabled(); }
     QString selected_server_text() const { return selected_server_text_; }
     QString footer_text() const { return footer_text_; }
     NewsFeed* news() { return &news_; }
@@ -137,50 +131,43 @@ class InstallScreenController : public QObject {
     MetadataWatchdog& watchdog() { return watchdog_; }
     QVariantList links() const { return options_.links; }
     ModStateModel* mods() { return &mods_; }
-    bool create_shown() const { return options_.create_torrents; }
-    bool create_enabled() const { return create_enabled_; }
-    ButtonState button_state() const;
+    PublishingController* publishing() { return &publishing_; }
+    ButtonState button_state() const { return buttons_.state(); }
     // The current task, or null.
-    const std::shared_ptr<BackgroundTask>& current_task() const { return task_; }
+    const std::shared_ptr<BackgroundTask>& current_task() const { return task_.task(); }
 
     // The view is laid out: sets up the action button and runs the start-up stages.
     Q_INVOKABLE void start();
     Q_INVOKABLE void restart_checking_mods(bool force_download = false);
     void start_mod_checking(bool force_download);
     // A task runs; with a protocol, that task.
-    bool is_task_running() const;
+    bool is_task_running() const { return task_.running(); }
     template <TaskProtocol P>
     bool is_task_running() const {
-        return is_task_running() && task_->action_name() == P::action;
+        return task_.running<P>();
     }
-    void enable_action_buttons();
-    void disable_action_buttons();
+    void enable_action_buttons() { buttons_.enable(); }
+    void disable_action_buttons() { buttons_.disable(); }
     // Decides the button's state after a check or a sync; true when the upgrade check took it.
     bool try_enable_play_button();
-    void set_status_label(const QString& main, const nlohmann::json& secondary = nullptr);
 
     // The player chose a server (a name) or none (null) in the server list.
     void set_selected_server(const nlohmann::json& name);
     // The selected_server button: folds or unfolds the server list.
     Q_INVOKABLE void press_selected_server();
 
-    // The CREATE button: publishes the changed mods.
-    Q_INVOKABLE void make_torrent();
-    // The administrator's reply to a question (the publishing confirmation).
+    // The player's reply to a question (a stalled download, the publishing confirmation).
     Q_INVOKABLE void answer_question(int token, bool yes);
     // A message box that asked for it was dismissed.
-    Q_INVOKABLE void acknowledge(int token);
+    Q_INVOKABLE void acknowledge(int token) { download_.acknowledge(token); }
     // Where the launcher finds the game and the programs around it.
     Q_INVOKABLE void show_troubleshooting(bool closable = false);
     // The application is about to stop: asks the running task to end first.
     Q_INVOKABLE void application_stop();
 
   signals:
-    void status_changed();
-    void progress_changed();
     void buttons_changed();
     void servers_changed();
-    void create_changed();
     // A yes/no question; answer_question(token, yes) replies.
     void question(int token, const QString& text, const QString& title);
     // Chained popups for the view. A message box with a token calls acknowledge(token) when
@@ -191,90 +178,64 @@ class InstallScreenController : public QObject {
     void preferences_enabled(bool enabled);
 
   private:
-    void setup_action_button();
+    void connect_parts();
     void stage_two();
-    void on_metadata_progress(const nlohmann::json& data);
-    void on_metadata_resolve(const nlohmann::json& data, bool fresh);
-    void on_metadata_reject(const nlohmann::json& data);
+    void show_task_text(const std::string& text);
+    void on_metadata_resolve(const nlohmann::json& document, bool fresh);
+    void on_metadata_reject(const TaskFailure& failure);
     void checkmods(const nlohmann::json& document);
-    void on_checkmods_resolve(const nlohmann::json& data);
-    void on_checkmods_reject(const nlohmann::json& data);
+    void on_checkmods_resolve(const CheckResult& result);
+    void start_automatically();
+    void on_checkmods_reject(const TaskFailure& failure);
+    void offer_retry();
     void select_server_after_check();
     void show_selected_server();
     // The selected server's background, or the default one, in the main window.
     void show_background();
-    void install();
-    void on_prepare_progress(const nlohmann::json& data, double percentage);
-    void start_syncing(bool seed);
-    void on_sync_progress(const nlohmann::json& data, double percentage);
-    void on_sync_resolve(const nlohmann::json& data);
-    void on_sync_reject(const nlohmann::json& data);
+    void on_buttons_usable(bool usable);
+    void on_download_failed(const QString& message, const QString& details);
     void play();
-    void on_make_torrent_resolve(const nlohmann::json& data);
-    void set_create_enabled(bool enabled);
     bool self_upgrade_check();
     void self_upgrade();
-    std::string launcher_record_executable() const;
+    bool game_may_run() const;
     void seeding_upkeep();
+    void keep_seeding_policy(bool game_running);
     bool watchdog_may_check() const;
     void stop_processing();
     void on_setting_changed(const std::string& key, const nlohmann::json& old_value,
                             const nlohmann::json& new_value);
-    // Status line, image and buttons of a rejected task.
-    void show_failure(const nlohmann::json& data, bool attention);
-    QString with_download_advice(const QString& message, bool retry_offered) const;
-    void offer_retry();
-    void show_ready_status();
-    enum class DownloadEnd { none, cancelled, retry };
-    void stop_download(DownloadEnd why);
-    bool after_stopped_download();
-    void ask_about_stall(const QString& text);
-    void follow_the_game(bool arma_running);
-    void send_to_preparation(const std::string& command, const nlohmann::json& params);
     void refresh_mods(const nlohmann::json& syncing = nullptr);
     // Gives the preferences' mods list the current mods and enables it.
     void refresh_preferences_mods();
-    void set_progress(double value);
-    void set_buttons(bool action, bool options);
-    bool action_enabled() const { return !action_button_.disabled(); }
 
     Settings& settings_;
     TaskContext tasks_;
     InstallScreenHooks hooks_;
     InstallScreenOptions options_;
     ModManager mod_manager_;
-    DynamicButtonController action_button_;
-    StatusImageController status_image_;
     ServerListController server_list_;
+    ActionButtons buttons_;
     ModListController preferences_mods_;
-    std::shared_ptr<BackgroundTask> task_;
+    TaskSlot task_;
+    StatusLine status_;
+    GameWatch game_;
     bool syncing_failed_ = false;
     bool launcher_notice_shown_ = false;
-    // What the status line says of the game after PLAY.
-    enum class GameStatus { none, starting, running };
-    GameStatus game_status_ = GameStatus::none;
-    // Why the running download was asked to stop, if it was.
-    DownloadEnd download_end_ = DownloadEnd::none;
-    bool stall_question_open_ = false;
     bool started_ = false;
     QTimer upkeep_timer_;
     QTimer restart_timer_;
     std::optional<bool> restart_force_download_;
-    QString status_text_, status_secondary_;
-    double progress_ = 0;
-    bool options_enabled_ = false;
-    bool server_button_enabled_ = false;
     QString selected_server_text_;
     QString footer_text_;
     ModStateModel mods_;
-    int next_token_ = 1;
-    int plugin_ack_token_ = 0;
-    bool create_enabled_ = false;
     PendingAnswers answers_;
     size_t settings_observer_ = 0;
     PreparationQuestions preparation_;
+    DownloadController download_;
     NewsFeed news_;
     MetadataWatchdog watchdog_;
+    PublishingController publishing_;
+    SelfUpgradeOffer upgrade_;
 };
 
 }  // namespace veltmark

@@ -43,14 +43,15 @@ InstallScreenController* make_install_screen(BaseApp& app, WindowGameUi& ui,
     hooks.check_requirements = [game](bool verbose) { return check_requirements(*game, verbose); };
     hooks.set_background = [&main_widget](const QVariant& url) { main_widget.set_background(url); };
 
-    hooks.packed_executable = []() -> std::optional<std::string> {
+    hooks.upgrade.packed_executable = []() -> std::optional<std::string> {
         if (!is_packed()) return std::nullopt;
         return get_external_executable();
     };
-    hooks.request_update = [](const std::string& new_executable, const std::string& running) {
+    hooks.upgrade.request_update = [](const std::string& new_executable,
+                                      const std::string& running) {
         request_my_update(new_executable, running);
     };
-    hooks.quit_application = [] { QCoreApplication::quit(); };
+    hooks.upgrade.quit_application = [] { QCoreApplication::quit(); };
     hooks.show_troubleshooting = [game](bool closable) {
         check_requirements_troubleshooting(*game,
                                            closable ? BoxClosing::allowed : BoxClosing::refused);

@@ -42,4 +42,20 @@ void ModStateModel::set_mods(std::vector<ModState> mods) {
     }
 }
 
+std::vector<ModState> mod_states(const std::vector<Mod>& mods, const nlohmann::json& syncing) {
+    std::vector<ModState> list;
+    for (const Mod& mod : mods) {
+        QString state =
+            mod.up_to_date == true ? QStringLiteral("complete") : QStringLiteral("incomplete");
+        // During a sync: still being downloaded, or downloaded and being finished.
+        if (syncing.is_array() && mod.up_to_date != true) {
+            state = QStringLiteral("downloaded");
+            for (const auto& name : syncing)
+                if (name == mod.foldername) state = QStringLiteral("syncing");
+        }
+        list.push_back({QString::fromStdString(mod.foldername), state});
+    }
+    return list;
+}
+
 }  // namespace veltmark

@@ -6,7 +6,10 @@
 
 #include <QAbstractListModel>
 #include <QString>
+#include <nlohmann/json.hpp>
 #include <vector>
+
+#include "sync/mod.h"
 
 namespace veltmark {
 
@@ -16,6 +19,10 @@ struct ModState {
     QString state;
     bool operator==(const ModState&) const = default;
 };
+
+// The rows of the mods: complete or not, and during a sync (syncing lists the
+// names still being downloaded) "syncing" or "downloaded".
+std::vector<ModState> mod_states(const std::vector<Mod>& mods, const nlohmann::json& syncing);
 
 class ModStateModel : public QAbstractListModel {
     Q_OBJECT

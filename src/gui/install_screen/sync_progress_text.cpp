@@ -11,32 +11,28 @@ using json = nlohmann::json;
 
 namespace {
 
-QString megabytes(const json& bytes) {
-    return QString::number(bytes.get<double>() / (1024.0 * 1024.0), 'f', 1);
+QString megabytes(std::int64_t bytes) {
+    return QString::number(static_cast<double>(bytes) / (1024.0 * 1024.0), 'f', 1);
 }
 
 }  // namespace
 
-QString with_amounts(const QString& text, const json& progress, double percentage) {
-    const json done = progress.value("done_bytes", json());
-    const json total = progress.value("total_bytes", json());
-    if (percentage >= 1.0 || !done.is_number() || !total.is_number() || total.get<double>() <= 0)
+QString with_amounts(const QString& text, const SyncProgress& progress, double percentage) {
+    if (percentage >= 1.0 || !progress.done_bytes || !progress.total_bytes ||
+        *progress.total_bytes <= 0)
         return text;
     return text.trimmed() +
-           QStringLiteral("  \u00b7  %1 of %2 MB").arg(megabytes(done), megabytes(total));
+           QStringLiteral("  \u00b7  %1 of %2 MB")
+               .arg(megabytes(*progress.done_bytes), megabytes(*progress.total_bytes));
 }
 
-json mods_with_fractions(const json& progress) {
-    const json mods = progress.value("mods", json());
-    const json fractions = progress.value("mod_fractions", json());
-    if (!mods.is_array() || !fractions.is_object()) return mods;
+json mods_with_fractions(const SyncProgress& progress) {
+    if (!progress.mods) return nullptr;
     json shown = json::array();
-    for (const json& mod : mods) {
-        if (!mod.is_string()) continue;
-        const auto it = fractions.find(mod.get<std::string>());
-        std::string text = mod.get<std::string>();
-        if (it != fractions.end() && it->is_number())
-            text += " " + std::to_string(static_cast<int>(it->get<double>() * 100)) + "%";
+    for (const std::string& mod : *progress.mods) {
+        std::string text = mod;
+        if (const auto it = progress.mod_fractions.find(mod); it != progress.mod_fractions.end())
+            text += " " + std::to_string(static_cast<int>(it->second * 100)) + "%";
         shown.push_back(text);
     }
     return shown;

@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
 
 #include "config/devmode.h"
 #include "config/launcher_configuration.h"
@@ -23,6 +22,14 @@
 #include "utils/settings.h"
 
 namespace veltmark {
+
+QVariantMap launcher_window_properties(const LauncherWindowParts& parts) {
+    return {{QStringLiteral("app"), QVariant::fromValue(parts.app)},
+            {QStringLiteral("mainWidget"), QVariant::fromValue(parts.main_widget)},
+            {QStringLiteral("gameUi"), QVariant::fromValue(parts.game_ui)},
+            {QStringLiteral("installScreen"), QVariant::fromValue(parts.install_screen)},
+            {QStringLiteral("prefScreen"), QVariant::fromValue(parts.pref_screen)}};
+}
 
 MainWidgetController* setup_launcher_window(QQmlApplicationEngine& engine, BaseApp& app) {
     link_launcher_qml_module();
@@ -52,18 +59,16 @@ MainWidgetController* setup_launcher_window(QQmlApplicationEngine& engine, BaseA
         QString::fromStdString(app.settings().launcher_default_basedir() + "/filecache"));
     main_widget->setProperty("default_background", app.resource_path("images/back.png"));
     images->prefetch(main_widget->first_picture());
-    engine.rootContext()->setContextProperty(QStringLiteral("mainWidget"), main_widget);
 
     auto* game_ui = new WindowGameUi(&app);
-    engine.rootContext()->setContextProperty(QStringLiteral("gameUi"), game_ui);
     InstallScreenController* install_screen = make_install_screen(app, *game_ui, *main_widget);
-    engine.rootContext()->setContextProperty(QStringLiteral("installScreen"), install_screen);
     PrefScreenHooks pref_hooks;
     pref_hooks.player_profiles = [] { return arma().get_player_profiles(); };
     auto* pref_screen =
         new PrefScreenController(app.settings(), *install_screen, std::move(pref_hooks),
                                  devmode().get_devmode_options() == true, &app);
-    engine.rootContext()->setContextProperty(QStringLiteral("prefScreen"), pref_screen);
+    engine.setInitialProperties(
+        launcher_window_properties({&app, main_widget, game_ui, install_screen, pref_screen}));
     // A running sync is asked to end before the loop does; the process's exit waits for it.
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, install_screen,
                      &InstallScreenController::application_stop);

@@ -4,6 +4,13 @@ import Launcher
 
 Window {
     id: root
+
+    required property BaseApp app
+    required property MainWidgetController mainWidget
+    required property WindowGameUi gameUi
+    required property InstallScreenController installScreen
+    required property PrefScreenController prefScreen
+
     width: 1000
     height: 666
     minimumWidth: 1000
@@ -11,19 +18,31 @@ Window {
     minimumHeight: 666
     maximumHeight: 666
     visible: true
-    title: app.title
+    title: root.app.title
     color: "#202020"
 
     MainWidget {
         anchors.fill: parent
-        controller: mainWidget
+        controller: root.mainWidget
     }
     // The screens and the popups need Qt Quick Controls: their file is named
     // only once the first frame is up, so that nothing of them loads before.
     Loader {
+        id: screens
         anchors.fill: parent
         asynchronous: true
         focus: true
-        Component.onCompleted: root.frameSwapped.connect(() => source = "Screens.qml")
+
+        function load() {
+            if (status !== Loader.Null)
+                return
+            setSource("Screens.qml", {
+                app: root.app,
+                gameUi: root.gameUi,
+                installScreen: root.installScreen,
+                prefScreen: root.prefScreen
+            })
+        }
+        Component.onCompleted: root.frameSwapped.connect(load)
     }
 }

@@ -6,6 +6,11 @@ import Launcher
 FocusScope {
     id: screens
 
+    required property BaseApp app
+    required property WindowGameUi gameUi
+    required property InstallScreenController installScreen
+    required property PrefScreenController prefScreen
+
     // "install_screen" or "pref_screen".
     property string current: "install_screen"
 
@@ -34,14 +39,16 @@ FocusScope {
 
     InstallScreen {
         anchors.fill: parent
-        controller: installScreen
+        controller: screens.installScreen
+        app: screens.app
+        gameUi: screens.gameUi
         visible: screens.current === "install_screen"
         focus: visible
         onPreferences_requested: screens.current = "pref_screen"
     }
     PrefScreen {
         anchors.fill: parent
-        controller: prefScreen
+        controller: screens.prefScreen
         visible: screens.current === "pref_screen"
         focus: visible
         onBack_requested: screens.current = "install_screen"

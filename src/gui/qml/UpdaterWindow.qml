@@ -5,6 +5,10 @@ import Launcher
 // The self-updater: what it is doing, and a button to give up.
 Window {
     id: root
+
+    required property BaseApp app
+    required property UpdaterController updater
+
     width: 400
     height: 150
     minimumWidth: 400
@@ -13,15 +17,15 @@ Window {
     maximumHeight: 150
     flags: Qt.Window | Qt.FramelessWindowHint
     visible: true
-    title: app.title
+    title: root.app.title
     color: "#202020"
 
     Text {
         id: status_label
         objectName: "status_label"
         anchors { left: parent.left; right: parent.right; top: parent.top; margins: 14 }
-        text: updater.status_text
-        color: updater.status_error ? "#ff5555" : "#e0e0e0"
+        text: root.updater.status_text
+        color: root.updater.status_error ? "#ff5555" : "#e0e0e0"
         font.pixelSize: 13
         wrapMode: Text.NoWrap
         Accessible.role: Accessible.StaticText
@@ -46,11 +50,11 @@ Window {
             id: abortArea
             anchors.fill: parent
             hoverEnabled: true
-            onClicked: updater.abort()
+            onClicked: root.updater.abort()
         }
         Accessible.role: Accessible.Button
         Accessible.name: "Abort"
-        Accessible.onPressAction: updater.abort()
-        Component.onCompleted: updater.start()
+        Accessible.onPressAction: root.updater.abort()
+        Component.onCompleted: root.updater.start()
     }
 }

@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <QMetaMethod>
+
 namespace veltmark {
 
 DynamicButtonController::DynamicButtonController(QObject* parent) : HoverButtonController(parent) {}
@@ -10,13 +12,8 @@ void DynamicButtonController::bind_state(const QString& name, const QString& tex
     states_[name] = State{text, std::move(action)};
 }
 
-void DynamicButtonController::bind_state(const QString& name, const QString& text,
-                                         const QJSValue& action) {
-    Action call;
-    if (action.isCallable()) {
-        call = [action]() mutable { action.call(); };
-    }
-    bind_state(name, text, std::move(call));
+void DynamicButtonController::bind_state(const QString& name, const QString& text) {
+    bind_state(name, text, Action());
 }
 
 void DynamicButtonController::set_button_state(const QString& name) {
@@ -42,14 +39,16 @@ void DynamicButtonController::release() {
     if (current_) {
         if (auto it = states_.find(*current_); it != states_.end()) state = &it->second;
     }
-    if (!state || !state->action) {
+    const bool heard =
+        isSignalConnected(QMetaMethod::fromSignal(&DynamicButtonController::triggered));
+    if (!state || (!state->action && !heard))
         spdlog::info("DynamicButton: Button clicked but no callback was set for state {}",
                      current_ ? current_->toStdString() : std::string("null"));
-        return;
-    }
+    if (!state) return;
     // The action may rebind this state: call a copy.
-    Action action = state->action;
-    action();
+    const QString name = *current_;
+    if (Action action = state->action) action();
+    emit triggered(name);
 }
 
 void DynamicButtonController::set_text(const QString& text) {

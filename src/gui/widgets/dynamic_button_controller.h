@@ -1,6 +1,5 @@
 #pragma once
 // A hover button whose text and action are chosen by a named state.
-#include <QJSValue>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -26,17 +25,19 @@ class DynamicButtonController : public HoverButtonController {
     QString text() const { return text_; }
     // Adds or replaces a state; an empty action makes a state without one.
     void bind_state(const QString& name, const QString& text, Action action);
-    Q_INVOKABLE void bind_state(const QString& name, const QString& text,
-                                const QJSValue& action = QJSValue());
+    // A state for QML, whose press the triggered signal reports.
+    Q_INVOKABLE void bind_state(const QString& name, const QString& text);
     Q_INVOKABLE void set_button_state(const QString& name);
     // The current state's name; null for the null state.
     Q_INVOKABLE QVariant get_button_state() const;
-    // The button was released: runs the current state's action.
+    // The button was released: runs the current state's action and reports the press.
     Q_INVOKABLE void release();
 
   signals:
     void text_changed();
     void state_changed();
+    // The button was pressed in this state (a known one).
+    void triggered(const QString& state);
 
   private:
     struct State {

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <utility>
 
 namespace veltmark {
 
@@ -44,7 +45,7 @@ void FileChooserController::chosen(const QString& result) {
     if (path.isEmpty()) {
         spdlog::info("FileChooser: User canceled the prompt");
         if (on_canceled_) on_canceled_();
-        if (js_on_canceled_.isCallable()) js_on_canceled_.call();
+        emit canceled();
         emit finished();
         return;
     }
@@ -57,9 +58,10 @@ void FileChooserController::chosen(const QString& result) {
         message = QStringLiteral("%1 is a file. Choose a folder.").arg(path);
     } else if (on_success_) {
         message = on_success_(path);
-    } else if (js_on_success_.isCallable()) {
-        const QJSValue answer = js_on_success_.call({QJSValue(path)});
-        if (!answer.isNull() && !answer.isUndefined()) message = answer.toString();
+    } else {
+        refusal_.reset();
+        emit path_chosen(path);
+        message = std::exchange(refusal_, std::nullopt);
     }
     if (message) {
         spdlog::error("FileChooser: {}", message->toStdString());
@@ -67,6 +69,10 @@ void FileChooserController::chosen(const QString& result) {
         return;
     }
     emit finished();
+}
+
+void FileChooserController::refuse(const QString& message) {
+    refusal_ = message;
 }
 
 }  // namespace veltmark

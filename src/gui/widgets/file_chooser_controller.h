@@ -4,7 +4,6 @@
 // player and the chooser opens again.
 #include <QtQml/qqmlregistration.h>
 
-#include <QJSValue>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -25,11 +24,6 @@ class FileChooserController : public QObject {
     Q_PROPERTY(QVariantList filetypes MEMBER filetypes_ NOTIFY options_changed)
     Q_PROPERTY(QStringList name_filters READ name_filters NOTIFY options_changed)
     Q_PROPERTY(QUrl start_folder READ start_folder NOTIFY options_changed)
-    // For QML callers: function(path) returning null to accept or a message.
-    Q_PROPERTY(
-        QJSValue on_success READ js_on_success WRITE set_js_on_success NOTIFY options_changed)
-    Q_PROPERTY(
-        QJSValue on_canceled READ js_on_canceled WRITE set_js_on_canceled NOTIFY options_changed)
 
   public:
     // Null accepts the path; a message refuses it.
@@ -38,16 +32,6 @@ class FileChooserController : public QObject {
     explicit FileChooserController(QObject* parent = nullptr);
 
     void set_handlers(SuccessHandler on_success, std::function<void()> on_canceled);
-    QJSValue js_on_success() const { return js_on_success_; }
-    void set_js_on_success(const QJSValue& f) {
-        js_on_success_ = f;
-        emit options_changed();
-    }
-    QJSValue js_on_canceled() const { return js_on_canceled_; }
-    void set_js_on_canceled(const QJSValue& f) {
-        js_on_canceled_ = f;
-        emit options_changed();
-    }
     QStringList name_filters() const;
     // The folder the chooser opens in: path's own folder when path is a file,
     // else its nearest existing folder; the home folder when nothing of it exists.
@@ -57,6 +41,8 @@ class FileChooserController : public QObject {
     Q_INVOKABLE void start();
     // The dialog's result: a path or file URL; empty when cancelled.
     Q_INVOKABLE void chosen(const QString& result);
+    // Called from a path_chosen handler: the path is refused with the message.
+    Q_INVOKABLE void refuse(const QString& message);
 
   signals:
     void options_changed();
@@ -65,14 +51,16 @@ class FileChooserController : public QObject {
     void refused(const QString& message);
     // The modal view closes.
     void finished();
+    // A path was chosen; a handler that refuses it calls refuse() before returning.
+    void path_chosen(const QString& path);
+    void canceled();
 
   private:
     QString path_;
     QString title_;
     bool select_dir_ = false;
     QVariantList filetypes_;
-    QJSValue js_on_success_;
-    QJSValue js_on_canceled_;
+    std::optional<QString> refusal_;
     SuccessHandler on_success_;
     std::function<void()> on_canceled_;
 };

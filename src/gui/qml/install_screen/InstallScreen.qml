@@ -8,6 +8,8 @@ FocusScope {
     id: screen
 
     property InstallScreenController controller: null
+    property BaseApp app: null
+    property WindowGameUi gameUi: null
     signal preferences_requested()
 
     Component.onCompleted: controller.start()
@@ -160,10 +162,10 @@ FocusScope {
             y: 22
             width: 32
             height: 32
-            controller: screen.controller.status_image
+            controller: screen.controller.status.image
             source_map: ({
-                "default": "file:" + app.resource_path("images/loader/loader_00.png"),
-                "attention": "file:" + app.resource_path("images/status/attention.png")
+                "default": "file:" + screen.app.resource_path("images/loader/loader_00.png"),
+                "attention": "file:" + screen.app.resource_path("images/status/attention.png")
             })
         }
         Label {
@@ -171,7 +173,7 @@ FocusScope {
             objectName: "status_label"
             anchors { left: status_image.right; leftMargin: 12; right: buttons.left; rightMargin: 20 }
             y: 14
-            text: screen.controller.status_text
+            text: screen.controller.status.text
             textFormat: Text.PlainText
             // Two lines, then the whole text in a bubble.
             wrapMode: Text.Wrap
@@ -189,7 +191,7 @@ FocusScope {
             id: status_box
             objectName: "status_box"
             anchors { left: status_label.left; right: status_label.right; top: status_label.bottom; topMargin: 6 }
-            text: screen.controller.status_secondary
+            text: screen.controller.status.secondary
             textFormat: Text.PlainText
             elide: Text.ElideRight
             color: Theme.textDim
@@ -205,7 +207,7 @@ FocusScope {
             anchors { left: parent.left; leftMargin: 20; right: buttons.left; rightMargin: 20; top: status_box.bottom; topMargin: 14 }
             from: 0
             to: 100
-            value: screen.controller.progress
+            value: screen.controller.status.progress
             background: Rectangle {
                 implicitHeight: 10
                 color: Theme.progressTrack
@@ -266,11 +268,11 @@ FocusScope {
             id: make_torrent
             objectName: "make_torrent"
             anchors { right: options_button.left; rightMargin: 12; bottom: parent.bottom; bottomMargin: 12 }
-            visible: screen.controller.create_shown
+            visible: screen.controller.publishing.shown
             label: "CREATE"
-            enabled: screen.controller.create_enabled
+            enabled: screen.controller.publishing.enabled
             bubble_text: "Make new torrents of the mods changed on disk and publish them."
-            onReleased: screen.controller.make_torrent()
+            onReleased: screen.controller.publishing.make_torrent()
         }
         HoverButton {
             id: options_button
@@ -358,7 +360,7 @@ FocusScope {
         }
     }
     Connections {
-        target: gameUi
+        target: screen.gameUi
         function onMessage_queued(text, title) {
             messageBox.createObject(screen, { title: title, text: text }).chain_open()
         }

@@ -94,9 +94,10 @@ ListView {
         open_at_once: false
         controller: FileChooserController {
             select_dir: true
-            on_success: function (path) {
+            onPath_chosen: path => {
                 const refusal = view.controller.select_success(view.chosen_row, path)
-                return refusal === "" ? null : refusal
+                if (refusal !== "")
+                    refuse(refusal)
             }
         }
     }

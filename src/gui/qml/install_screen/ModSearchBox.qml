@@ -76,12 +76,12 @@ ChainedPopup {
         controller: FileChooserController {
             select_dir: true
             title: "Select a location to search for all the missing mods at once."
-            on_success: function (path) {
+            onPath_chosen: path => {
                 const refusal = box.check_location ? box.check_location(path) : ""
                 if (refusal !== "")
-                    return refusal
-                box.answer("search", path)
-                return null
+                    refuse(refusal)
+                else
+                    box.answer("search", path)
             }
         }
     }

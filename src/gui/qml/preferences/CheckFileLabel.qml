@@ -72,13 +72,14 @@ RowLayout {
             select_dir: false
             title: row.label
             filetypes: row.filetypes
-            on_success: function (path) {
+            onPath_chosen: path => {
                 const refusal = row.controller.mission_file_refusal(path)
-                if (refusal !== "")
-                    return refusal
+                if (refusal !== "") {
+                    refuse(refusal)
+                    return
+                }
                 input.text = row.controller.local_file(path)
                 row.entered()
-                return null
             }
         }
     }

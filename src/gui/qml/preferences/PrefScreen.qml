@@ -303,11 +303,12 @@ FocusScope {
         controller: FileChooserController {
             select_dir: true
             title: "Choose the mods directory"
-            on_success: function (path) {
+            onPath_chosen: path => {
                 const refusal = screen.controller.mods_directory_chosen(path)
-                return refusal === "" ? null : refusal
+                if (refusal !== "")
+                    refuse(refusal)
             }
-            on_canceled: function () { screen.controller.mods_directory_canceled() }
+            onCanceled: screen.controller.mods_directory_canceled()
         }
     }
     Component {
