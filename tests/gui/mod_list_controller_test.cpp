@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "support/dev_tree.h"
+#include "support/model_rows.h"
 #include "support/qt_app.h"
 #include "support/run_process.h"
 #include "support/temp_dir.h"
@@ -42,7 +43,7 @@ struct ListFixture {
     }
     fs::path mods_dir() const { return work / "mods"; }
     QString location(int row) const {
-        return list->rows().at(row).toMap().value("location").toString();
+        return test::model_row(*list, row).value("location").toString();
     }
 
     test::DevTree tree;
@@ -80,7 +81,7 @@ TEST(ModList, ChosenFoldersAreCheckedAndTheModIsRepointedThroughALink) {
         EXPECT_TRUE(c.refusal_start.isEmpty() ? answer.isEmpty()
                                               : answer.startsWith(c.refusal_start))
             << answer.toStdString();
-        EXPECT_FALSE(f.list->rows().at(0).toMap().value("busy").toBool()) << "no task started";
+        EXPECT_FALSE(test::model_row(*f.list, 0).value("busy").toBool()) << "no task started";
     }
 
     // A copy elsewhere: the folder in the way is removed once the player agrees.
@@ -91,10 +92,10 @@ TEST(ModList, ChosenFoldersAreCheckedAndTheModIsRepointedThroughALink) {
         &*f.list, &ModListController::question,
         [&](int token, const QString&, const QString&) { f.list->answer(token, true); });
     EXPECT_TRUE(f.list->select_success(0, QString::fromStdString(copy.string())).isEmpty());
-    EXPECT_TRUE(f.list->rows().at(0).toMap().value("busy").toBool());
+    EXPECT_TRUE(test::model_row(*f.list, 0).value("busy").toBool());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !told.empty(); }, 60000));
     EXPECT_EQ(told[0], (std::pair<std::string, std::string>{"@alpha", copy.string()}));
-    EXPECT_FALSE(f.list->rows().at(0).toMap().value("busy").toBool());
+    EXPECT_FALSE(test::model_row(*f.list, 0).value("busy").toBool());
     EXPECT_TRUE(fs::is_symlink(f.mods_dir() / "@alpha"));
     EXPECT_EQ(f.location(0), QString::fromStdString("Link: " + copy.string()));
 

@@ -12,6 +12,7 @@
 
 #include "gui/install_screen_fixture.h"
 #include "support/as_other_user.h"
+#include "support/model_rows.h"
 #include "support/temp_dir.h"
 #include "utils/paths.h"
 
@@ -91,7 +92,7 @@ TEST(PrefScreen, TheModsDirectoryIsRefusedOrStoredAndTheCheckRestartsFromTheCach
     ASSERT_TRUE(screen.wait_for(State::install, true, QUICK_MS));
     ASSERT_EQ(screen.controller().mod_manager().get_servers().size(), 1u);
     EXPECT_EQ(screen.controller().mod_manager().get_servers()[0].name, SERVER);
-    for (const QVariant& row : prefs.mods_list()->rows())
+    for (const QVariant& row : test::model_rows(*prefs.mods_list()))
         EXPECT_EQ(row.toMap()["location"].toString(), "Missing. Requires download");
 }
 

@@ -19,6 +19,7 @@
 
 #include "gui/qml_module.h"
 #include "support/fakes/fake_a2s_server.h"
+#include "support/model_rows.h"
 #include "support/qt_app.h"
 #include "support/run_process.h"
 
@@ -43,8 +44,12 @@ Server server_at(const std::string& name, int game_port, bool selected = false) 
     return server;
 }
 
+QVariantList entry_maps(const ServerListController& list) {
+    return test::model_rows(list.entries());
+}
+
 QVariantMap entry(const ServerListController& list, int index) {
-    return list.entries().at(index).toMap();
+    return entry_maps(list).at(index).toMap();
 }
 
 QString players(const ServerListController& list, int index) {
@@ -54,7 +59,7 @@ QString players(const ServerListController& list, int index) {
 // The indexes of the entries that look selected.
 std::vector<int> selected_entries(const ServerListController& list) {
     std::vector<int> out;
-    const QVariantList entries = list.entries();
+    const QVariantList entries = entry_maps(list);
     for (int i = 0; i < entries.size(); ++i)
         if (entries[i].toMap().value("selected").toBool()) out.push_back(i);
     return out;
@@ -63,15 +68,17 @@ std::vector<int> selected_entries(const ServerListController& list) {
 // Every players text each entry showed, in order.
 struct History {
     explicit History(ServerListController& list) {
-        QObject::connect(&list, &ServerListController::entries_changed, [this, &list] {
-            const QVariantList entries = list.entries();
+        auto record = [this, &list] {
+            const QVariantList entries = entry_maps(list);
             seen.resize(entries.size());
             for (int i = 0; i < entries.size(); ++i) {
                 const std::string text =
                     entries[i].toMap().value("players").toString().toStdString();
                 if (seen[i].empty() || seen[i].back() != text) seen[i].push_back(text);
             }
-        });
+        };
+        QObject::connect(list.entries(), &ServerEntryModel::dataChanged, record);
+        QObject::connect(list.entries(), &ServerEntryModel::modelReset, record);
     }
     std::vector<std::vector<std::string>> seen;
 };
@@ -166,7 +173,7 @@ TEST(ServerList, AnswersFillTheEntriesInOrderAndASilentServerEndsDown) {
     list.set_servers(servers);
     EXPECT_TRUE(list.refreshing());
     EXPECT_FALSE(list.refresh_enabled());
-    ASSERT_EQ(list.entries().size(), 5);
+    ASSERT_EQ(list.entries()->rowCount(), 5);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(players(list, i), "") << "entries start empty";
     EXPECT_EQ(selected_entries(list), std::vector<int>{2});
     EXPECT_EQ(list.text(), "Charlie");

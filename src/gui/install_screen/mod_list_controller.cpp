@@ -7,6 +7,7 @@
 
 #include "gui/mod_manager.h"
 #include "gui/qt_text.h"
+#include "gui/typed_task.h"
 #include "sync/mod_paths.h"
 #include "utils/paths.h"
 #include "utils/settings.h"
@@ -35,12 +36,14 @@ QString reuse_warning(const Mod& mod, const QString& path) {
 }  // namespace
 
 ModListController::ModListController(Settings& settings, TaskContext tasks, QObject* parent)
-    : QObject(parent), settings_(settings), tasks_(std::move(tasks)) {}
+    : QAbstractListModel(parent), settings_(settings), tasks_(std::move(tasks)) {}
 
 void ModListController::set_mods(std::vector<Mod> mods) {
+    beginResetModel();
     mods_ = std::move(mods);
     busy_.assign(mods_.size(), false);
-    emit rows_changed();
+    endResetModel();
+    emit all_present_changed();
 }
 
 QString ModListController::location_text(const Mod& mod) {
@@ -49,15 +52,42 @@ QString ModListController::location_text(const Mod& mod) {
     return QStringLiteral("Local copy");
 }
 
-QVariantList ModListController::rows() const {
-    QVariantList rows;
-    for (std::size_t i = 0; i < mods_.size(); ++i)
-        rows << QVariantMap{{"name", qs(mods_[i].foldername)},
-                            {"location", location_text(mods_[i])},
-                            {"optional", mods_[i].optional},
-                            {"selected", mods_[i].selected},
-                            {"busy", static_cast<bool>(busy_[i])}};
-    return rows;
+int ModListController::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(mods_.size());
+}
+
+QVariant ModListController::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || !valid(index.row())) return {};
+    const auto row = static_cast<std::size_t>(index.row());
+    const Mod& mod = mods_[row];
+    switch (role) {
+        case NameRole:
+            return qs(mod.foldername);
+        case LocationRole:
+            return location_text(mod);
+        case OptionalRole:
+            return mod.optional;
+        case SelectedRole:
+            return mod.selected;
+        case BusyRole:
+            return static_cast<bool>(busy_[row]);
+        default:
+            return {};
+    }
+}
+
+QHash<int, QByteArray> ModListController::roleNames() const {
+    return {{NameRole, "name"},
+            {LocationRole, "location"},
+            {OptionalRole, "optional"},
+            {SelectedRole, "selected"},
+            {BusyRole, "busy"}};
+}
+
+void ModListController::row_changed(std::size_t row, const QList<int>& roles) {
+    const QModelIndex at = index(static_cast<int>(row));
+    emit dataChanged(at, at, roles);
+    emit all_present_changed();
 }
 
 bool ModListController::all_present() const {
@@ -105,7 +135,7 @@ QString ModListController::select_success(int row, const QString& chosen) {
 
 void ModListController::set_new_path(std::size_t row, const std::string& path) {
     busy_[row] = true;
-    emit rows_changed();
+    row_changed(row, {BusyRole});
     const std::string folder = mods_[row].foldername;
     auto prompt = [this](const YesNoQuestion& asked, PendingAnswers::Reply reply) {
         emit question(answers_.add(std::move(reply)), qs(asked.text), qs(asked.title));
@@ -121,22 +151,15 @@ void ModListController::set_new_path(std::size_t row, const std::string& path) {
         const Mod& mod = mods_[*at];
         if (on_manual_path_) on_manual_path_(mod, location.value_or(mod.get_real_full_path()));
         busy_[*at] = false;
-        emit rows_changed();
+        row_changed(*at, {BusyRole, LocationRole});
     };
     auto task = ModManager::symlink_mod(tasks_, mods_[row].get_full_path(), path, prompt);
-    task->then(
-        [finish](const json& data) {
-            finish(data.is_string() ? std::optional(data.get<std::string>()) : std::nullopt);
-        },
-        [this, finish](const json& data) {
-            finish(std::nullopt);
-            const auto text = [&](const char* key) {
-                return data.is_object() && data.contains(key) && data[key].is_string()
-                           ? qs(data[key].get<std::string>())
-                           : QString();
-            };
-            emit error(text("msg"), text("details"));
-        });
+    then_typed<SymlinkModTask>(*task, {[finish](const std::string& location) { finish(location); },
+                                       [this, finish](const TaskFailure& failure) {
+                                           finish(std::nullopt);
+                                           emit error(qs(failure.msg), qs(failure.details));
+                                       },
+                                       {}});
     tasks_started_.push_back(std::move(task));
 }
 
@@ -159,7 +182,7 @@ void ModListController::set_mod_selection(int row, bool selected) {
         chosen = std::move(kept);
     }
     settings_.set(setting::selected_optional_mods, chosen);
-    emit rows_changed();
+    row_changed(static_cast<std::size_t>(row), {SelectedRole});
     if (on_select_) on_select_(mod);
 }
 

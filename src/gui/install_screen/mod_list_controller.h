@@ -2,10 +2,10 @@
 // A list of mods as the player sees them on disk: where each one lives (a
 // local copy, a link and its target, or missing), its location set by hand
 // (checked, then the mod folder re-pointed by the "symlink_mod" task), and
-// the choice of optional mods.
+// the choice of optional mods. The mods are the rows of a list model.
 #include <QtQml/qqmlregistration.h>
 
-#include <QObject>
+#include <QAbstractListModel>
 #include <QVariant>
 #include <functional>
 #include <map>
@@ -21,17 +21,17 @@ namespace veltmark {
 
 class Settings;
 
-class ModListController : public QObject {
+class ModListController : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the screen that shows the mods")
-    // One map per mod: name, location, optional, selected, busy.
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY rows_changed)
     // Every mod that is not an unselected optional one has a folder.
-    Q_PROPERTY(bool all_present READ all_present NOTIFY rows_changed)
+    Q_PROPERTY(bool all_present READ all_present NOTIFY all_present_changed)
     Q_PROPERTY(bool enabled READ enabled NOTIFY enabled_changed)
 
   public:
+    // busy: the mod is being re-pointed.
+    enum Role { NameRole = Qt::UserRole + 1, LocationRole, OptionalRole, SelectedRole, BusyRole };
     using ManualPathCallback = std::function<void(const Mod& mod, const std::string& path)>;
     using SelectCallback = std::function<void(const Mod& mod)>;
 
@@ -43,7 +43,9 @@ class ModListController : public QObject {
     void set_on_select(SelectCallback callback) { on_select_ = std::move(callback); }
     const std::vector<Mod>& mods() const { return mods_; }
 
-    QVariantList rows() const;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
     bool all_present() const;
     bool enabled() const { return enabled_; }
     Q_INVOKABLE void enable() { set_enabled(true); }
@@ -62,7 +64,7 @@ class ModListController : public QObject {
     Q_INVOKABLE void answer(int token, bool yes);
 
   signals:
-    void rows_changed();
+    void all_present_changed();
     void enabled_changed();
     void error(const QString& message, const QString& details);
     void question(int token, const QString& text, const QString& title);
@@ -70,6 +72,7 @@ class ModListController : public QObject {
   private:
     void set_new_path(std::size_t row, const std::string& path);
     void set_enabled(bool enabled);
+    void row_changed(std::size_t row, const QList<int>& roles);
     bool valid(int row) const { return row >= 0 && static_cast<std::size_t>(row) < mods_.size(); }
 
     Settings& settings_;

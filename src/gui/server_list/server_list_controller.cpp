@@ -1,5 +1,6 @@
 #include "gui/server_list/server_list_controller.h"
 
+#include <fmt/ranges.h>
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
@@ -10,20 +11,11 @@
 
 namespace veltmark {
 
-namespace {
-
 using json = nlohmann::json;
-
-std::string text_of(const json& data, const char* key) {
-    if (!data.is_object() || !data.contains(key) || !data[key].is_string()) return {};
-    return data[key].get<std::string>();
-}
-
-}  // namespace
 
 ServerListController::ServerListController(TaskContext tasks, QObject* parent)
     : QObject(parent), tasks_(std::move(tasks)) {
-    entries_.push_back({QString::fromUtf8(NO_SERVER_TEXT), {}, true});
+    entries_.set_entries({{QString::fromUtf8(NO_SERVER_TEXT), {}, true}}, 0);
 }
 
 ServerListController::~ServerListController() {
@@ -35,39 +27,31 @@ void ServerListController::set_servers(std::vector<Server> servers) {
     // A server listed again keeps its last answer until the new query brings
     // one, so that what is shown of it does not blink away at every check.
     std::map<QString, QString> answered;
-    for (const Entry& entry : entries_)
+    for (const ServerEntry& entry : entries_.entries())
         if (!entry.no_server) answered[entry.name] = entry.players;
-    entries_.clear();
-    selected_ = servers_.size();
+    std::vector<ServerEntry> entries;
+    std::size_t selected = servers_.size();
     for (std::size_t i = 0; i < servers_.size(); ++i) {
         const QString name = QString::fromStdString(servers_[i].name.value_or(""));
         const auto last = answered.find(name);
-        entries_.push_back({name, last == answered.end() ? QString() : last->second, false});
-        if (servers_[i].selected && selected_ == servers_.size()) selected_ = i;
+        entries.push_back({name, last == answered.end() ? QString() : last->second, false});
+        if (servers_[i].selected && selected == servers_.size()) selected = i;
     }
-    entries_.push_back({QString::fromUtf8(NO_SERVER_TEXT), {}, true});
+    entries.push_back({QString::fromUtf8(NO_SERVER_TEXT), {}, true});
+    entries_.set_entries(std::move(entries), selected);
     update_text();
-    emit entries_changed();
     refresh();
-}
-
-QVariantList ServerListController::entries() const {
-    QVariantList out;
-    for (std::size_t i = 0; i < entries_.size(); ++i)
-        out.push_back(QVariantMap{{"name", entries_[i].name},
-                                  {"players", entries_[i].players},
-                                  {"selected", i == selected_},
-                                  {"is_no_server", entries_[i].no_server}});
-    return out;
 }
 
 void ServerListController::refresh() {
     set_refresh_enabled(false);
     drop_query();
     task_ = ModManager::query_servers(tasks_, servers_);
-    task_->then([this](const json& data) { on_query_servers_resolve(data); },
-                [this](const json& data) { on_query_servers_reject(data); },
-                [this](const json& data, double) { on_query_servers_progress(data); });
+    then_typed<QueryServersTask>(
+        *task_,
+        {[this](const steam_query::ServerAnswers& answers) { on_query_servers_resolve(answers); },
+         [this](const TaskFailure& failure) { on_query_servers_reject(failure); },
+         [this](const steam_query::ServerAnswers& answers, double) { show_answers(answers); }});
     emit refreshing_changed();
 }
 
@@ -78,49 +62,39 @@ void ServerListController::drop_query() {
     task_.reset();
 }
 
-void ServerListController::on_query_servers_progress(const json& data) {
-    spdlog::info("on_query_servers_progress: {}", data.dump());
-    show_answers(data);
-}
-
-void ServerListController::on_query_servers_resolve(const json& data) {
-    spdlog::info("on_query_servers_resolve: {}", data.dump());
+void ServerListController::on_query_servers_resolve(const steam_query::ServerAnswers& answers) {
     task_.reset();
-    show_answers(data);
+    show_answers(answers);
     refresh_enabled_ = true;
     emit refreshing_changed();
 }
 
-void ServerListController::on_query_servers_reject(const json& data) {
-    spdlog::info("on_query_servers_reject: {}", data.dump());
+void ServerListController::on_query_servers_reject(const TaskFailure& failure) {
+    spdlog::info("on_query_servers_reject: {}", failure.msg);
     task_.reset();
     // The refresh entry stays disabled until the next list.
     emit refreshing_changed();
-    emit error_popup(QString::fromStdString(text_of(data, "msg")),
-                     QString::fromStdString(text_of(data, "details")));
+    emit error_popup(QString::fromStdString(failure.msg), QString::fromStdString(failure.details));
 }
 
-void ServerListController::show_answers(const json& data) {
-    if (!data.is_object() || !data.contains("server_data") || !data["server_data"].is_array())
-        return;
-    const json& answers = data["server_data"];
+void ServerListController::show_answers(const steam_query::ServerAnswers& answers) {
+    spdlog::info("ServerList: answers {}", fmt::join(answers.server_data, ", "));
+    const std::vector<ServerEntry>& entries = entries_.entries();
     // Servers, entries and answers side by side; the no-server entry has no answer.
-    const std::size_t count = std::min({servers_.size(), entries_.size(), answers.size()});
+    const std::size_t count =
+        std::min({servers_.size(), entries.size(), answers.server_data.size()});
     for (std::size_t i = 0; i < count; ++i) {
-        if (!answers[i].is_string()) continue;
-        const QString answer = QString::fromStdString(answers[i]);
+        const QString answer = QString::fromStdString(answers.server_data[i]);
         // "Not known yet" does not hide a server's last answer.
-        if (answer == QLatin1String(steam_query::RESPONSE_UNKNOWN) &&
-            !entries_[i].players.isEmpty())
+        if (answer == QLatin1String(steam_query::RESPONSE_UNKNOWN) && !entries[i].players.isEmpty())
             continue;
-        entries_[i].players = answer;
+        entries_.set_players(i, answer);
     }
     update_text();
-    emit entries_changed();
 }
 
 void ServerListController::select(int index) {
-    if (index < 0 || static_cast<std::size_t>(index) >= entries_.size()) {
+    if (index < 0 || index >= entries_.rowCount()) {
         spdlog::error("ServerList: No entry {} to select", index);
         return;
     }
@@ -128,16 +102,16 @@ void ServerListController::select(int index) {
         spdlog::error("ServerList: Selection while the list is disabled: ignored");
         return;
     }
-    selected_ = static_cast<std::size_t>(index);
+    entries_.select(static_cast<std::size_t>(index));
     update_text();
-    emit entries_changed();
     if (!callback_) return;
-    const Entry& chosen = entries_[selected_];
-    callback_(chosen.no_server ? json(nullptr) : json(servers_[selected_].name.value_or("")));
+    const ServerEntry& chosen = entries_.selected_entry();
+    callback_(chosen.no_server ? json(nullptr)
+                               : json(servers_[entries_.selected()].name.value_or("")));
 }
 
 void ServerListController::update_text() {
-    const Entry& chosen = entries_[selected_];
+    const ServerEntry& chosen = entries_.selected_entry();
     QString text;
     if (chosen.no_server || chosen.players.isEmpty())
         text = chosen.name;
@@ -149,7 +123,7 @@ void ServerListController::update_text() {
 }
 
 QString ServerListController::selected_note() const {
-    const Entry& chosen = entries_[selected_];
+    const ServerEntry& chosen = entries_.selected_entry();
     if (chosen.no_server || chosen.players != QLatin1String(steam_query::RESPONSE_DOWN)) return {};
     return QString::fromUtf8(SILENT_NOTE);
 }

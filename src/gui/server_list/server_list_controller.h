@@ -13,7 +13,10 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "game/steam_query.h"
 #include "gui/background_task.h"
+#include "gui/server_list/server_entry_model.h"
+#include "gui/typed_task.h"
 #include "sync/server.h"
 
 namespace veltmark {
@@ -22,9 +25,8 @@ class ServerListController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The install screen makes the server list's controller")
-    // One map per entry in display order, the no-server entry last: name,
-    // players (the latest answer, empty before the first), selected, is_no_server.
-    Q_PROPERTY(QVariantList entries READ entries NOTIFY entries_changed)
+    // The entries in display order, the no-server entry last.
+    Q_PROPERTY(ServerEntryModel* entries READ entries CONSTANT)
     // A query task runs and is heard.
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshing_changed)
     // The refresh entry may be pressed: no query runs and the last one did not fail.
@@ -59,7 +61,8 @@ class ServerListController : public QObject {
     // The running query task, or null.
     const std::shared_ptr<BackgroundTask>& task() const { return task_; }
 
-    QVariantList entries() const;
+    ServerEntryModel* entries() { return &entries_; }
+    const ServerEntryModel& entries() const { return entries_; }
     bool refreshing() const { return task_ != nullptr; }
     bool refresh_enabled() const { return refresh_enabled_; }
     QString text() const { return text_; }
@@ -77,7 +80,6 @@ class ServerListController : public QObject {
     void set_folded(bool folded);
 
   signals:
-    void entries_changed();
     void refreshing_changed();
     void text_changed();
     void enabled_changed();
@@ -86,16 +88,9 @@ class ServerListController : public QObject {
     void error_popup(const QString& message, const QString& details);
 
   private:
-    struct Entry {
-        QString name;
-        QString players;
-        bool no_server = false;
-    };
-
-    void on_query_servers_progress(const nlohmann::json& data);
-    void on_query_servers_resolve(const nlohmann::json& data);
-    void on_query_servers_reject(const nlohmann::json& data);
-    void show_answers(const nlohmann::json& data);
+    void on_query_servers_resolve(const steam_query::ServerAnswers& answers);
+    void on_query_servers_reject(const TaskFailure& failure);
+    void show_answers(const steam_query::ServerAnswers& answers);
     void update_text();
     void set_enabled(bool enabled);
     void set_refresh_enabled(bool enabled);
@@ -103,8 +98,7 @@ class ServerListController : public QObject {
 
     TaskContext tasks_;
     std::vector<Server> servers_;
-    std::vector<Entry> entries_;
-    std::size_t selected_ = 0;
+    ServerEntryModel entries_;
     std::shared_ptr<BackgroundTask> task_;
     SelectionCallback callback_;
     bool refresh_enabled_ = false;

@@ -16,13 +16,17 @@ ListView {
     objectName: "mods_list_scrolled"
     clip: true
     enabled: controller ? controller.enabled : false
-    model: controller ? controller.rows : []
+    model: controller
     Accessible.role: Accessible.List
     Accessible.name: "Mods"
 
     delegate: Rectangle {
         id: row
-        required property var modelData
+        required property string name
+        required property string location
+        required property bool optional
+        required property bool selected
+        required property bool busy
         required property int index
         width: view.width
         height: 44
@@ -32,18 +36,18 @@ ListView {
             id: select
             anchors.verticalCenter: parent.verticalCenter
             x: 4
-            visible: row.modelData.optional
-            checked: row.modelData.selected
+            visible: row.optional
+            checked: row.selected
             onToggled: view.controller.set_mod_selection(row.index, checked)
             indicator: CheckIndicator { control: select }
-            Accessible.name: "Use " + row.modelData.name
+            Accessible.name: "Use " + row.name
         }
         Column {
             anchors.verticalCenter: parent.verticalCenter
             x: 40
             width: parent.width - 120
             Label {
-                text: row.modelData.name
+                text: row.name
                 textFormat: Text.PlainText
                 color: Theme.text
                 font.family: Theme.fontFamily
@@ -51,18 +55,18 @@ ListView {
                 font.bold: true
             }
             Label {
-                id: location
+                id: location_label
                 objectName: "mod_location"
                 width: parent.width
-                text: row.modelData.location
+                text: row.location
                 textFormat: Text.PlainText
                 elide: Text.ElideMiddle
                 color: Theme.textDim
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.smallFontSize
                 Accessible.role: Accessible.StaticText
-                Accessible.name: row.modelData.name + ": " + text
-                FullTextBubble { label: location }
+                Accessible.name: row.name + ": " + text
+                FullTextBubble { label: location_label }
             }
         }
         BusyIndicator {
@@ -70,7 +74,7 @@ ListView {
             anchors { right: locate.left; verticalCenter: parent.verticalCenter; rightMargin: 4 }
             width: 28
             height: 28
-            running: row.modelData.busy
+            running: row.busy
             visible: running
         }
         HoverButton {
@@ -78,8 +82,8 @@ ListView {
             anchors { right: parent.right; rightMargin: 6; verticalCenter: parent.verticalCenter }
             implicitWidth: 44
             label: "..."
-            bubble_text: "Set the location of " + Theme.escaped(row.modelData.name) + " by hand."
-            Accessible.name: "Set the location of " + row.modelData.name
+            bubble_text: "Set the location of " + Theme.escaped(row.name) + " by hand."
+            Accessible.name: "Set the location of " + row.name
             onReleased: {
                 view.chosen_row = row.index
                 chooser.controller.title = view.controller.chooser_title(row.index)

@@ -14,7 +14,7 @@ Item {
     property real entry_height: 40
     property int entries_shown: 6
     readonly property real folded_height: 0
-    readonly property int entry_count: controller ? controller.entries.length : 0
+    readonly property int entry_count: controller ? controller.entries.count : 0
     // The refresh entry and the entries, at most entries_shown of them without scrolling.
     readonly property real unfolded_height: (Math.min(entry_count, entries_shown) + 1)
                                             * (entry_height + servers_list.spacing)
@@ -67,22 +67,22 @@ Item {
             }
 
             Repeater {
-                model: list.controller ? list.controller.entries : []
+                model: list.controller ? list.controller.entries : null
                 delegate: HoverButton {
                     id: entry
-                    required property var modelData
+                    required property string name
+                    required property string players
+                    required property bool selected
                     required property int index
 
                     objectName: "server_entry_" + index
                     width: servers_list.width
                     implicitHeight: list.entry_height
-                    label: modelData.name
-                    readonly property bool selected: modelData.selected
+                    label: name
                     Accessible.role: Accessible.RadioButton
-                    Accessible.name: modelData.players === "" ? modelData.name
-                                                               : modelData.name + ", players " + modelData.players
+                    Accessible.name: players === "" ? name : name + ", players " + players
                     Accessible.checkable: true
-                    Accessible.checked: modelData.selected
+                    Accessible.checked: selected
                     onReleased: list.controller.select(index)
 
                     contentItem: Item {
@@ -108,9 +108,9 @@ Item {
                             id: name_text
                             objectName: "server_name"
                             anchors { left: check_mark.right
-                                      right: players.left; rightMargin: 8
+                                      right: players_text.left; rightMargin: 8
                                       verticalCenter: parent.verticalCenter }
-                            text: entry.modelData.name
+                            text: entry.name
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             color: entry.controller.text_color
@@ -118,10 +118,10 @@ Item {
                             FullTextBubble { label: name_text }
                         }
                         Text {
-                            id: players
+                            id: players_text
                             objectName: "server_players"
                             anchors { right: parent.right; verticalCenter: parent.verticalCenter }
-                            text: entry.modelData.players
+                            text: entry.players
                             color: entry.controller.text_color
                             font.family: entry.font.family
                             font.pixelSize: entry.font.pixelSize
