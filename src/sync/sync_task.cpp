@@ -48,6 +48,24 @@ std::vector<bool> completeness_before_sync(std::vector<Mod>& elements,
 
 }  // namespace
 
+void to_json(json& j, const SpeedLimits& limits) {
+    j = json::object();
+    if (limits.max_download_speed) j["max_download_speed"] = *limits.max_download_speed;
+    if (limits.max_upload_speed) j["max_upload_speed"] = *limits.max_upload_speed;
+}
+
+void from_json(const json& j, SpeedLimits& limits) {
+    const auto speed = [&](const char* key) -> std::optional<std::int64_t> {
+        const auto it = j.find(key);
+        if (it == j.end() || !it->is_number()) return std::nullopt;
+        return it->get<std::int64_t>();
+    };
+    limits = {};
+    if (!j.is_object()) return;
+    limits.max_download_speed = speed("max_download_speed");
+    limits.max_upload_speed = speed("max_upload_speed");
+}
+
 SessionSettingsHook loopback_session_hook(const std::string& address) {
     if (address.empty()) return {};
     return [address](lt::settings_pack& pack) { restrict_to_loopback(pack, address); };

@@ -20,9 +20,17 @@
 
 namespace veltmark {
 
-// The command that hands the running sync new speed limits:
-// {"max_download_speed": KB/s} and/or {"max_upload_speed": KB/s}.
+// The command that hands the running sync new speed limits, with SpeedLimits.
 inline constexpr const char* TORRENT_SETTINGS_COMMAND = "torrent_settings";
+
+// New speed limits in KB/s (0 for none); a limit left out stays as it is.
+struct SpeedLimits {
+    std::optional<std::int64_t> max_download_speed;
+    std::optional<std::int64_t> max_upload_speed;
+};
+void to_json(nlohmann::json& j, const SpeedLimits& limits);
+// A member that is not a number is left out.
+void from_json(const nlohmann::json& j, SpeedLimits& limits);
 
 // Names a loopback address for the sync session to listen on, alone and
 // without local discovery or port mapping. For test runs of the real task.

@@ -29,6 +29,7 @@
 #include "sync/torrent_progress.h"
 #include "sync/torrent_state.h"
 #include "sync/torrent_utils.h"
+#include "tasks/message_names.h"
 #include "utils/download_url.h"
 #include "utils/signed_download.h"
 #include "utils/unicode_helpers.h"
@@ -129,12 +130,6 @@ bool truncate_overlong_files(const lt::torrent_info& info, const std::string& ba
         }
     }
     return true;
-}
-
-std::optional<std::int64_t> speed_param(const json& params, const char* key) {
-    auto it = params.find(key);
-    if (it == params.end() || !it->is_number()) return std::nullopt;
-    return it->get<std::int64_t>();
 }
 
 }  // namespace
@@ -580,17 +575,20 @@ void TorrentSyncer::handle_messages() {
     const std::optional<json> message = result_queue.receive_message();
     if (!message || !message->is_object()) return;
     const std::string command = message->value("command", "");
-    if (command == "terminate") {
+    if (command == message::TERMINATE) {
         spdlog::info("TorrentSyncer wants termination");
         force_termination = true;
     } else if (command == TORRENT_SETTINGS_COMMAND) {
         const json params = message->value("params", json::object());
         if (!params.is_object()) return;
+        const auto limits = params.get<SpeedLimits>();
         lt::settings_pack settings = session.get_settings();
-        if (const auto upload = speed_param(params, "max_upload_speed"))
-            settings.set_int(lt::settings_pack::upload_rate_limit, rate_limit_bytes(*upload));
-        if (const auto download = speed_param(params, "max_download_speed"))
-            settings.set_int(lt::settings_pack::download_rate_limit, rate_limit_bytes(*download));
+        if (limits.max_upload_speed)
+            settings.set_int(lt::settings_pack::upload_rate_limit,
+                             rate_limit_bytes(*limits.max_upload_speed));
+        if (limits.max_download_speed)
+            settings.set_int(lt::settings_pack::download_rate_limit,
+                             rate_limit_bytes(*limits.max_download_speed));
         session.apply_settings(std::move(settings));
         spdlog::info("TorrentSyncer: new speed limits: {}", params.dump());
     }

@@ -32,8 +32,7 @@ void DownloadController::on_prepare_progress(const json& data, double percentage
     parts_.status.working(true);
     parts_.status.set(qs(task_message(data)));
     parts_.status.set_progress(percentage * 100);
-    if (data.is_object() && data.contains("special_message"))
-        parts_.preparation.ask(data["special_message"]);
+    if (const auto question = special_message_of(data)) parts_.preparation.ask(*question);
 }
 
 void DownloadController::send_to_preparation(const std::string& command, const json& params) {

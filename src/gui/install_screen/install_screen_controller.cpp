@@ -18,6 +18,15 @@ using State = ActionButtons::State;
 
 constexpr const char* ARMA_LAUNCHER = "arma3launcher.exe";
 
+// The running sync's new limit after the player changed one.
+SpeedLimits speed_limit(const std::string& key, const json& value) {
+    SpeedLimits limits;
+    auto& limit =
+        key == setting::max_upload_speed ? limits.max_upload_speed : limits.max_download_speed;
+    if (value.is_number()) limit = value.get<std::int64_t>();
+    return limits;
+}
+
 bool mod_folder_exists(const Settings& settings) {
     const json dir = settings.get(setting::mods_directory);
     std::error_code ec;
@@ -492,7 +501,7 @@ void InstallScreenController::on_setting_changed(const std::string& key, const j
         if (task_.running<SyncTask>()) {
             spdlog::debug("InstallScreen: Passing setting {}={} to syncing subprocess", key,
                           new_value.dump());
-            task_->send_message(SyncTask::torrent_settings_command, {{key, new_value}});
+            task_->send_message(SyncTask::torrent_settings_command, speed_limit(key, new_value));
         }
     } else if (key == setting::mods_directory) {
         restart_checking_mods(false);

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "gui/qt_text.h"
+#include "sync/preparer.h"
 #include "utils/paths.h"
 #include "utils/settings.h"
 
@@ -17,26 +18,27 @@ PreparationQuestions::PreparationQuestions(Settings& settings, TaskContext tasks
                                            Send send, QObject* parent)
     : QObject(parent), settings_(settings), tasks_(tasks), mods_(mods), send_(std::move(send)) {}
 
-void PreparationQuestions::ask(const json& special) {
-    if (!special.is_object()) return;
-    const json command = special.value("command", json());
-    const json params = special.value("params", json());
-    if (command == "missing_mods") {
-        ask_mod_search(params);
-    } else if (command == "mod_found_action") {
-        QStringList locations;
-        for (const auto& location : params.value("locations", json::array()))
-            if (location.is_string()) locations << qs(location.get<std::string>());
-        const json name = params.value("mod_name", json());
-        emit mod_reuse_asked(name.is_string() ? qs(name.get<std::string>()) : QString(), locations);
+void PreparationQuestions::ask(const SpecialMessage& question) {
+    try {
+        if (question.command == MISSING_MODS_QUESTION) {
+            ask_mod_search(question.params.get<std::vector<std::string>>());
+        } else if (question.command == MOD_FOUND_QUESTION) {
+            const auto found = question.params.get<ModFound>();
+            QStringList locations;
+            for (const std::string& location : found.locations) locations << qs(location);
+            emit mod_reuse_asked(qs(found.mod_name), locations);
+        }
+    } catch (const json::exception& e) {
+        spdlog::error("InstallScreen: The preparation's question {} cannot be read: {}",
+                      question.command, e.what());
     }
 }
 
-void PreparationQuestions::ask_mod_search(const json& missing_names) {
+void PreparationQuestions::ask_mod_search(const std::vector<std::string>& missing_names) {
     std::vector<Mod> missing;
     for (const Mod& mod : mods_.get_mods())
-        if (missing_names.is_array() && std::find(missing_names.begin(), missing_names.end(),
-                                                  mod.foldername) != missing_names.end())
+        if (std::find(missing_names.begin(), missing_names.end(), mod.foldername) !=
+            missing_names.end())
             missing.push_back(mod);
     auto* list = new ModListController(settings_, tasks_, this);
     list->set_all_existing_mods(mods_.get_mods(false, true, true, true));
@@ -53,14 +55,15 @@ void PreparationQuestions::answer_mod_search(const QString& action, const QStrin
         "subprocess.");
     spdlog::debug("InstallScreen: Action: {}, Location: {}", action.toStdString(),
                   location.isEmpty() ? "None" : location.toStdString());
-    send_("mod_search", {{"location", location.isEmpty() ? json() : json(location.toStdString())},
-                         {"action", action.toStdString()}});
+    send_(MOD_SEARCH_COMMAND,
+          ModSearch{action.toStdString(),
+                    location.isEmpty() ? std::nullopt : std::optional(location.toStdString())});
 }
 
 void PreparationQuestions::mod_location_chosen(const QString& mod_name, const QString&) {
     spdlog::info("InstallScreen: Custom mod location has been selected for mod {}",
                  mod_name.toStdString());
-    send_("mod_reuse", {{"mod_name", mod_name.toStdString()}, {"action", "discard"}});
+    send_(MOD_REUSE_COMMAND, ModReuse{mod_name.toStdString(), std::nullopt, "discard"});
 }
 
 bool PreparationQuestions::outside_mods_directory(const QString& path) const {
@@ -93,9 +96,8 @@ void PreparationQuestions::answer_mod_reuse(const QString& mod_name, const QStri
         mod_name.toStdString());
     spdlog::debug("InstallScreen: Mod: {}, Location: {}, Action: {}", mod_name.toStdString(),
                   location.toStdString(), action.toStdString());
-    send_("mod_reuse", {{"mod_name", mod_name.toStdString()},
-                        {"location", location.toStdString()},
-                        {"action", action.toStdString()}});
+    send_(MOD_REUSE_COMMAND,
+          ModReuse{mod_name.toStdString(), location.toStdString(), action.toStdString()});
 }
 
 }  // namespace veltmark

@@ -10,9 +10,11 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "gui/install_screen/mod_list_controller.h"
 #include "gui/mod_manager.h"
+#include "sync/message_handler.h"
 
 namespace veltmark {
 
@@ -28,8 +30,8 @@ class PreparationQuestions : public QObject {
     PreparationQuestions(Settings& settings, TaskContext tasks, ModManager& mods, Send send,
                          QObject* parent = nullptr);
 
-    // A question in the preparation's progress ("special_message"): asked of the player.
-    void ask(const nlohmann::json& special);
+    // A question of the preparation: asked of the player.
+    void ask(const SpecialMessage& question);
 
     Q_INVOKABLE void answer_mod_reuse(const QString& mod_name, const QString& location,
                                       const QString& action);
@@ -49,7 +51,7 @@ class PreparationQuestions : public QObject {
     void mod_search_asked(ModListController* missing);
 
   private:
-    void ask_mod_search(const nlohmann::json& missing_names);
+    void ask_mod_search(const std::vector<std::string>& missing_names);
 
     Settings& settings_;
     TaskContext tasks_;
