@@ -51,10 +51,10 @@ BackgroundTask::BackgroundTask(TaskContext context, TaskCall call, bool use_thre
 BackgroundTask::~BackgroundTask() = default;
 
 void BackgroundTask::run() {
-    if (started_) throw std::logic_error("Para: A task runs only once: " + action_name_);
+    if (started_) throw std::logic_error("Task: A task runs only once: " + action_name_);
     auto self = shared_from_this();
     started_ = true;
-    spdlog::debug("Para: {} spawning new {}", action_name_, use_threads_ ? "thread" : "process");
+    spdlog::debug("Task: {} spawning new {}", action_name_, use_threads_ ? "thread" : "process");
     child_ =
         use_threads_ ? start_thread_child(context_, call_) : start_process_child(context_, call_);
     open_tasks().push_back(std::move(self));
@@ -99,7 +99,7 @@ void BackgroundTask::send_message(const std::string& command, const json& params
     json record = {{message::COMMAND, command}};
     if (!params.empty()) record[message::PARAMS] = params;
     if (!child_ || !child_->send(record))
-        spdlog::debug("Para: {}: Dropped the command {}: the child has ended", action_name_,
+        spdlog::debug("Task: {}: Dropped the command {}: the child has ended", action_name_,
                       command);
 }
 
@@ -158,7 +158,7 @@ void BackgroundTask::handle_message(const json& received) {
     } else if (status == message::PING) {
         send_message(message::PONG);
     } else {
-        spdlog::error("Para: {}: Skipping a message of unknown status: {}", action_name_,
+        spdlog::error("Task: {}: Skipping a message of unknown status: {}", action_name_,
                       received.dump());
     }
 }
@@ -177,7 +177,7 @@ void BackgroundTask::finish(TaskState final_state) {
     state_ = final_state;
     timer_.stop();
     child_.reset();
-    spdlog::debug("Para: {} joined process", action_name_);
+    spdlog::debug("Task: {} joined process", action_name_);
 
     std::erase(open_tasks(), self);
     // Released on a later turn of the event loop, never inside our own tick.
@@ -198,10 +198,10 @@ int BackgroundTask::stop_all_children(std::chrono::milliseconds timeout) {
         const auto remaining =
             std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
         if (task->child_->wait_for_end(std::max(remaining, milliseconds(0)))) continue;
-        spdlog::warn("Para: {} did not end within {} ms of the request to terminate: killing it",
+        spdlog::warn("Task: {} did not end within {} ms of the request to terminate: killing it",
                      task->action_name_, timeout.count());
         if (!task->child_->kill()) {
-            spdlog::error("Para: {}: A thread cannot be killed: it ends with the process",
+            spdlog::error("Task: {}: A thread cannot be killed: it ends with the process",
                           task->action_name_);
             ++left;
         }

@@ -66,7 +66,7 @@ class ProcessChild : public TaskChild {
         process_.setArguments(arguments);
         QObject::connect(&process_, &QProcess::errorOccurred, [this](QProcess::ProcessError error) {
             if (error == QProcess::FailedToStart)
-                spdlog::error("Para: {}: Could not start the child process: {}", action_name_,
+                spdlog::error("Task: {}: Could not start the child process: {}", action_name_,
                               process_.errorString().toStdString());
         });
         process_.start();
@@ -98,7 +98,7 @@ class ProcessChild : public TaskChild {
             auto message =
                 try_read_json(std::string_view(line.constData(), line.size()), MESSAGE_LIMITS);
             if (message && message->is_object()) return *message;
-            spdlog::error("Para: {}: Skipping a line that is not a message: {}", action_name_,
+            spdlog::error("Task: {}: Skipping a line that is not a message: {}", action_name_,
                           line.left(SHOWN_LINE_LENGTH).toStdString());
         }
     }
@@ -143,7 +143,7 @@ class ThreadChild : public TaskChild {
                 if (function) {
                     protected_call(function, connection, args);
                 } else {
-                    spdlog::error("Para: {}", unknown_task_text(function_name));
+                    spdlog::error("Task: {}", unknown_task_text(function_name));
                     connection.reject({{"msg", unknown_task_text(function_name)}});
                 }
             }  // the task's pipe end is closed here

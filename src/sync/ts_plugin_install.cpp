@@ -143,7 +143,7 @@ PluginInstallResult _try_installing_teamspeak_plugins(ConnectionWrapper& connect
     if (to_install.empty()) return PluginInstallResult::nothing_to_do;
 
     if (_tsplugin_wait_for_requirements(connection, environment) == TERMINATE_COMMAND) {
-        connection.reject({{"details", "Para was asked to terminate by the caller"}});
+        connection.reject({{"details", "The task was asked to terminate by the caller"}});
         return PluginInstallResult::failure;
     }
     connection.progress(

@@ -9,14 +9,14 @@ namespace veltmark {
 
 void protected_call(TaskFunction function, ConnectionWrapper& connection,
                     const nlohmann::json& args) {
-    spdlog::info("Para: Starting new thread/process for: {}", connection.action_name());
+    spdlog::info("Task: Starting new thread/process for: {}", connection.action_name());
     try {
         function(connection, args);
     } catch (...) {
         auto report = subprocess_error_report(std::current_exception(), last_thrown_stack());
         connection.reject({{"details", report}});
     }
-    spdlog::info("Para: Closing thread/process for: {}", connection.action_name());
+    spdlog::info("Task: Closing thread/process for: {}", connection.action_name());
 }
 
 }  // namespace veltmark

@@ -1,7 +1,7 @@
 #pragma once
 // The process's one logger: spdlog's default logger, writing to standard error
 // and, once a file is given, to the log file too. Every line of the program
-// begins with its component ("Para: ...", "Settings: ...").
+// begins with its component ("Task: ...", "Settings: ...").
 #include <spdlog/spdlog.h>
 
 #include <optional>

@@ -119,7 +119,7 @@ TEST_F(BackgroundTaskTest, ChildEndingWithoutResultIsRejected) {
         EXPECT_EQ(rec.calls, std::vector<std::string>{"reject"});
         EXPECT_EQ(rec.data.at(0), json({{"msg", c.msg}}));
         EXPECT_EQ(task->state(), TaskState::rejected);
-        EXPECT_TRUE(log.contains("Para: sync joined process"));
+        EXPECT_TRUE(log.contains("Task: sync joined process"));
 
         task->add_reject_handler([&](const json& d) { rec.record("late-reject", d); });
         EXPECT_EQ(rec.calls.back(), "late-reject");
@@ -186,8 +186,8 @@ TEST_F(BackgroundTaskTest, ResolveIsHandledOnlyOnceTheChildHasEnded) {
         << "the state changes after the handlers";
     EXPECT_FALSE(child_running_in_handler);
     EXPECT_EQ(task->last_data(), json({{"slept", 3}}));
-    EXPECT_TRUE(log.contains("Para: sleepy spawning new process"));
-    EXPECT_TRUE(log.contains("Para: sleepy joined process"));
+    EXPECT_TRUE(log.contains("Task: sleepy spawning new process"));
+    EXPECT_TRUE(log.contains("Task: sleepy joined process"));
 }
 
 TEST_F(BackgroundTaskTest, BurstOfProgressIsHandledOneMessagePerTickInOrder) {
@@ -265,8 +265,8 @@ TEST_F(BackgroundTaskTest, LinesThatAreNoMessagesAreSkipped) {
     ASSERT_TRUE(wait_closed(*task));
     EXPECT_EQ(rec.calls, std::vector<std::string>{"resolve"});
     EXPECT_TRUE(log.contains(
-        "Para: garbage: Skipping a line that is not a message: this is not a message {"));
-    EXPECT_TRUE(log.contains("Para: garbage: Skipping a line that is not a message: [1, 2, 3]"));
+        "Task: garbage: Skipping a line that is not a message: this is not a message {"));
+    EXPECT_TRUE(log.contains("Task: garbage: Skipping a line that is not a message: [1, 2, 3]"));
 }
 
 TEST_F(BackgroundTaskTest, CommandToAnEndedChildIsDropped) {
@@ -279,8 +279,8 @@ TEST_F(BackgroundTaskTest, CommandToAnEndedChildIsDropped) {
         ASSERT_TRUE(wait_closed(*task));
         task->request_termination();
         task->send_message("mod_reuse", {{"action", "use"}});
-        EXPECT_TRUE(log.contains("Para: echo: Dropped the command terminate: the child has ended"));
-        EXPECT_TRUE(log.contains("Para: echo: Dropped the command mod_reuse: the child has ended"));
+        EXPECT_TRUE(log.contains("Task: echo: Dropped the command terminate: the child has ended"));
+        EXPECT_TRUE(log.contains("Task: echo: Dropped the command mod_reuse: the child has ended"));
         QTest::qWait(200);
         EXPECT_EQ(rec.calls, std::vector<std::string>{"resolve"});
     }
@@ -317,7 +317,7 @@ TEST_F(BackgroundTaskTest, ProgramThatCannotStartIsRejected) {
     EXPECT_EQ(rec.calls, std::vector<std::string>{"reject"});
     EXPECT_EQ(rec.data.at(0),
               json({{"msg", "[echo] Child process terminated unexpectedly with code -1."}}));
-    EXPECT_TRUE(log.contains("Para: echo: Could not start the child process: "));
+    EXPECT_TRUE(log.contains("Task: echo: Could not start the child process: "));
 }
 
 // The application's stop waits for a child that ends by itself within the
@@ -357,11 +357,11 @@ TEST_F(BackgroundTaskTest, StopAsksEveryChildToTerminateThenKillsTheRest) {
     for (const auto& task : {obeying, obeying_thread, deaf})
         EXPECT_FALSE(task->child_running()) << task->action_name();
     EXPECT_TRUE(
-        log.contains("Para: deaf did not end within 1500 ms of the request to "
+        log.contains("Task: deaf did not end within 1500 ms of the request to "
                      "terminate: killing it"))
         << log.text();
-    EXPECT_FALSE(log.contains("Para: obeying did not end"));
-    EXPECT_FALSE(log.contains("Para: obeying thread did not end"));
+    EXPECT_FALSE(log.contains("Task: obeying did not end"));
+    EXPECT_FALSE(log.contains("Task: obeying thread did not end"));
 
     for (const auto& task : {obeying, obeying_thread, deaf}) ASSERT_TRUE(wait_closed(*task));
     EXPECT_TRUE(rec.calls.empty()) << "the stop drops the handlers";

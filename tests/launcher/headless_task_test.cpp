@@ -96,9 +96,9 @@ TEST(HeadlessBackgroundTask, PrintsTheMessagesAndEndsWithTheTaskThoughInputIsAtI
     EXPECT_EQ(lines[3],
               json({{"action", "burst"}, {"status", "resolve"}, {"data", {{"count", 3}}}}));
     // Log lines go to standard error only.
-    EXPECT_NE(result.err.find("Para: Starting new thread/process for: burst"), std::string::npos)
+    EXPECT_NE(result.err.find("Task: Starting new thread/process for: burst"), std::string::npos)
         << result.err;
-    EXPECT_NE(result.err.find("Para: Closing thread/process for: burst"), std::string::npos)
+    EXPECT_NE(result.err.find("Task: Closing thread/process for: burst"), std::string::npos)
         << result.err;
 }
 
@@ -143,7 +143,7 @@ TEST(HeadlessBackgroundTask, ClosedOutputDoesNotKillTheChild) {
                   "probably terminated."),
               std::string::npos)
         << result.err;
-    EXPECT_NE(result.err.find("Para: Closing thread/process for: burst"), std::string::npos)
+    EXPECT_NE(result.err.find("Task: Closing thread/process for: burst"), std::string::npos)
         << result.err;
 }
 

@@ -450,7 +450,7 @@ TEST_F(PluginInstallation, TerminateWhileWaitingEndsWithoutInstalling) {
             << c.label;
         ASSERT_FALSE(messages.empty()) << c.label;
         EXPECT_EQ(messages.back(),
-                  reject({{"details", "Para was asked to terminate by the caller"}}))
+                  reject({{"details", "The task was asked to terminate by the caller"}}))
             << c.label;
         messages.pop_back();
         // A wait report may have left before the terminate arrived.
@@ -726,7 +726,7 @@ TEST_F(SyncAllTest, TheLauncherRecordNeverReachesTheLaunchersOwnFiles) {
     for (const std::string& name : names) {
         fs::remove_all(launcher_dir);
         write_file(launcher_dir / "config.json", R"({"seeding_type": "always"})");
-        write_file(launcher_dir / "launcher.log", "Para: Starting MAIN PROCESS\n");
+        write_file(launcher_dir / "launcher.log", "Task: Starting MAIN PROCESS\n");
         write_file(launcher_dir / "filecache" / "4f2a9c", "a cached background");
         write_file(launcher_dir / "mods_metadata" / "@alpha.launcher_meta", R"({"dirty": false})");
         const auto before = tree(launcher_dir);

@@ -52,8 +52,8 @@ TEST(RunBackgroundTask, RunsTheEnvelopesFunctionWithItsArguments) {
     EXPECT_EQ(run.messages[0], json({{"action", "echo"},
                                      {"status", "resolve"},
                                      {"data", json::parse(R"([1, "two", {"three": 3}])")}}));
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{"Para: Starting new thread/process for: echo",
-                                                     "Para: Closing thread/process for: echo"}));
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"Task: Starting new thread/process for: echo",
+                                                     "Task: Closing thread/process for: echo"}));
 }
 
 TEST(RunBackgroundTask, CommandsAfterTheEnvelopeReachTheTask) {
@@ -141,8 +141,8 @@ TEST(ProtectedCall, FailureBecomesOneRejectWithTheReportOfTheThrowSite) {
     EXPECT_NE(details.find("fail_deep_inside"), std::string::npos)
         << "the stack of the throw: " << details;
     EXPECT_NE(details.back(), '\n');
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{"Para: Starting new thread/process for: sync",
-                                                     "Para: Closing thread/process for: sync"}));
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"Task: Starting new thread/process for: sync",
+                                                     "Task: Closing thread/process for: sync"}));
 }
 
 TEST(TaskTable, FindsByNameAndRefusesDoubles) {
