@@ -7,11 +7,41 @@
 #include <QTest>
 #include <QTimer>
 
+#include "gui/typed_task.h"
 #include "support/log_capture.h"
 #include "support/qt_app.h"
 #include "tasks/diagnostic_tasks.h"
 
 namespace veltmark {
+
+// Test protocols over the diagnostic tasks. Outside the anonymous namespace:
+// their arguments' JSON conversions are found beside them.
+// The echo task, its result read as a list of words or, wrongly, as a text.
+template <class R>
+struct EchoTask {
+    static constexpr const char* function = "diag_echo";
+    static constexpr const char* action = "echo";
+    struct Args {
+        std::string word;
+        static constexpr auto members = std::tuple{&Args::word};
+    };
+    using Resolved = R;
+    static void run(ConnectionWrapper&, const Args&) {}
+};
+
+// The burst of {"index"} progress, read wrongly as texts.
+struct BurstAsTexts {
+    static constexpr const char* function = "diag_progress_burst";
+    static constexpr const char* action = "burst";
+    struct Args {
+        int count = 0;
+        static constexpr auto members = std::tuple{&Args::count};
+    };
+    using Progress = TaskText;
+    using Resolved = nlohmann::json;
+    static void run(ConnectionWrapper&, const Args&) {}
+};
+
 namespace {
 
 using nlohmann::json;
@@ -365,6 +395,47 @@ TEST_F(BackgroundTaskTest, StopAsksEveryChildToTerminateThenKillsTheRest) {
 
     for (const auto& task : {obeying, obeying_thread, deaf}) ASSERT_TRUE(wait_closed(*task));
     EXPECT_TRUE(rec.calls.empty()) << "the stop drops the handlers";
+}
+
+// Typed handlers hear the protocol's types; a result that does not read as
+// its type fails the task with the reason, progress that does not read is
+// logged and skipped.
+TEST_F(BackgroundTaskTest, TypedHandlersReadTheProtocolsTypes) {
+    std::vector<std::string> words;
+    std::optional<TaskFailure> failure;
+    auto good = start_typed_task<EchoTask<std::vector<std::string>>>(
+        context(), {"x"},
+        {[&](const std::vector<std::string>& got) { words = got; },
+         [&](const TaskFailure& f) { failure = f; },
+         {}},
+        true);
+    ASSERT_TRUE(wait_closed(*good));
+    EXPECT_EQ(words, std::vector<std::string>{"x"});
+    EXPECT_FALSE(failure);
+
+    bool resolved = false;
+    auto wrong = start_typed_task<EchoTask<TaskText>>(
+        context(), {"x"},
+        {[&](const TaskText&) { resolved = true; }, [&](const TaskFailure& f) { failure = f; }, {}},
+        true);
+    ASSERT_TRUE(wait_closed(*wrong));
+    EXPECT_FALSE(resolved);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->msg, "The launcher could not read the result of its task echo.");
+    EXPECT_FALSE(failure->details.empty()) << "the reason";
+
+    test::LogCapture log;
+    int progress = 0;
+    std::optional<nlohmann::json> result;
+    auto burst = start_typed_task<BurstAsTexts>(context(), {2},
+                                                {[&](const nlohmann::json& got) { result = got; },
+                                                 {},
+                                                 [&](const TaskText&, double) { ++progress; }},
+                                                true);
+    ASSERT_TRUE(wait_closed(*burst));
+    EXPECT_EQ(progress, 0);
+    EXPECT_TRUE(log.contains("The task burst sent progress that cannot be read"));
+    EXPECT_EQ(result, (json{{"count", 2}}));
 }
 
 TEST(UnexpectedEndText, NamesTheActionAndCodeWithAdviceForTheTwoWindowsCodes) {
