@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "gui/background_task.h"
+#include "gui/typed_task.h"
 
 namespace veltmark {
 
@@ -41,16 +42,22 @@ void MetadataWatchdog::check() {
         return;
     }
     task_ = hooks_.download();
-    task_->add_resolve_handler([this](const json& payload) {
-        task_.reset();
-        if (!hooks_.may_check()) return;
-        if (payload.value("data", json()) == hooks_.current()) {
-            spdlog::debug("on_watchdog_metadata_fetch: Data is the same. Not restarting.");
-            return;
-        }
-        spdlog::info("on_watchdog_metadata_fetch: Data differs, restarting the checking routine.");
-        hooks_.changed();
-    });
+    then_typed<DownloadDescriptionTask>(*task_, {[this](const MetadataDownloaded& got) {
+                                                     task_.reset();
+                                                     if (!hooks_.may_check()) return;
+                                                     compare(got.data);
+                                                 },
+                                                 {},
+                                                 {}});
+}
+
+void MetadataWatchdog::compare(const json& document) {
+    if (document == hooks_.current()) {
+        spdlog::debug("on_watchdog_metadata_fetch: Data is the same. Not restarting.");
+        return;
+    }
+    spdlog::info("on_watchdog_metadata_fetch: Data differs, restarting the checking routine.");
+    hooks_.changed();
 }
 
 }  // namespace veltmark

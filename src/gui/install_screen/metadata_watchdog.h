@@ -41,6 +41,8 @@ class MetadataWatchdog : public QObject {
 
   private:
     void check();
+    // A fresh download against the document in use: a change restarts the check.
+    void compare(const nlohmann::json& document);
 
     MetadataWatchdogHooks hooks_;
     QTimer timer_;
