@@ -57,17 +57,11 @@ std::string text_of(const nlohmann::json& value) {
     return value.is_string() ? value.get<std::string>() : value.dump();
 }
 
-std::string describe_servers(const nlohmann::json& servers) {
+std::string describe_servers(const std::vector<ServerAddress>& servers) {
     std::string out = "[";
-    for (const auto& s : servers) {
+    for (const ServerAddress& s : servers) {
         if (out.size() > 1) out += ", ";
-        if (!s.is_object()) {
-            out += s.dump();
-            continue;
-        }
-        out += text_of(s.value("name", nlohmann::json())) + " (" +
-               text_of(s.value("ip", nlohmann::json())) + ":" +
-               text_of(s.value("port", nlohmann::json())) + ")";
+        out += s.name + " (" + s.ip.value_or("null") + ":" + text_of(s.port) + ")";
     }
     return out + "]";
 }
@@ -94,14 +88,15 @@ std::uint16_t query_port(const nlohmann::json& port) {
     return static_cast<std::uint16_t>(game_port + 1);
 }
 
-std::pair<std::size_t, std::string> query_server(std::size_t position, const nlohmann::json& server,
+std::pair<std::size_t, std::string> query_server(std::size_t position, const ServerAddress& server,
                                                  const QueryTimings& timings) {
     random_sleep(timings.max_sleep_timeout);
     try {
-        const std::string ip = server.at("ip").get<std::string>();
-        const std::uint16_t port = query_port(server.at("port"));
-        spdlog::info("query_server: [{}] Querying server {} at {}:{}", position,
-                     text_of(server.value("name", nlohmann::json())), ip, port);
+        if (!server.ip) throw std::invalid_argument("the server has no address");
+        const std::string& ip = *server.ip;
+        const std::uint16_t port = query_port(server.port);
+        spdlog::info("query_server: [{}] Querying server {} at {}:{}", position, server.name, ip,
+                     port);
         const A2SInfo info = query_a2s_info(ip, port, timings.connection_timeout);
         return {position, std::to_string(info.players) + "/" + std::to_string(info.max_players)};
     } catch (...) {
@@ -142,14 +137,29 @@ ServerAnswers format_response_final(const std::vector<std::string>& answers) {
     return {"Done", final_answers};
 }
 
-void query_servers(ConnectionWrapper& connection, const nlohmann::json& servers) {
+void to_json(nlohmann::json& j, const ServerAddress& server) {
+    j = {{"name", server.name}, {"port", server.port}};
+    if (server.ip) j["ip"] = *server.ip;
+}
+
+void from_json(const nlohmann::json& j, ServerAddress& server) {
+    if (!j.is_object()) throw std::invalid_argument("a server is a map, got " + j.dump());
+    const auto text = [&](const char* key) -> std::optional<std::string> {
+        const auto it = j.find(key);
+        if (it == j.end() || !it->is_string()) return std::nullopt;
+        return it->get<std::string>();
+    };
+    server.name = text("name").value_or("");
+    server.ip = text("ip");
+    server.port = j.value("port", nlohmann::json());
+}
+
+void query_servers(ConnectionWrapper& connection, const std::vector<ServerAddress>& servers) {
     run_query_servers(connection, servers, QueryTimings{});
 }
 
-void run_query_servers(ConnectionWrapper& connection, const nlohmann::json& servers,
+void run_query_servers(ConnectionWrapper& connection, const std::vector<ServerAddress>& servers,
                        const QueryTimings& timings) {
-    if (!servers.is_array())
-        throw std::invalid_argument("query_servers: the servers must be a list");
     bool force_termination = false;
     spdlog::info("query_servers: Querying servers: {}", describe_servers(servers));
     std::vector<std::string> answers(servers.size(), RESPONSE_UNKNOWN);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,9 +32,21 @@ struct QueryTimings {
 // A server's query port: its game port (a whole number, or its decimal text) plus one.
 std::uint16_t query_port(const nlohmann::json& port);
 
-// One query, run in a worker thread. The server is a JSON object with at least
-// "name", "ip" and "port". Answers "players/max", or "?/?" on any failure.
-std::pair<std::size_t, std::string> query_server(std::size_t position, const nlohmann::json& server,
+// A game server as the query reads it: the name for the log, the address and
+// the game port as the metadata gives it (a number or a text, checked when the
+// server is asked).
+struct ServerAddress {
+    std::string name;
+    std::optional<std::string> ip;
+    nlohmann::json port;
+};
+void to_json(nlohmann::json& j, const ServerAddress& server);
+// An object; members of another type read as empty, and that server alone
+// goes unanswered.
+void from_json(const nlohmann::json& j, ServerAddress& server);
+
+// One query, run in a worker thread. Answers "players/max", or "?/?" on any failure.
+std::pair<std::size_t, std::string> query_server(std::size_t position, const ServerAddress& server,
                                                  const QueryTimings& timings = {});
 
 // Takes at most one waiting command; "terminate" sets force_termination.
@@ -53,10 +66,10 @@ ServerAnswers format_response(const std::vector<std::string>& answers);
 ServerAnswers format_response_final(const std::vector<std::string>& answers);
 
 // The task "query_servers" over the list of servers, with the shipped time limits.
-void query_servers(ConnectionWrapper& connection, const nlohmann::json& servers);
+void query_servers(ConnectionWrapper& connection, const std::vector<ServerAddress>& servers);
 
 // The task's work on a list of servers, with the given time limits.
-void run_query_servers(ConnectionWrapper& connection, const nlohmann::json& servers,
+void run_query_servers(ConnectionWrapper& connection, const std::vector<ServerAddress>& servers,
                        const QueryTimings& timings);
 
 }  // namespace veltmark::steam_query

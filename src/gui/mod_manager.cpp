@@ -184,7 +184,10 @@ std::shared_ptr<BackgroundTask> ModManager::make_torrent(YesNoPrompt prompt) {
 
 std::shared_ptr<BackgroundTask> ModManager::query_servers(const TaskContext& tasks,
                                                           const std::vector<Server>& servers) {
-    return start<QueryServersTask>(tasks, QueryServersTask::Args{servers});
+    QueryServersTask::Args args;
+    for (const Server& server : servers)
+        args.servers.push_back({server.name.value_or(""), server.ip, server.port});
+    return start<QueryServersTask>(tasks, args);
 }
 
 std::shared_ptr<BackgroundTask> ModManager::symlink_mod(const TaskContext& tasks,

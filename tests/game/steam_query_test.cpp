@@ -71,19 +71,20 @@ TEST(QueryServer, AnswersCountsOrUnknownAndLogsEachFailureTwice) {
     FakeA2SServer empty(FakeA2SServer::answering(0, 64));
     FakeA2SServer silent(FakeA2SServer::silent());
     test::LogCapture log;
-    EXPECT_EQ(query_server(4, server_json("Alpha", empty), FAST),
+    EXPECT_EQ(query_server(4, server_json("Alpha", empty).get<ServerAddress>(), FAST),
               std::make_pair(std::size_t{4}, std::string("0/64")));
     EXPECT_TRUE(log.contains("query_server: [4] Querying server Alpha at 127.0.0.1:" +
                              std::to_string(empty.port())));
 
-    EXPECT_EQ(query_server(1, server_json("Bravo", silent), FAST).second, RESPONSE_UNKNOWN);
+    EXPECT_EQ(query_server(1, server_json("Bravo", silent).get<ServerAddress>(), FAST).second,
+              RESPONSE_UNKNOWN);
     EXPECT_TRUE(log.contains("query_server: [1] Exception encountered: timed out"));
     EXPECT_TRUE(log.contains(
         "query_server: [1] Exception details: veltmark::ServerQueryError('timed out')"));
 
     json bad_port = server_json("Charlie", empty);
     bad_port["port"] = "twenty";
-    EXPECT_EQ(query_server(2, bad_port, FAST).second, RESPONSE_UNKNOWN);
+    EXPECT_EQ(query_server(2, bad_port.get<ServerAddress>(), FAST).second, RESPONSE_UNKNOWN);
     EXPECT_TRUE(
         log.contains("query_server: [2] Exception encountered: Invalid game port: \"twenty\""));
     EXPECT_FALSE(log.contains("secret"));
@@ -107,7 +108,7 @@ TEST(QueryServers, AsksUntilAnsweredAtMostThreeTimesAndReportsAfterEveryAnswer) 
 
     Channel channel;
     test::LogCapture log;
-    run_query_servers(*channel.connection, servers, FAST);
+    run_query_servers(*channel.connection, servers.get<std::vector<ServerAddress>>(), FAST);
     const auto messages = channel.drain();
 
     // One first report, then one per answer: 6 in the first attempt, 4 in the second, 3 in the
@@ -153,7 +154,7 @@ TEST(QueryServers, AsksUntilAnsweredAtMostThreeTimesAndReportsAfterEveryAnswer) 
 
 TEST(QueryServers, AnEmptyListGivesOneProgressAndTheResolve) {
     Channel channel;
-    run_query_servers(*channel.connection, json::array(), FAST);
+    run_query_servers(*channel.connection, {}, FAST);
     const auto messages = channel.drain();
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0].at("data"), (json{{"msg", "progress"}, {"server_data", json::array()}}));
@@ -172,7 +173,9 @@ TEST(QueryServers, TerminateEndsTheTaskAfterTheResultInHandAndStillResolves) {
 
     Channel channel;
     test::LogCapture log;
-    std::thread task([&] { run_query_servers(*channel.connection, servers, FAST); });
+    std::thread task([&] {
+        run_query_servers(*channel.connection, servers.get<std::vector<ServerAddress>>(), FAST);
+    });
     std::vector<json> messages;
     // Wait for the fast server's answer, then ask for termination.
     while (messages.size() < 2) {
@@ -206,7 +209,7 @@ TEST(QueryServers, NoMoreThanTenQueriesAreInFlight) {
         servers.push_back(server_json("S" + std::to_string(i), *fakes.back()));
     }
     Channel channel;
-    run_query_servers(*channel.connection, servers,
+    run_query_servers(*channel.connection, servers.get<std::vector<ServerAddress>>(),
                       {std::chrono::milliseconds(2000), std::chrono::milliseconds(20)});
     const auto messages = channel.drain();
     EXPECT_EQ(probe->max(), POOL_PROCESSES);
@@ -218,11 +221,13 @@ TEST(QueryServers, TheTaskTakesTheServerListWithNumberOrTextPorts) {
     auto as_text = server_json("Text port", server);
     as_text["port"] = std::to_string(server.game_port());
     Channel channel;
-    query_servers(*channel.connection, json::array({server_json("Alpha", server), as_text}));
+    query_servers(
+        *channel.connection,
+        json::array({server_json("Alpha", server), as_text}).get<std::vector<ServerAddress>>());
     const auto messages = channel.drain();
     EXPECT_EQ(messages.back().at("data").at("server_data"), (json{"3/40", "3/40"}));
 
-    EXPECT_THROW(query_servers(*channel.connection, json(42)), std::invalid_argument);
+    EXPECT_THROW((void)json::array({42}).get<std::vector<ServerAddress>>(), std::invalid_argument);
 }
 
 }  // namespace
