@@ -45,6 +45,7 @@ InstallScreenController::InstallScreenController(Settings& settings, TaskContext
       options_(std::move(options)),
       mod_manager_(settings, tasks),
       server_list_(tasks),
+      server_choice_(settings, mod_manager_, hooks_.set_background),
       buttons_(server_list_),
       preferences_mods_(settings, tasks),
       status_(options_.capitalize_status),
@@ -99,6 +100,11 @@ InstallScreenController::~InstallScreenController() {
 
 void InstallScreenController::connect_parts() {
     connect(&buttons_, &ActionButtons::changed, this, &InstallScreenController::buttons_changed);
+    connect(&server_choice_, &ServerChoice::text_changed, this,
+            &InstallScreenController::servers_changed);
+    connect(&server_choice_, &ServerChoice::gone, this, [this](const QString& name) {
+        emit message_box({}, server_gone_text(name), false, 0);
+    });
     connect(&buttons_, &ActionButtons::usable, this, &InstallScreenController::on_buttons_usable);
     connect(&server_list_, &ServerListController::error_popup, this,
             &InstallScreenController::error_popup);
@@ -221,8 +227,7 @@ void InstallScreenController::on_metadata_reject(const TaskFailure& failure) {
 
 void InstallScreenController::offer_retry() {
     buttons_.set_state(State::retry);
-    selected_server_text_ = QStringLiteral("NO SERVER LIST");
-    emit servers_changed();
+    server_choice_.no_server_list();
     buttons_.enable_button_only();
 }
 
@@ -241,11 +246,11 @@ void InstallScreenController::on_checkmods_resolve(const CheckResult& result) {
     buttons_.disable_keeping_options();
     buttons_.set_state(State::install);
     if (publishing_.shown()) publishing_.set_enabled(true);
-    select_server_after_check();
-    show_background();
+    server_choice_.choose_after_check();
+    server_choice_.show_background();
     if (!try_enable_play_button()) enable_action_buttons();
     if (button_state() != State::self_upgrade) {
-        show_selected_server();
+        server_choice_.show();
         server_list_.set_servers(mod_manager_.get_servers());
         server_list_.set_folded(true);
     }
@@ -277,24 +282,8 @@ void InstallScreenController::start_automatically() {
     settings_.set(setting::automatic_seed, false);
 }
 
-void InstallScreenController::show_selected_server() {
-    const Server* server = mod_manager_.get_selected_server();
-    selected_server_text_ = server ? qs(server->name.value_or(""))
-                                   : QString::fromUtf8(ServerListController::NO_SERVER_TEXT);
-    emit servers_changed();
-}
-
-void InstallScreenController::show_background() {
-    if (!hooks_.set_background) return;
-    const Server* server = mod_manager_.get_selected_server();
-    hooks_.set_background(server && server->background ? QVariant(qs(*server->background))
-                                                       : QVariant());
-}
-
 void InstallScreenController::set_selected_server(const json& name) {
-    mod_manager_.select_server(name);
-    show_selected_server();
-    show_background();
+    server_choice_.choose(name);
     restart_checking_mods(false);
 }
 
@@ -305,21 +294,6 @@ void InstallScreenController::press_selected_server() {
         return;
     }
     server_list_.toggle_folded();
-}
-
-void InstallScreenController::select_server_after_check() {
-    if (mod_manager_.get_servers().empty()) return;
-    const json selected = settings_.get(setting::selected_server);
-    if (selected == false) {
-        mod_manager_.select_first_server_available();
-        return;
-    }
-    try {
-        mod_manager_.select_server(selected);
-    } catch (const KeyNotFoundError&) {
-        emit message_box({}, server_gone_text(qs(selected.get<std::string>())), false, 0);
-        mod_manager_.select_first_server_available();
-    }
 }
 
 void InstallScreenController::on_checkmods_reject(const TaskFailure& failure) {

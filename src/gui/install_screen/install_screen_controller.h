@@ -29,6 +29,7 @@
 #include "gui/install_screen/preparation_questions.h"
 #include "gui/install_screen/publishing_controller.h"
 #include "gui/install_screen/self_upgrade_offer.h"
+#include "gui/install_screen/server_choice.h"
 #include "gui/install_screen/status_line.h"
 #include "gui/install_screen/task_slot.h"
 #include "gui/mod_manager.h"
@@ -124,7 +125,7 @@ class InstallScreenController : public QObject {
     ModListController* preferences_mods() { return &preferences_mods_; }
     bool options_enabled() const { return buttons_.options_enabled(); }
     bool server_button_enabled() const { return buttons_.server_button_enabled(); }
-    QString selected_server_text() const { return selected_server_text_; }
+    QString selected_server_text() const { return server_choice_.text(); }
     QString footer_text() const { return footer_text_; }
     NewsFeed* news() { return &news_; }
     PreparationQuestions* preparation() { return &preparation_; }
@@ -188,10 +189,6 @@ class InstallScreenController : public QObject {
     void start_automatically();
     void on_checkmods_reject(const TaskFailure& failure);
     void offer_retry();
-    void select_server_after_check();
-    void show_selected_server();
-    // The selected server's background, or the default one, in the main window.
-    void show_background();
     void on_buttons_usable(bool usable);
     void on_download_failed(const QString& message, const QString& details);
     void play();
@@ -214,6 +211,7 @@ class InstallScreenController : public QObject {
     InstallScreenOptions options_;
     ModManager mod_manager_;
     ServerListController server_list_;
+    ServerChoice server_choice_;
     ActionButtons buttons_;
     ModListController preferences_mods_;
     TaskSlot task_;
@@ -225,7 +223,6 @@ class InstallScreenController : public QObject {
     QTimer upkeep_timer_;
     QTimer restart_timer_;
     std::optional<bool> restart_force_download_;
-    QString selected_server_text_;
     QString footer_text_;
     ModStateModel mods_;
     PendingAnswers answers_;
