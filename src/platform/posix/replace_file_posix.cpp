@@ -3,23 +3,12 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <random>
 #include <system_error>
 
 #include "platform/replace_file.h"
+#include "platform/temporary_name.h"
 
 namespace veltmark::platform {
-
-namespace {
-
-std::string temporary_name(const std::string& path) {
-    static thread_local std::mt19937_64 rng{std::random_device{}()};
-    char suffix[20];
-    std::snprintf(suffix, sizeof suffix, ".%016llx", static_cast<unsigned long long>(rng()));
-    return path + suffix + ".tmp";
-}
-
-}  // namespace
 
 void replace_file_contents(const std::string& path, std::string_view bytes) {
     std::string temp;

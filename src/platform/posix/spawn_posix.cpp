@@ -55,28 +55,6 @@ void set_spawned_stdout_to_stderr(bool on) {
     stdout_to_stderr = on;
 }
 
-ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-    : pid_(other.pid_), handle_(other.handle_), returncode_(other.returncode_) {
-    other.pid_ = -1;
-    other.handle_ = -1;
-}
-
-ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
-    if (this != &other) {
-        release();
-        pid_ = other.pid_;
-        handle_ = other.handle_;
-        returncode_ = other.returncode_;
-        other.pid_ = -1;
-        other.handle_ = -1;
-    }
-    return *this;
-}
-
-ChildProcess::~ChildProcess() {
-    release();
-}
-
 // A program still running when its object goes gets a thread that collects
 // its exit, so that it does not linger as a zombie (which would still count
 // as running in the process list).

@@ -105,28 +105,6 @@ void set_spawned_stdout_to_stderr(bool on) {
     stdout_to_stderr = on;
 }
 
-ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-    : pid_(other.pid_), handle_(other.handle_), returncode_(other.returncode_) {
-    other.pid_ = -1;
-    other.handle_ = -1;
-}
-
-ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
-    if (this != &other) {
-        release();
-        pid_ = other.pid_;
-        handle_ = other.handle_;
-        returncode_ = other.returncode_;
-        other.pid_ = -1;
-        other.handle_ = -1;
-    }
-    return *this;
-}
-
-ChildProcess::~ChildProcess() {
-    release();
-}
-
 // Windows keeps no zombie: closing the handle is all.
 void ChildProcess::release() noexcept {
     if (handle_ != -1) ::CloseHandle(as_handle(handle_));
