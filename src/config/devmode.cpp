@@ -174,21 +174,4 @@ Devmode load_devmode_of_this_program() {
     return Devmode::load(get_external_executable_dir({DEVMODE_FILE}));
 }
 
-namespace {
-
-Devmode& installed() {
-    static Devmode overrides;
-    return overrides;
-}
-
-}  // namespace
-
-const Devmode& devmode() {
-    return installed();
-}
-
-void install_devmode(Devmode overrides) {
-    installed() = std::move(overrides);
-}
-
 }  // namespace veltmark

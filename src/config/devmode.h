@@ -135,10 +135,4 @@ class Devmode {
 // top of a development tree). Throws a DevmodeError for a bad file.
 Devmode load_devmode_of_this_program();
 
-// The overrides this process found at start; none until install_devmode.
-const Devmode& devmode();
-// Called once at start by main and by a background task's main, before any
-// other thread runs.
-void install_devmode(Devmode overrides);
-
 }  // namespace veltmark

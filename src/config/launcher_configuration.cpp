@@ -9,7 +9,7 @@ const std::string& config_dir() {
     return dir;
 }
 
-const LauncherConfig& launcher_config() {
+const LauncherConfig& compiled_launcher_config() {
     static const LauncherConfig config = load_launcher_config(get_resources_path());
     return config;
 }

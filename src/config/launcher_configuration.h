@@ -1,7 +1,8 @@
 #pragma once
-// The process-wide community configuration, loaded once on first use from
-// this build's resources. main loads it first thing, so that a problem is
-// reported before anything else happens.
+// The community configuration compiled into this build (its resources),
+// loaded once on first use. Only where a process starts: main loads it first
+// thing, so that a problem is reported before anything else happens, and puts
+// it in the CoreContext that everything else is handed.
 #include <string>
 
 #include "config/launcher_config.h"
@@ -13,6 +14,6 @@ namespace veltmark {
 const std::string& config_dir();
 
 // Throws ConfigError when the set cannot be read; a later call tries again.
-const LauncherConfig& launcher_config();
+const LauncherConfig& compiled_launcher_config();
 
 }  // namespace veltmark

@@ -1,6 +1,5 @@
 #include "config/program_folders.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -13,13 +12,13 @@ namespace veltmark {
 
 namespace {
 
-std::string environment_value(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
+std::string& unpack_dir() {
+    static std::string dir;
+    return dir;
 }
 
-std::string& unpack_dir() {
-    static std::string dir = environment_value(UNPACK_DIR_ENV);
+std::string& tree_top() {
+    static std::string dir;
     return dir;
 }
 
@@ -30,7 +29,7 @@ std::string join(const std::string& base, PathParts parts) {
 }
 
 std::string development_tree_top() {
-    if (std::string top = environment_value(TREE_TOP_ENV); !top.empty()) return top;
+    if (!tree_top().empty()) return tree_top();
 #ifdef VELTMARK_SOURCE_DIR
     return VELTMARK_SOURCE_DIR;
 #else
@@ -57,6 +56,10 @@ bool is_packed() {
 
 void set_unpack_dir(const std::string& dir) {
     unpack_dir() = dir;
+}
+
+void set_tree_top(const std::string& dir) {
+    tree_top() = dir;
 }
 
 std::string get_unpack_dir() {

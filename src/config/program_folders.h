@@ -14,13 +14,17 @@ using PathParts = std::initializer_list<std::string_view>;
 // Environment variable through which a packed parent tells its children where
 // its resources were unpacked.
 inline constexpr const char* UNPACK_DIR_ENV = "VELTMARK_UNPACK_DIR";
-// Environment variable that moves the top of a development tree (tests, tools).
+// Environment variable that moves the top of a development tree (tests, tools),
+// read where a process starts and handed to set_tree_top.
 inline constexpr const char* TREE_TOP_ENV = "VELTMARK_TREE_TOP";
 
 // True when this is the packed release executable.
 bool is_packed();
 // Where a packed executable unpacked its resources; set once at start.
 void set_unpack_dir(const std::string& dir);
+// The top of the development tree; set once at start. Empty, or never set:
+// the tree this build was made from.
+void set_tree_top(const std::string& dir);
 // That folder; empty when nothing was unpacked.
 std::string get_unpack_dir();
 

@@ -9,6 +9,7 @@
 #include "game/steam.h"
 #include "platform/machine.h"
 #include "utils/caseless_lookup.h"
+#include "utils/core_context.h"
 #include "utils/paths.h"
 #include "utils/process_launcher.h"
 #include "utils/system_processes.h"
@@ -64,14 +65,14 @@ bool is_64bit_architecture(const std::string& native_architecture) {
     return native_architecture.ends_with("64");
 }
 
-ArmaSources ArmaSources::of_this_system() {
+ArmaSources ArmaSources::of_this_system(const CoreContext& context) {
     ArmaSources sources;
-    sources.overrides = devmode();
+    sources.overrides = context.overrides;
     sources.registry = &system_registry();
     sources.launcher_directory = get_external_executable_dir();
-    sources.documents_directory = get_user_documents_directory();
-    sources.home_directory = veltmark::home_directory();
-    sources.program_search = ProgramSearch::of_this_system();
+    sources.documents_directory = get_user_documents_directory(context.environment);
+    sources.home_directory = context.environment.home;
+    sources.program_search = ProgramSearch::of_this_system(context.environment);
     sources.runs_through_proton = !platform::runs_windows_programs_natively();
     sources.os_is_64bit = is_64bit_architecture(platform::native_architecture());
     return sources;
@@ -267,14 +268,9 @@ std::vector<std::string> Arma::get_player_profiles() const {
     return profiles;
 }
 
-Arma& arma() {
-    static Arma instance(ArmaSources::of_this_system());
-    return instance;
-}
-
-std::optional<std::string> find_arma_folder() noexcept {
+std::optional<std::string> find_arma_folder(Arma& arma) noexcept {
     try {
-        return arma().get_installation_path();
+        return arma.get_installation_path();
     } catch (...) {
         return std::nullopt;
     }

@@ -16,6 +16,8 @@
 
 namespace veltmark {
 
+struct CoreContext;
+
 class ArmaNotInstalled : public SoftwareNotInstalled {
   public:
     using SoftwareNotInstalled::SoftwareNotInstalled;
@@ -52,8 +54,8 @@ struct ArmaSources {
     bool runs_through_proton = false;
     bool os_is_64bit = true;
 
-    // This process's overrides, registry, folders and system.
-    static ArmaSources of_this_system();
+    // The context's overrides and environment, this system's registry and folders.
+    static ArmaSources of_this_system(const CoreContext& context);
 };
 
 // The path a game run by Proton sees for a Linux path: "Z:" and the path with
@@ -143,11 +145,7 @@ std::string arguments_for_log(const std::vector<std::string>& args);
 // Latin-1 bytes and those read as UTF-8. Nothing when that fails.
 std::optional<std::string> decode_profile_name(const std::string& folder_name);
 
-// This process's Arma, built from ArmaSources::of_this_system() at first use.
-Arma& arma();
-
-// The Arma 3 folder, or nothing when it cannot be found; never throws. Made
-// to be handed to Settings as its ArmaFolderFinder.
-std::optional<std::string> find_arma_folder() noexcept;
+// The Arma 3 folder, or nothing when it cannot be found; never throws.
+std::optional<std::string> find_arma_folder(Arma& arma) noexcept;
 
 }  // namespace veltmark

@@ -20,13 +20,4 @@ bool ArmaTracker::arma_may_be_running(bool newly_launched) {
     return true;
 }
 
-ArmaTracker& arma_tracker() {
-    static ArmaTracker instance;
-    return instance;
-}
-
-bool arma_may_be_running(bool newly_launched) {
-    return arma_tracker().arma_may_be_running(newly_launched);
-}
-
 }  // namespace veltmark

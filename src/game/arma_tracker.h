@@ -18,8 +18,4 @@ class ArmaTracker {
     bool ARMA_PROCESS_TERMINATED = true;
 };
 
-// This process's tracker.
-ArmaTracker& arma_tracker();
-bool arma_may_be_running(bool newly_launched = false);
-
 }  // namespace veltmark

@@ -2,6 +2,8 @@
 // What the game's start, the requirements test and the registry workaround
 // work with. The parts are owned elsewhere and outlive every use, including
 // the workaround's clock callbacks.
+#include <string>
+
 #include "game/arma.h"
 #include "game/arma_tracker.h"
 #include "game/game_ui.h"
@@ -16,6 +18,8 @@ struct GameContext {
     GameUi& ui;
     ArmaTracker& tracker;
     TeamspeakHooks teamspeak;
+    // The community's name for the launcher, as its boxes say it.
+    std::string launcher_name;
 };
 
 }  // namespace veltmark

@@ -3,7 +3,6 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -93,10 +92,8 @@ std::vector<fs::path> path_folders(const std::string& path) {
 
 }  // namespace
 
-ProgramSearch ProgramSearch::of_this_system() {
-    const char* path = std::getenv("PATH");
-    const char* home = std::getenv("HOME");
-    return {path ? path : "", "/", home ? home : ""};
+ProgramSearch ProgramSearch::of_this_system(const platform::ProcessEnvironment& environment) {
+    return {environment.path, "/", environment.home};
 }
 
 std::optional<std::string> find_linux_head_tracker(const HeadTracker& program,

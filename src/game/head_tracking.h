@@ -7,6 +7,7 @@
 #include "config/devmode.h"
 #include "game/registry_reader.h"
 #include "game/software_not_installed.h"
+#include "platform/process_environment.h"
 
 namespace veltmark {
 
@@ -43,8 +44,8 @@ struct ProgramSearch {
     std::string root;  // below it: usr/bin, usr/local/bin, opt and the system's Flatpak
     std::string home;  // below it: the user's Flatpak installation
 
-    // PATH, "/" and HOME of this process.
-    static ProgramSearch of_this_system();
+    // PATH, "/" and HOME of the process's environment.
+    static ProgramSearch of_this_system(const platform::ProcessEnvironment& environment);
 };
 
 extern const HeadTracker FACETRACKNOIR;

@@ -7,7 +7,6 @@
 #include <functional>
 #include <vector>
 
-#include "config/launcher_configuration.h"
 #include "game/steam.h"
 #include "game/teamspeak.h"
 #include "utils/caseless_lookup.h"
@@ -237,7 +236,7 @@ bool check_requirements(const GameContext& context, bool verbose) {
     } catch (const SteamNotInstalled&) {
         if (verbose)
             context.ui.show_lasting_box(
-                steam_required_text(launcher_config().launcher_name) + hint(linux_steam_hint),
+                steam_required_text(context.launcher_name) + hint(linux_steam_hint),
                 STEAM_REQUIRED_TITLE);
         return false;
     }

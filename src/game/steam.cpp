@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
@@ -37,11 +36,6 @@ std::string undouble_backslashes(const std::string& text) {
 }
 
 }  // namespace
-
-std::string home_directory() {
-    const char* home = std::getenv("HOME");
-    return home ? home : "";
-}
 
 std::optional<std::string> find_linux_steam_root(const std::string& home) {
     for (const char* relative : LINUX_STEAM_ROOTS) {

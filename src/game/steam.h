@@ -44,9 +44,6 @@ std::vector<std::string> find_steam_libraries(const std::optional<std::string>& 
                                               const RegistryBackend& registry,
                                               const std::string& home = {});
 
-// This user's home folder (HOME), or nothing.
-std::string home_directory();
-
 // The library folder named by one line of libraryfolders.vdf: a line of
 // optional white space, a quoted number, white space and a quoted non-empty
 // value. Nothing for any other line. The value's bytes are returned as they are.

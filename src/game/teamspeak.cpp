@@ -155,17 +155,15 @@ std::string read_whole_file(const std::string& path) {
 
 }  // namespace
 
-Environment system_environment() {
-    return system_environment(devmode());
-}
-
-Environment system_environment(const Devmode& overrides) {
+Environment system_environment(const Devmode& overrides,
+                               const platform::ProcessEnvironment& process) {
     Environment environment;
     environment.executable_override = overrides.path_override("ts_executable");
     environment.addon_installer_override = overrides.path_override("ts_addon_installer");
     environment.install_location_override = overrides.path_override("ts_install_location");
     environment.config_location_override = overrides.text_override("ts_config_location");
-    environment.home = home_directory();
+    environment.home = process.home;
+    environment.app_data = process.app_data;
     return environment;
 }
 
@@ -213,10 +211,9 @@ std::string get_config_location(const Environment& environment) {
     const auto* text = std::get_if<std::string>(&flag);
     if (text && *text == "1") return join(get_install_location(environment), "config");
     if (text && *text == "0") {
-        const auto appdata = environment.env("APPDATA");
-        if (!appdata)
+        if (!environment.app_data)
             throw TeamspeakNotInstalled("Could not get the TS config location information");
-        return join(fs_to_u(*appdata), "TS3Client");
+        return join(fs_to_u(*environment.app_data), "TS3Client");
     }
     throw TeamspeakNotInstalled("Bad registry value: " + value_text(flag));
 }

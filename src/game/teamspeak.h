@@ -71,7 +71,8 @@ struct Environment {
     const RegistryBackend* registry = &system_registry();
     // Where the Linux client is looked for when there is no registry; empty: nowhere.
     std::string home;
-    EnvLookup env = real_env;
+    // The roaming application data folder (APPDATA); nothing when unset.
+    std::optional<std::string> app_data;
     std::string clientquery_host = ClientQuery::DEFAULT_HOST;
     std::uint16_t clientquery_port = ClientQuery::DEFAULT_PORT;
     ClientQueryTimeouts clientquery_timeouts;
@@ -82,10 +83,10 @@ struct Environment {
     std::string link_opener = HYPERLINK_OPENER;
 };
 
-// The overrides of devmode.conf and the system's own services.
-Environment system_environment(const Devmode& overrides);
-// The same with the overrides this process installed at start.
-Environment system_environment();
+// The overrides of devmode.conf, the process's home and roaming folder, and
+// the system's own services.
+Environment system_environment(const Devmode& overrides,
+                               const platform::ProcessEnvironment& process);
 
 // The platforms, in "package.ini"'s names, whose plug-ins the client found
 // here loads: Linux's where the system has no registry, else Windows'.

@@ -5,8 +5,8 @@
 #include <QQuickWindow>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 
-#include "config/launcher_configuration.h"
 #include "config/program_folders.h"
 #include "gui/critical_messagebox.h"
 #include "gui/gui_application.h"
@@ -41,6 +41,12 @@ void report_first_frame(QQuickWindow* window, bool quit) {
         Qt::SingleShotConnection);
 }
 
+// The window's title names the community's launcher.
+std::string launcher_name(const TaskContext& tasks) {
+    if (!tasks.core) throw std::logic_error("The application was made without the core's context");
+    return tasks.core->config.launcher_name;
+}
+
 }  // namespace
 
 BaseApp::BaseApp(Settings& settings, TaskContext tasks, QString title, QUrl root_layout)
@@ -50,6 +56,26 @@ BaseApp::BaseApp(Settings& settings, TaskContext tasks, QString title, QUrl root
       root_layout_(std::move(root_layout)) {}
 
 BaseApp::~BaseApp() = default;
+
+const CoreContext& BaseApp::core() const {
+    if (!tasks_.core) throw std::logic_error("The application was made without the core's context");
+    return *tasks_.core;
+}
+
+Arma& BaseApp::game() const {
+    if (!game_) throw std::logic_error("This application has no game");
+    return *game_;
+}
+
+ArmaTracker& BaseApp::game_tracker() const {
+    if (!game_tracker_) throw std::logic_error("This application has no game");
+    return *game_tracker_;
+}
+
+void BaseApp::use_game(Arma& game, ArmaTracker& tracker) {
+    game_ = &game;
+    game_tracker_ = &tracker;
+}
 
 QString BaseApp::resource_path(const QString& relative) const {
     return QString::fromStdString(get_resources_path({relative.toStdString()}));
@@ -94,7 +120,7 @@ int BaseApp::run() {
                     this,
                     [this] {
                         QGuiApplication::setWindowIcon(
-                            QIcon(resource_path(QString::fromStdString(launcher_config().icon))));
+                            QIcon(resource_path(QString::fromStdString(core().config.icon))));
                         sounds();
                     },
                     Qt::QueuedConnection);
@@ -120,17 +146,19 @@ void BaseApp::bring_to_front() {
     window->requestActivate();
 }
 
-LauncherApp::LauncherApp(Settings& settings, TaskContext tasks)
-    : BaseApp(settings, std::move(tasks), QString::fromStdString(launcher_config().launcher_name),
-              QUrl("qrc:/Launcher/qml/LauncherWindow.qml")) {}
+LauncherApp::LauncherApp(Settings& settings, const TaskContext& tasks, Arma& game,
+                         ArmaTracker& tracker)
+    : BaseApp(settings, tasks, QString::fromStdString(launcher_name(tasks)),
+              QUrl("qrc:/Launcher/qml/LauncherWindow.qml")) {
+    use_game(game, tracker);
+}
 
 void LauncherApp::prepare_engine(QQmlApplicationEngine& engine) {
     main_widget_ = setup_launcher_window(engine, *this);
 }
 
-SelfUpdaterApp::SelfUpdaterApp(Settings& settings, TaskContext tasks)
-    : BaseApp(settings, std::move(tasks),
-              QString::fromStdString(launcher_config().launcher_name + " updater"),
+SelfUpdaterApp::SelfUpdaterApp(Settings& settings, const TaskContext& tasks)
+    : BaseApp(settings, tasks, QString::fromStdString(launcher_name(tasks) + " updater"),
               QUrl("qrc:/Launcher/qml/UpdaterWindow.qml")) {}
 
 void SelfUpdaterApp::prepare_engine(QQmlApplicationEngine& engine) {

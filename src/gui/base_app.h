@@ -15,6 +15,9 @@
 
 namespace veltmark {
 
+class Arma;
+class ArmaTracker;
+
 class BaseApp : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -34,6 +37,13 @@ class BaseApp : public QObject {
     Settings& settings() { return settings_; }
     // How this application starts its background tasks.
     const TaskContext& tasks() const { return tasks_; }
+    // What the process found at start (the tasks' context). Throws
+    // std::logic_error when the application was made without one.
+    const CoreContext& core() const;
+    // The game the launcher's window works with, owned by main. Throw
+    // std::logic_error in an application that has none (the self-updater).
+    Arma& game() const;
+    ArmaTracker& game_tracker() const;
 
     // Loads the root layout and runs the GUI loop; returns its exit code.
     int run();
@@ -43,6 +53,7 @@ class BaseApp : public QObject {
   protected:
     // Runs once the engine exists, before the root layout loads.
     virtual void prepare_engine(QQmlApplicationEngine&) {}
+    void use_game(Arma& game, ArmaTracker& tracker);
 
   private:
     Settings& settings_;
@@ -51,6 +62,8 @@ class BaseApp : public QObject {
     QUrl root_layout_;
     std::unique_ptr<Sounds> sounds_;
     std::unique_ptr<QQmlApplicationEngine> engine_;
+    Arma* game_ = nullptr;
+    ArmaTracker* game_tracker_ = nullptr;
 };
 
 class MainWidgetController;
@@ -58,7 +71,8 @@ class MainWidgetController;
 class LauncherApp : public BaseApp {
     Q_OBJECT
   public:
-    LauncherApp(Settings& settings, TaskContext tasks);
+    // The game and its tracker outlive the application.
+    LauncherApp(Settings& settings, const TaskContext& tasks, Arma& game, ArmaTracker& tracker);
     // The window's root controller, once the layout is being loaded.
     MainWidgetController* main_widget() const { return main_widget_; }
 
@@ -72,7 +86,7 @@ class LauncherApp : public BaseApp {
 class SelfUpdaterApp : public BaseApp {
     Q_OBJECT
   public:
-    SelfUpdaterApp(Settings& settings, TaskContext tasks);
+    SelfUpdaterApp(Settings& settings, const TaskContext& tasks);
 
   protected:
     void prepare_engine(QQmlApplicationEngine& engine) override;

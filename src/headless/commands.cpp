@@ -15,6 +15,7 @@
 #include "tasks/message_names.h"
 #include "utils/atomic_write.h"
 #include "utils/markup_escape.h"
+#include "utils/paths.h"
 
 namespace veltmark::headless {
 
@@ -132,6 +133,7 @@ void prepare(const CommandOptions& options, const std::vector<Mod>& mods,
              ProgressPrinter& progress) {
     InProcessTask task("prepare_all", [&](ConnectionWrapper& connection) {
         Preparer preparer(connection, mods, mods, options.mods_dir,
+                          get_user_home_directory(options.environment),
                           [] { return std::vector<std::string>{}; });
         preparer.run();
     });
@@ -146,7 +148,7 @@ void prepare(const CommandOptions& options, const std::vector<Mod>& mods,
 void synchronise(const CommandOptions& options, const std::vector<Mod>& mods, bool seed,
                  ProgressPrinter& progress, const std::function<bool()>& stop) {
     SyncTaskEnvironment environment{
-        options.overrides, teamspeak::system_environment(options.overrides),
+        options.overrides, teamspeak::system_environment(options.overrides, options.environment),
         options.session_settings, (fs::path(options.data_dir) / "mods_metadata").string(),
         options.source.signing_public_key};
     environment.install_teamspeak_plugins = false;
@@ -226,7 +228,10 @@ json fetch_metadata(const CommandOptions& options, std::ostream& notes) {
 std::vector<Mod> checked_mods(const CommandOptions& options, const json& document) {
     const fs::path data_dir(options.data_dir);
     const CheckTaskEnvironment environment{
-        (data_dir / "mods_metadata").string(), {}, options.torrent_url_base};
+        (data_dir / "mods_metadata").string(),
+        {},
+        options.torrent_url_base,
+        teamspeak::system_environment(options.overrides, options.environment)};
     InProcessTask task("checkmods", [&](ConnectionWrapper& connection) {
         prepare_and_check(connection, options.mods_dir, (data_dir / "launcher").string(), document,
                           {}, environment);

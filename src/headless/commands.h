@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/devmode.h"
+#include "platform/process_environment.h"
 #include "sync/metadata_download.h"
 #include "sync/mod.h"
 #include "sync/session_settings_hook.h"
@@ -36,6 +37,9 @@ struct CommandOptions {
     std::string data_dir;
     MetadataSource source;
     Devmode overrides;
+    // The environment variables of the process (HOME for the game's and
+    // TeamSpeak's folders), read where it started.
+    platform::ProcessEnvironment environment;
     // Where the mods' torrents lie on the master server.
     std::string torrent_url_base;
     // One JSON object per line instead of text.

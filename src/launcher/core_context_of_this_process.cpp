@@ -8,8 +8,18 @@
 namespace veltmark {
 
 CoreContext core_context_of_this_process() {
-    CoreContext context{
-        find_launcher_folders(), launcher_config(), load_devmode_of_this_program(), {}};
+    return core_context_of_this_process(load_devmode_of_this_program());
+}
+
+CoreContext core_context_of_this_process(Devmode overrides) {
+    const LauncherConfig& config = compiled_launcher_config();
+    platform::ProcessEnvironment environment = platform::this_process_environment();
+    CoreContext context{find_launcher_folders(environment, config.settings_directory),
+                        config,
+                        std::move(overrides),
+                        std::move(environment),
+                        {}};
+    // Tests keep the sync's sessions on loopback; read here, at the start, like the rest.
     if (const char* address = std::getenv(SYNC_LOOPBACK_ENV))
         context.sync_loopback_address = address;
     return context;

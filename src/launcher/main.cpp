@@ -10,6 +10,7 @@
 #include "config/launcher_configuration.h"
 #include "config/program_folders.h"
 #include "game/arma.h"
+#include "game/arma_tracker.h"
 #include "gui/background_task.h"
 #include "gui/base_app.h"
 #include "gui/critical_messagebox.h"
@@ -19,7 +20,9 @@
 #include "gui/single_instance.h"
 #include "launcher/core_context_of_this_process.h"
 #include "launcher/library_check.h"
+#include "launcher/program_folders_of_this_process.h"
 #include "launcher/unpack.h"
+#include "platform/process_environment.h"
 #include "protocol/launcher_tasks.h"
 #include "sync/setting_fields.h"
 #include "tasks/child_runner.h"
@@ -45,14 +48,12 @@ int print_for(const CommandLineExit& request) {
 
 // A second launcher on the same data folder: the first one shows its window
 // (or, when it does not answer, the player is told) and this one ends.
-int refuse_second_start(const SingleInstance::Running& running) {
+int refuse_second_start(const SingleInstance::Running& running, const std::string& launcher_name) {
     spdlog::info(
         "SingleInstance: The launcher already runs{}; {}",
         running.pid ? " as process " + std::to_string(*running.pid) : std::string(),
         running.answered ? "its window was asked to come to the front." : "it did not answer.");
-    if (!running.answered)
-        MessageBox(already_running_text(launcher_config().launcher_name, running),
-                   launcher_config().launcher_name);
+    if (!running.answered) MessageBox(already_running_text(launcher_name, running), launcher_name);
     remove_unpacked_resources();
     return 0;
 }
@@ -60,8 +61,8 @@ int refuse_second_start(const SingleInstance::Running& running) {
 // An error that leaves the launcher's GUI loop is shown with the build and its
 // trace; the process then ends normally.
 int run_launcher(GuiApplication& qt_app, Settings& settings, const TaskContext& tasks,
-                 SingleInstance* instance) {
-    LauncherApp app(settings, tasks);
+                 SingleInstance* instance, Arma& game, ArmaTracker& tracker) {
+    LauncherApp app(settings, tasks, game, tracker);
     if (instance)
         QObject::connect(instance, &SingleInstance::show_requested, &app,
                          &LauncherApp::bring_to_front);
@@ -79,6 +80,7 @@ int start(int argc, char** argv) {
     // Standard error only until the launcher directory is known; standard
     // output belongs to the message boxes (and to a child's messages).
     init_logging("info");
+    find_program_folders_of_this_process();
     std::vector<std::string> args;
     for (int i = 0; i < argc; ++i) args.push_back(fs_to_u(argv[i]));
     if (is_packed()) set_unpack_dir(unpack_resources());
@@ -88,26 +90,29 @@ int start(int argc, char** argv) {
     // and before any settings are read.
     if (args.size() > 1 && args[1] == BACKGROUND_TASK_OPTION)
         return background_task_main({args.begin() + 2, args.end()}, std::cin, std::cout,
-                                    launcher_task_table(), core_context_of_this_process);
+                                    launcher_task_table(),
+                                    [] { return core_context_of_this_process(); });
     check_gui_toolkit_requirements();
 
-    // The configuration, the launcher's folders and the developer overrides
-    // are found once, here, and handed to what works with them.
+    // The configuration, the environment, the launcher's folders and the
+    // developer overrides are found once, here, and handed to what works with
+    // them.
     try {
-        launcher_config();
+        compiled_launcher_config();
     } catch (const ConfigError& e) {
         spdlog::critical("Config: {}", e.what());
         MessageBox(e.what(), "Error");
         return 1;
     }
-    const LauncherFolders folders = find_launcher_folders();
-    set_launcher_folders(folders);
+    const LauncherConfig& config = compiled_launcher_config();
+    platform::ProcessEnvironment environment = platform::this_process_environment();
+    const LauncherFolders folders = find_launcher_folders(environment, config.settings_directory);
     init_logging("info", folders.log_file());
 
     LauncherOptions options;
     try {
         options = parse_command_line(launcher_arguments({args.begin() + 1, args.end()}),
-                                     launcher_config().executable_name);
+                                     config.executable_name);
     } catch (const CommandLineExit& e) {
         return print_for(e);
     }
@@ -133,30 +138,40 @@ int start(int argc, char** argv) {
     if (!options.update) {
         auto claim = SingleInstance::claim(folders.launcher_directory);
         if (auto* running = std::get_if<SingleInstance::Running>(&claim))
-            return refuse_second_start(*running);
+            return refuse_second_start(*running, config.launcher_name);
         instance = std::move(std::get<std::unique_ptr<SingleInstance>>(claim));
     }
 
-    Settings settings(folders, layer_setting_fields(), find_arma_folder);
+    Settings settings(folders, layer_setting_fields());
     try {
         settings.apply_options(options);
     } catch (const SettingDirectoryError& e) {
         show_error_box(e);
     }
 
+    Devmode overrides;
     try {
-        install_devmode(load_devmode_of_this_program());
+        overrides = load_devmode_of_this_program();
     } catch (const DevmodeError& e) {
         MessageBox(devmode_error_text(e), DEVMODE_ERROR_TITLE);
         return 1;
     }
-    set_log_level(devmode().log_level());
+    set_log_level(overrides.log_level());
     // Publishing cannot do without its keys; their absence is a crash report.
-    devmode().require_publishing_keys();
+    overrides.require_publishing_keys();
+    const auto core = std::make_shared<const CoreContext>(
+        CoreContext{folders, config, std::move(overrides), std::move(environment), {}});
+
+    // The game the window plays, found with the context's overrides; an unset
+    // mods folder defaults to the community's folder inside it.
+    Arma game(ArmaSources::of_this_system(*core));
+    ArmaTracker tracker;
+    settings.set_arma_folder_finder([&game] { return find_arma_folder(game); },
+                                    config.default_mods_dir);
 
     spdlog::info("Para: Starting MAIN PROCESS");
-    const TaskContext tasks =
-        TaskContext::for_this_program(&launcher_task_table(), folders.log_file());
+    TaskContext tasks = TaskContext::for_this_program(&launcher_task_table(), folders.log_file());
+    tasks.core = core;
     int code = 0;
     const auto update = settings.get(setting::update);
     if (update.is_string() && !update.get<std::string>().empty()) {
@@ -165,7 +180,7 @@ int start(int argc, char** argv) {
         SelfUpdaterApp app(settings, tasks);
         code = app.run();
     } else {
-        code = run_launcher(*qt_app, settings, tasks, instance.get());
+        code = run_launcher(*qt_app, settings, tasks, instance.get(), game, tracker);
     }
     BackgroundTask::stop_all_children();
     remove_unpacked_resources();

@@ -4,10 +4,11 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 
-#include "utils/paths.h"
+#include "config/program_folders.h"
 
 namespace veltmark {
 
@@ -16,8 +17,9 @@ std::unique_ptr<QTemporaryDir> owned;
 }
 
 std::string unpack_resources() {
-    if (auto inherited = real_env(UNPACK_DIR_ENV); inherited && !inherited->empty())
-        return *inherited;
+    // A child of a packed launcher uses the parent's folder.
+    if (const char* inherited = std::getenv(UNPACK_DIR_ENV); inherited && *inherited)
+        return inherited;
     owned = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/veltmark-XXXXXX");
     if (!owned->isValid())
         throw std::runtime_error("Could not create a folder for the launcher's resources");

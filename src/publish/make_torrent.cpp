@@ -11,7 +11,6 @@
 #include <thread>
 
 #include "config/devmode.h"
-#include "config/launcher_configuration.h"
 #include "json/json_reader.h"
 #include "sync/message_handler.h"
 #include "sync/metadata_parsing.h"
@@ -61,7 +60,9 @@ std::string format_delay(double seconds) {
 
 PublishEnvironment publish_environment(const CoreContext& context) {
     PublishEnvironment e;
-    e.settings = publishing_settings(context.overrides, user_known_hosts_file());
+    e.settings =
+        publishing_settings(context.overrides, user_known_hosts_file(context.environment.home));
+    e.teamspeak = teamspeak::system_environment(context.overrides, context.environment);
     e.metadata_directory = context.folders.metadata_directory();
     e.torrent_url_base = torrent_url_base(context.overrides, context.config);
     e.launcher_name = context.config.launcher_name;
@@ -129,7 +130,7 @@ void make_torrent(ConnectionWrapper& connection, const std::string& launcher_dir
     int position = 0;
     for (Mod& mod : mods) {
         ++position;
-        if (mod.is_complete(environment.metadata_directory)) {
+        if (mod.is_complete(environment.metadata_directory, environment.teamspeak)) {
             spdlog::info("make_torrent: Mod {} is up to date, skipping...", mod.foldername);
             continue;
         }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/teamspeak.h"
 #include "publish/metadata_update.h"
 #include "publish/publishing_settings.h"
 #include "publish/remote_connection.h"
@@ -29,9 +30,11 @@ struct PublishEnvironment {
     std::function<double()> now;     // seconds since the epoch
     std::function<void(double seconds)> sleep;
     RemoteConection::StepObserver observer;  // sees each change made on the server
+    // Where the completeness check looks for the mods' TeamSpeak plug-ins.
+    teamspeak::Environment teamspeak;
 };
 
-// The context's developer overrides, configuration and folders.
+// The context's developer overrides, configuration, folders and environment.
 PublishEnvironment publish_environment(const CoreContext& context);
 
 // The resolve of the task: how many torrents were published.

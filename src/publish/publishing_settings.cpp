@@ -1,7 +1,5 @@
 #include "publish/publishing_settings.h"
 
-#include <cstdlib>
-
 #include "platform/user_folders.h"
 
 namespace veltmark {
@@ -50,9 +48,8 @@ PublishingSettings publishing_settings(const Devmode& overrides,
     return s;
 }
 
-std::string user_known_hosts_file() {
-    const char* home = std::getenv("HOME");
-    std::string dir = home && *home ? home : "";
+std::string user_known_hosts_file(const std::string& home) {
+    std::string dir = home;
     if (dir.empty()) dir = platform::account_home_folder().value_or("");
     return dir + "/.ssh/known_hosts";
 }

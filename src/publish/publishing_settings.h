@@ -31,7 +31,7 @@ struct PublishingSettings {
 PublishingSettings publishing_settings(const Devmode& overrides,
                                        const std::string& default_known_hosts);
 
-// ~/.ssh/known_hosts of the user running this process.
-std::string user_known_hosts_file();
+// .ssh/known_hosts below home (HOME), else below the account's home folder.
+std::string user_known_hosts_file(const std::string& home);
 
 }  // namespace veltmark

@@ -55,7 +55,8 @@ CheckTaskEnvironment check_task_environment(const CoreContext& context) {
     for (const auto& prefix : context.overrides.get_mods_filter(nlohmann::json::array()))
         if (prefix.is_string()) prefixes.push_back(prefix.get<std::string>());
     return {context.folders.metadata_directory(), std::move(prefixes),
-            torrent_url_base(context.overrides, context.config)};
+            torrent_url_base(context.overrides, context.config),
+            teamspeak::system_environment(context.overrides, context.environment)};
 }
 
 void prepare_and_check(ConnectionWrapper& connection, const std::string& mods_dir,
@@ -104,10 +105,10 @@ void prepare_and_check(ConnectionWrapper& connection, const std::string& mods_di
 
     connection.progress({{"msg", "Checking mods"}}, 0.0);
     const std::string& metadata_directory = environment.metadata_directory;
-    if (launcher) launcher->is_complete(metadata_directory);
+    if (launcher) launcher->is_complete(metadata_directory, environment.teamspeak);
     for (auto& server : servers)
-        for (auto& m : server.mods) m.is_complete(metadata_directory);
-    for (auto& m : mods) m.is_complete(metadata_directory);
+        for (auto& m : server.mods) m.is_complete(metadata_directory, environment.teamspeak);
+    for (auto& m : mods) m.is_complete(metadata_directory, environment.teamspeak);
 
     connection.resolve(CheckResult{"Checking mods finished", std::move(mods), std::move(launcher),
                                    std::move(servers), std::move(teamspeak), battleye});

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/teamspeak.h"
 #include "sync/mod.h"
 #include "sync/server.h"
 #include "tasks/connection_wrapper.h"
@@ -24,9 +25,11 @@ struct CheckTaskEnvironment {
     std::vector<std::string> mods_filter;
     // Where the mods' torrents lie on the master server.
     std::string torrent_url_base;
+    // Where the mods' TeamSpeak plug-ins are looked for.
+    teamspeak::Environment teamspeak;
 };
 
-// The context's folders and developer overrides.
+// The context's folders, developer overrides and environment.
 CheckTaskEnvironment check_task_environment(const CoreContext& context);
 
 // The resolve of the check: the records with their completeness judged.

@@ -87,8 +87,7 @@ std::string keep_meaningful_data(std::string_view name) {
     return out;
 }
 
-std::vector<std::string> get_mod_locations() {
-    Arma& game = arma();
+std::vector<std::string> get_mod_locations(Arma& game) {
     return mod_locations(game.get_installation_path(), game.sources().runs_through_proton);
 }
 
@@ -127,15 +126,14 @@ std::optional<std::string> workshop_item_name(const std::string& folder) {
 }
 
 FinderResult find_mods(const std::string& mods_directory, const std::vector<std::string>& mod_names,
-                       const std::vector<Mod>& all_mods,
-                       const std::optional<std::vector<std::string>>& locations) {
+                       const std::vector<Mod>& all_mods, const std::vector<std::string>& where,
+                       const std::string& home) {
     std::vector<std::string> wanted;
     wanted.reserve(mod_names.size());
     for (const auto& name : mod_names) wanted.push_back(keep_meaningful_data(name));
     spdlog::info("Finder: Searching for mods that have already been downloaded on disk: {}",
                  display_value(mod_names));
 
-    const std::vector<std::string> where = locations ? *locations : get_mod_locations();
     FinderResult result;
     std::string name;  // reused: no allocation per directory
     for (const auto& location : where) {
@@ -153,7 +151,7 @@ FinderResult find_mods(const std::string& mods_directory, const std::vector<std:
                 ++match;
             if (match == wanted.size()) continue;
             // Whether a directory may serve does not depend on the mod it would serve.
-            if (!path_can_be_a_mod(entry.dirpath, mods_directory)) continue;
+            if (!path_can_be_a_mod(entry.dirpath, mods_directory, home)) continue;
             if (path_already_used_for_mod(entry.dirpath, all_mods)) continue;
             result[mod_names[match]].push_back(entry.dirpath);
         }

@@ -12,6 +12,8 @@
 
 namespace veltmark {
 
+class Arma;
+
 // The name case-folded, then stripped of everything but ASCII letters, digits
 // and "@": "Some Mod-Pack" and "some_mod pack" both become "somemodpack".
 std::string keep_meaningful_data(std::string_view name);
@@ -23,7 +25,7 @@ extern const std::map<std::string, std::string> MOD_MAPPING;
 // Where missing mods are looked for by default: the Arma 3 folder and, for
 // a game run through Proton, the Steam Workshop's folder of the game. Throws
 // ArmaNotInstalled (game/arma.h) when the game cannot be found.
-std::vector<std::string> get_mod_locations();
+std::vector<std::string> get_mod_locations(Arma& game);
 
 // The Arma 3 folder, then with_workshop the Workshop's folder of the game in
 // the same Steam library when it exists.
@@ -43,9 +45,9 @@ using FinderResult = std::map<std::string, std::vector<std::string>>;
 // that of a requested mod, or that MOD_MAPPING maps to one, to the first such
 // mod in the order given. A directory that cannot be a mod folder (see
 // path_can_be_a_mod) or that already serves one of all_mods is proposed to
-// none. Without locations, get_mod_locations() is searched.
+// none; nor is home, the user's home folder.
 FinderResult find_mods(const std::string& mods_directory, const std::vector<std::string>& mod_names,
-                       const std::vector<Mod>& all_mods,
-                       const std::optional<std::vector<std::string>>& locations = std::nullopt);
+                       const std::vector<Mod>& all_mods, const std::vector<std::string>& locations,
+                       const std::string& home);
 
 }  // namespace veltmark

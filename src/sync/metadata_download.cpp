@@ -2,7 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
-#include "config/launcher_configuration.h"
+#include "config/launcher_config.h"
 #include "json/json_reader.h"
 #include "sync/metadata_freshness.h"
 #include "sync/metadata_validation.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <unordered_map>
 
-#include "config/launcher_configuration.h"
+#include "config/launcher_config.h"
 #include "sync/metadata_validation.h"
 #include "utils/markup_escape.h"
 #include "utils/unicode_helpers.h"

@@ -75,13 +75,14 @@ std::string Mod::to_string() const {
         full_name, display_value(optional_json(torrent_url)), version);
 }
 
-bool Mod::is_complete(const std::string& metadata_directory) {
+bool Mod::is_complete(const std::string& metadata_directory,
+                      const teamspeak::Environment& environment) {
     return is_complete(
-        metadata_directory, [](const std::string& base, const std::vector<std::string>& files) {
+        metadata_directory, [&](const std::string& base, const std::vector<std::string>& files) {
             // Without TeamSpeak a mod's plug-ins cannot be installed: the mod is not
             // complete, and the sync says why when it tries to install them.
             try {
-                return teamspeak::are_ts_plugins_installed(base, files);
+                return teamspeak::are_ts_plugins_installed(base, files, environment);
             } catch (const TeamspeakNotInstalled& e) {
                 spdlog::warn("Is_complete: TeamSpeak is not installed: {}", e.what());
                 return false;

@@ -14,6 +14,10 @@
 #include "sync/folder_name.h"
 #include "sync/torrent_timestamp.h"
 
+namespace veltmark::teamspeak {
+struct Environment;
+}
+
 namespace veltmark {
 
 // The libtorrent objects of a mod inside the sync task (torrent_state.h).
@@ -49,8 +53,10 @@ struct Mod {
     // against the metadata files in metadata_directory the first time only.
     bool is_complete(const std::string& metadata_directory,
                      const TsPluginsCheck& ts_plugins_installed);
-    // The same with this system's TeamSpeak plug-in check.
-    bool is_complete(const std::string& metadata_directory);
+    // The same with the plug-ins looked for in the TeamSpeak that environment
+    // finds; without TeamSpeak a mod with plug-ins is not complete.
+    bool is_complete(const std::string& metadata_directory,
+                     const teamspeak::Environment& environment);
     // Marks the mod complete without any check.
     void force_completion() { up_to_date = true; }
     // Whether the mod folder is a link (a junction); false, with an error

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/user_folders.h"
 #include "utils/paths.h"
 #include "utils/unicode_helpers.h"
 
@@ -64,7 +65,8 @@ std::optional<std::string> path_already_used_for_mod(const std::string& path,
     return std::nullopt;
 }
 
-bool path_can_be_a_mod(const std::string& path, const std::string& mods_directory) {
+bool path_can_be_a_mod(const std::string& path, const std::string& mods_directory,
+                       const std::string& home) {
     const std::string candidate = folded_real_path(path);
     if (is_same_or_below(folded_real_path(mods_directory), candidate))
         return reject(path, "Loop to parent.");
@@ -73,9 +75,14 @@ bool path_can_be_a_mod(const std::string& path, const std::string& mods_director
         FORBIDDEN_MOD_FOLDER_NAMES.end())
         return reject(path, "Blacklisted directory.");
     if (candidate.size() == 3 && candidate.ends_with(":\\")) return reject(path, "Root directory.");
-    if (candidate == folded_real_path(get_user_home_directory()))
-        return reject(path, "Home directory.");
+    if (candidate == folded_real_path(home)) return reject(path, "Home directory.");
     return true;
+}
+
+bool path_can_be_a_mod(const std::string& path, const std::string& mods_directory) {
+    platform::ProcessEnvironment account;
+    account.home = platform::account_home_folder().value_or("");
+    return path_can_be_a_mod(path, mods_directory, get_user_home_directory(account));
 }
 
 }  // namespace veltmark

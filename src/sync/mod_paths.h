@@ -21,7 +21,12 @@ std::optional<std::string> path_already_used_for_mod(const std::string& path,
                                                      const std::vector<Mod>& mods);
 
 // False (with the reason logged) for the mods directory and its ancestors, a
-// forbidden folder name, a drive root and the user's home directory.
+// forbidden folder name, a drive root and the user's home directory (home,
+// as get_user_home_directory gives it).
+bool path_can_be_a_mod(const std::string& path, const std::string& mods_directory,
+                       const std::string& home);
+// The same with the home folder the system keeps for the account (the
+// window's folder chooser, which has no context at hand).
 bool path_can_be_a_mod(const std::string& path, const std::string& mods_directory);
 
 }  // namespace veltmark

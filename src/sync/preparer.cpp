@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "game/arma.h"
 #include "platform/junction.h"
 #include "sync/admin_required_error.h"
 #include "sync/finder.h"
@@ -16,6 +17,7 @@
 #include "sync/symlink_mod.h"
 #include "sync/tree_copy.h"
 #include "tasks/message_names.h"
+#include "utils/paths.h"
 
 namespace veltmark {
 
@@ -73,12 +75,13 @@ void from_json(const json& j, ModSearch& answer) {
 }
 
 Preparer::Preparer(ConnectionWrapper& connection, std::vector<Mod> mods, std::vector<Mod> all_mods,
-                   std::string mods_directory, LocationsSource default_locations)
+                   std::string mods_directory, std::string home, LocationsSource default_locations)
     : connection_(connection),
       messages_(connection, "Preparer"),
       mods_(std::move(mods)),
       all_mods_(std::move(all_mods)),
       mods_directory_(std::move(mods_directory)),
+      home_(std::move(home)),
       default_locations_(std::move(default_locations)) {
     messages_.bind_message(MOD_REUSE_COMMAND,
                            [this](const json& params) { on_mod_reuse(params.get<ModReuse>()); });
@@ -130,7 +133,7 @@ void Preparer::run() {
 void Preparer::find_mods_and_ask(const std::optional<std::vector<std::string>>& locations) {
     say("Searching for missing mods on disk...");
     const FinderResult found = find_mods(mods_directory_, missing_, all_mods_,
-                                         locations ? *locations : default_locations_());
+                                         locations ? *locations : default_locations_(), home_);
     for (const std::string& name : missing_) {
         const auto proposals = found.find(name);
         if (proposals == found.end()) continue;
@@ -216,7 +219,7 @@ void Preparer::say(const std::string& text) {
 }
 
 void prepare_all(ConnectionWrapper& connection, std::vector<Mod> mods, std::vector<Mod> all_mods,
-                 std::string mods_directory) {
+                 std::string mods_directory, const CoreContext& context) {
     std::optional<ModsFolderLock> lock;
     try {
         lock = ModsFolderLock::take({mods_directory});
@@ -225,8 +228,13 @@ void prepare_all(ConnectionWrapper& connection, std::vector<Mod> mods, std::vect
         connection.reject({{"msg", e.what()}});
         return;
     }
+    // The game is looked for only when the player's search names no folder.
+    std::optional<Arma> game;
     Preparer preparer(connection, std::move(mods), std::move(all_mods), std::move(mods_directory),
-                      get_mod_locations);
+                      get_user_home_directory(context.environment), [&] {
+                          if (!game) game.emplace(ArmaSources::of_this_system(context));
+                          return get_mod_locations(*game);
+                      });
     preparer.run();
 }
 

@@ -55,9 +55,9 @@ class Preparer {
     static constexpr std::chrono::milliseconds LOOP_INTERVAL{100};
 
     // mods: the mods to prepare; all_mods: those of every server, whose folders
-    // are never offered for another mod.
+    // are never offered for another mod; nor is home, the user's home folder.
     Preparer(ConnectionWrapper& connection, std::vector<Mod> mods, std::vector<Mod> all_mods,
-             std::string mods_directory, LocationsSource default_locations);
+             std::string mods_directory, std::string home, LocationsSource default_locations);
 
     // Runs once. Readies every folder, then asks until no mod is missing and
     // no answer is awaited, and resolves with null. An AdminRequiredError while
@@ -80,6 +80,7 @@ class Preparer {
     std::vector<Mod> mods_;
     std::vector<Mod> all_mods_;
     std::string mods_directory_;
+    std::string home_;
     LocationsSource default_locations_;
     std::vector<std::string> missing_;  // folder names, in the order of the mods
     int pending_answers_ = 0;
@@ -87,8 +88,9 @@ class Preparer {
 };
 
 // The task "prepare_all": the mods to prepare, all mods of all servers, the
-// mods directory. The default search location is the Arma 3 folder.
+// mods directory. The default search location is the Arma 3 folder that the
+// context finds.
 void prepare_all(ConnectionWrapper& connection, std::vector<Mod> mods, std::vector<Mod> all_mods,
-                 std::string mods_directory);
+                 std::string mods_directory, const CoreContext& context);
 
 }  // namespace veltmark

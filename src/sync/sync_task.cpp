@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "config/launcher_configuration.h"
+#include "config/launcher_config.h"
 #include "sync/mod.h"
 #include "sync/mods_folder_lock.h"
 #include "sync/session_settings.h"
@@ -31,18 +31,9 @@ using json = nlohmann::json;
 std::vector<bool> completeness_before_sync(std::vector<Mod>& elements,
                                            const std::string& metadata_directory,
                                            const teamspeak::Environment& environment) {
-    const TsPluginsCheck plugins_installed = [&](const std::string& base,
-                                                 const std::vector<std::string>& files) {
-        try {
-            return teamspeak::are_ts_plugins_installed(base, files, environment);
-        } catch (const TeamspeakNotInstalled& e) {
-            spdlog::warn("Is_complete: TeamSpeak is not installed: {}", e.what());
-            return false;
-        }
-    };
     std::vector<bool> complete;
     for (Mod& element : elements)
-        complete.push_back(element.is_complete(metadata_directory, plugins_installed));
+        complete.push_back(element.is_complete(metadata_directory, environment));
     return complete;
 }
 
@@ -73,7 +64,7 @@ SessionSettingsHook loopback_session_hook(const std::string& address) {
 
 SyncTaskEnvironment sync_task_environment(const CoreContext& context) {
     SyncTaskEnvironment environment{
-        context.overrides, teamspeak::system_environment(context.overrides),
+        context.overrides, teamspeak::system_environment(context.overrides, context.environment),
         loopback_session_hook(context.sync_loopback_address), context.folders.metadata_directory(),
         context.config.signing_public_key};
     if (const json stall = context.overrides.get_download_stall_seconds();

@@ -27,16 +27,14 @@ inline constexpr std::chrono::milliseconds TSPLUGIN_WAIT_INTERVAL{500};
 // system's TeamSpeak only is not installed: the player is told, once per
 // version of it when notices remember them. Where TeamSpeak is optional and
 // missing nothing is installed.
-PluginInstallResult _try_installing_teamspeak_plugins(
-    ConnectionWrapper& connection, const Mod& mod,
-    const teamspeak::Environment& environment = teamspeak::system_environment(),
-    Ts3PluginNotices* notices = nullptr);
+PluginInstallResult _try_installing_teamspeak_plugins(ConnectionWrapper& connection, const Mod& mod,
+                                                      const teamspeak::Environment& environment,
+                                                      Ts3PluginNotices* notices = nullptr);
 
 // Asks the player to confirm and waits until they have and TeamSpeak is
 // closed: TSPLUGIN_INSTALL_COMMAND, or TERMINATE_COMMAND when the user
 // interface asked the task to end. Other commands are discarded.
-std::string _tsplugin_wait_for_requirements(
-    ConnectionWrapper& connection,
-    const teamspeak::Environment& environment = teamspeak::system_environment());
+std::string _tsplugin_wait_for_requirements(ConnectionWrapper& connection,
+                                            const teamspeak::Environment& environment);
 
 }  // namespace veltmark

@@ -99,8 +99,6 @@ int background_task_main(const std::vector<std::string>& args, std::istream& in,
     std::shared_ptr<const CoreContext> context;
     try {
         context = std::make_shared<const CoreContext>(find_context());
-        // The game's finders still read the overrides of the process.
-        install_devmode(context->overrides);
     } catch (const DevmodeError& e) {
         spdlog::critical("BackgroundTask: {}", devmode_error_text(e));
         return 1;

@@ -1,14 +1,13 @@
 #include "utils/paths.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <stdexcept>
 #include <system_error>
 
-#include "config/launcher_configuration.h"
 #include "platform/junction.h"
 #include "platform/user_folders.h"
+#include "platform/virtual_store.h"
 #include "platform/write_probe.h"
 #include "utils/unicode_helpers.h"
 
@@ -28,47 +27,30 @@ bool is_separator(char c) {
     return c == '/' || c == '\\';
 }
 
-// An environment value that is set and not empty.
-std::optional<std::string> non_empty(const EnvLookup& env, const char* name) {
-    auto value = env(name);
-    if (!value || value->empty()) return std::nullopt;
-    return value;
-}
-
-std::optional<LauncherFolders>& process_folders() {
-    static std::optional<LauncherFolders> folders;
-    return folders;
-}
-
 }  // namespace
 
-std::optional<std::string> real_env(const std::string& name) {
-    const char* v = std::getenv(name.c_str());
-    if (!v) return std::nullopt;
-    return std::string(v);
-}
-
-std::string get_user_home_directory(PathParts parts, const EnvLookup& env) {
-    std::string home = env("HOME").value_or("");
+std::string get_user_home_directory(const ProcessEnvironment& env, PathParts parts) {
+    std::string home = env.home;
     if (home.empty()) home = fs::current_path().string();
     return join(fs_to_u(home), parts);
 }
 
-std::string get_user_documents_directory(PathParts parts) {
-    return join(get_user_home_directory({"Documents"}), parts);
+std::string get_user_documents_directory(const ProcessEnvironment& env, PathParts parts) {
+    return join(get_user_home_directory(env, {"Documents"}), parts);
 }
 
-std::string get_local_user_directory(PathParts parts, const EnvLookup& env) {
-    if (auto v = non_empty(env, "LOCALAPPDATA")) return join(fs_to_u(*v), parts);
+std::string get_local_user_directory(const ProcessEnvironment& env, PathParts parts) {
+    if (!env.local_app_data.empty()) return join(fs_to_u(env.local_app_data), parts);
     if (auto v = platform::local_app_data_folder()) return join(*v, parts);
     // The XDG convention ignores a relative path.
-    if (auto v = non_empty(env, "XDG_DATA_HOME"); v && fs::path(*v).is_absolute())
-        return join(fs_to_u(*v), parts);
-    return join(get_user_home_directory({".local", "share"}, env), parts);
+    if (!env.xdg_data_home.empty() && fs::path(env.xdg_data_home).is_absolute())
+        return join(fs_to_u(env.xdg_data_home), parts);
+    return join(get_user_home_directory(env, {".local", "share"}), parts);
 }
 
-std::string get_launcher_directory(PathParts parts, const EnvLookup& env) {
-    return join(get_local_user_directory({launcher_config().settings_directory}, env), parts);
+std::string get_launcher_directory(const ProcessEnvironment& env,
+                                   const std::string& settings_directory, PathParts parts) {
+    return join(get_local_user_directory(env, {settings_directory}), parts);
 }
 
 std::string LauncherFolders::metadata_directory() const {
@@ -87,42 +69,31 @@ std::string LauncherFolders::newest_publication_file() const {
     return join(launcher_directory, {"newest_publication.json"});
 }
 
-LauncherFolders find_launcher_folders(const EnvLookup& env) {
-    return launcher_folders_under(get_local_user_directory({}, env));
+LauncherFolders find_launcher_folders(const ProcessEnvironment& env,
+                                      const std::string& settings_directory) {
+    return launcher_folders_under(get_local_user_directory(env), settings_directory);
 }
 
-LauncherFolders launcher_folders_under(const std::string& local_user_directory) {
-    const std::string& name = launcher_config().settings_directory;
-    return {join(local_user_directory, {name}),
-            join(local_user_directory, {name + " Keys", "user.key"})};
-}
-
-const LauncherFolders& launcher_folders() {
-    if (!process_folders()) throw std::logic_error("The launcher folders were not found at start");
-    return *process_folders();
-}
-
-void set_launcher_folders(LauncherFolders folders) {
-    process_folders() = std::move(folders);
+LauncherFolders launcher_folders_under(const std::string& local_user_directory,
+                                       const std::string& settings_directory) {
+    return {join(local_user_directory, {settings_directory}),
+            join(local_user_directory, {settings_directory + " Keys", "user.key"})};
 }
 
 std::optional<std::string> virtual_store_path(const std::string& real_path,
                                               const std::string& local_user_directory,
-                                              const EnvLookup& env) {
+                                              const ProcessEnvironment& env) {
     const std::string folded = casefold(real_path);
     const fs::path store = fs::path(local_user_directory) / "VirtualStore";
-    for (const char* name :
-         {"SYSTEMDRIVE", "PROGRAMFILES", "PROGRAMFILES(X86)", "ProgramW6432", "SYSTEMROOT"}) {
-        auto value = env(name);
-        if (!value || value->empty()) continue;
-        if (folded.rfind(casefold(*value), 0) != 0) continue;
+    for (const std::string& value : env.protected_folders) {
+        if (folded.rfind(casefold(value), 0) != 0) continue;
         // Last component of the variable's folder; a bare drive ("C:") has none.
-        std::string folder = *value;
+        std::string folder = value;
         while (!folder.empty() && is_separator(folder.back())) folder.pop_back();
         size_t cut = folder.find_last_of("/\\");
         std::string last = cut == std::string::npos ? folder : folder.substr(cut + 1);
         if (last.size() == 2 && last[1] == ':') last.clear();
-        std::string rest = real_path.substr(std::min(real_path.size(), value->size()));
+        std::string rest = real_path.substr(std::min(real_path.size(), value.size()));
         if (!rest.empty() && is_separator(rest.front())) rest.erase(0, 1);
         fs::path mapped = store;
         if (!last.empty()) mapped /= last;
@@ -131,11 +102,11 @@ std::optional<std::string> virtual_store_path(const std::string& real_path,
     return std::nullopt;
 }
 
-bool is_file_in_virtual_store(const std::string& path, const EnvLookup& env) {
+bool is_file_in_virtual_store(const std::string& path, const ProcessEnvironment& env) {
     std::error_code ec;
     fs::path real = fs::weakly_canonical(path, ec);
     if (ec) real = path;
-    auto mapped = virtual_store_path(real.string(), get_local_user_directory({}, env), env);
+    auto mapped = virtual_store_path(real.string(), get_local_user_directory(env), env);
     return mapped && fs::exists(*mapped, ec);
 }
 
@@ -147,7 +118,7 @@ bool is_dir_writable(const std::string& path) {
     if (!platform::create_new_file(probe.string())) return false;
     bool diverted = false;
     try {
-        diverted = is_file_in_virtual_store(probe.string());
+        diverted = is_file_in_virtual_store(probe.string(), platform::virtual_store_environment());
     } catch (...) {
         diverted = true;
     }

@@ -1,28 +1,28 @@
 #pragma once
 // The program's well-known folders and the file-system tests built on them.
 // Every folder operation joins the optional further components to the folder.
-#include <functional>
 #include <optional>
 #include <string>
 
 #include "config/program_folders.h"
+#include "platform/process_environment.h"
 
 namespace veltmark {
 
-// Reads an environment variable; tests inject their own values.
-using EnvLookup = std::function<std::optional<std::string>(const std::string&)>;
-std::optional<std::string> real_env(const std::string& name);
+using platform::ProcessEnvironment;
 
-std::string get_user_home_directory(PathParts parts = {}, const EnvLookup& env = real_env);
-std::string get_user_documents_directory(PathParts parts = {});
+std::string get_user_home_directory(const ProcessEnvironment& env, PathParts parts = {});
+std::string get_user_documents_directory(const ProcessEnvironment& env, PathParts parts = {});
 // LOCALAPPDATA; when it is unset or empty, XDG_DATA_HOME (an absolute path),
 // else home/.local/share.
-std::string get_local_user_directory(PathParts parts = {}, const EnvLookup& env = real_env);
+std::string get_local_user_directory(const ProcessEnvironment& env, PathParts parts = {});
 // The local user directory, then the configuration's settings_directory.
-std::string get_launcher_directory(PathParts parts = {}, const EnvLookup& env = real_env);
+std::string get_launcher_directory(const ProcessEnvironment& env,
+                                   const std::string& settings_directory, PathParts parts = {});
 
 // The per-user folders the launcher works in. Found once at start, by main
-// and by a background task's main, and handed to what works in them.
+// and by a background task's main, and handed to what works in them
+// (CoreContext::folders).
 struct LauncherFolders {
     // config.json, launcher.log and the per-mod metadata files.
     std::string launcher_directory;
@@ -37,23 +37,22 @@ struct LauncherFolders {
     std::string newest_publication_file() const;
 };
 
-// The folders of the local user directory that env names.
-LauncherFolders find_launcher_folders(const EnvLookup& env = real_env);
+// The folders of the local user directory that env names; settings_directory
+// is the configuration's name for the launcher's own folder.
+LauncherFolders find_launcher_folders(const ProcessEnvironment& env,
+                                      const std::string& settings_directory);
 // The same folders under another local user directory (tests).
-LauncherFolders launcher_folders_under(const std::string& local_user_directory);
-
-// The folders this process found at start. Throws std::logic_error before
-// set_launcher_folders.
-const LauncherFolders& launcher_folders();
-// Called once at start, before any other thread runs.
-void set_launcher_folders(LauncherFolders folders);
+LauncherFolders launcher_folders_under(const std::string& local_user_directory,
+                                       const std::string& settings_directory);
 
 // The file this file would be diverted to in the VirtualStore, when one of the
 // protected folders' variables prefixes its real path; pure, for tests.
 std::optional<std::string> virtual_store_path(const std::string& real_path,
                                               const std::string& local_user_directory,
-                                              const EnvLookup& env);
-bool is_file_in_virtual_store(const std::string& path, const EnvLookup& env = real_env);
+                                              const ProcessEnvironment& env);
+bool is_file_in_virtual_store(const std::string& path, const ProcessEnvironment& env);
+// A probe file can be made and removed there, and Windows did not divert it
+// into the VirtualStore (platform::virtual_store_environment()).
 bool is_dir_writable(const std::string& path);
 // False for a missing file or a refused open; other failures throw std::system_error.
 bool is_file_writable(const std::string& path);

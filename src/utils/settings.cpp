@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "config/launcher_configuration.h"
 #include "json/json_reader.h"
 #include "platform/data_protection.h"
 #include "utils/data/log_text.h"
@@ -106,11 +105,12 @@ json mask_settings_data(const json& data) {
 }
 
 Settings::Settings(const LauncherFolders& folders, std::vector<Field> layer_fields,
-                   ArmaFolderFinder find_arma)
+                   ArmaFolderFinder find_arma, std::string default_mods_dir)
     : Model(settings_fields(std::move(layer_fields))),
       folders_(folders),
       store_(folders.settings_file()),
-      find_arma_(std::move(find_arma)) {
+      find_arma_(std::move(find_arma)),
+      default_mods_dir_(std::move(default_mods_dir)) {
     add_read_rule(setting::launcher_basedir, [this](const json& stored) -> json {
         return is_unset(stored) ? json(launcher_default_basedir()) : stored;
     });
@@ -192,14 +192,15 @@ void Settings::apply_options(const LauncherOptions& options) {
     spdlog::info("Settings: loaded args: {}", log_text(for_log(data())));
 }
 
-void Settings::set_arma_folder_finder(ArmaFolderFinder find_arma) {
+void Settings::set_arma_folder_finder(ArmaFolderFinder find_arma, std::string default_mods_dir) {
     find_arma_ = std::move(find_arma);
+    default_mods_dir_ = std::move(default_mods_dir);
 }
 
 json Settings::read_moddir(const json& stored) const {
     if (!is_unset(stored)) return stored;
     if (!arma_folder_ && find_arma_) arma_folder_ = find_arma_();
-    if (arma_folder_) return join_path(*arma_folder_, launcher_config().default_mods_dir);
+    if (arma_folder_) return join_path(*arma_folder_, default_mods_dir_);
     return join_path(get(setting::launcher_basedir).get<std::string>(), "mods");
 }
 

@@ -73,8 +73,10 @@ class Settings : public Model {
     // read or parsed leaves the defaults; values of the wrong type are logged
     // and replaced by their defaults, and the file is then rewritten. An
     // unusable file is first copied beside itself (BROKEN_SETTINGS_SUFFIX).
+    // An unset launcher_moddir reads as default_mods_dir (the configuration's)
+    // in the folder find_arma finds.
     explicit Settings(const LauncherFolders& folders, std::vector<Field> layer_fields = {},
-                      ArmaFolderFinder find_arma = {});
+                      ArmaFolderFinder find_arma = {}, std::string default_mods_dir = {});
 
     // The command line's options, set with autosave suspended: the write rules
     // run and change events fire, but nothing is saved. Throws
@@ -92,7 +94,7 @@ class Settings : public Model {
     bool autosave() const { return autosave_; }
 
     // The finder is asked on reads of an unset launcher_moddir until it has found the folder.
-    void set_arma_folder_finder(ArmaFolderFinder find_arma);
+    void set_arma_folder_finder(ArmaFolderFinder find_arma, std::string default_mods_dir);
 
     const LauncherOptions& options() const { return options_; }
     const JsonStore& store() const { return store_; }
@@ -118,6 +120,7 @@ class Settings : public Model {
     LauncherFolders folders_;
     JsonStore store_;
     ArmaFolderFinder find_arma_;
+    std::string default_mods_dir_;
     mutable std::optional<std::string> arma_folder_;
     LauncherOptions options_;
     bool autosave_ = true;

@@ -134,11 +134,4 @@ TEST(Devmode, PublishingNeedsItsKeysOnlyWhenSwitchedOn) {
     }
 }
 
-TEST(Devmode, TheProcessHasTheOverridesInstalledAtStart) {
-    install_devmode(Devmode(json{{"log_level", "error"}}));
-    EXPECT_EQ(devmode().log_level(), "error");
-    install_devmode(Devmode());
-    EXPECT_EQ(devmode().log_level(), "info");
-}
-
 }  // namespace veltmark

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "config/launcher_configuration.h"
 #include "support/fakes/fake_programs.h"
 #include "support/fakes/in_memory_registry.h"
 #include "support/fakes/recording_game_ui.h"
@@ -36,8 +37,8 @@ class WorkaroundTest : public ::testing::Test {
     }
     void run(Arma& arma, WorkaroundOptions options = {}) {
         arma_not_found_workaround(
-            GameContext{*settings, arma, ui, tracker, {}}, [this] { ++successes; },
-            [this] { ++failures; }, options);
+            GameContext{*settings, arma, ui, tracker, {}, compiled_launcher_config().launcher_name},
+            [this] { ++successes; }, [this] { ++failures; }, options);
     }
 
     ProcessNameLock lock;

@@ -63,7 +63,9 @@ class RequirementsTest : public ::testing::Test {
         return Arma(std::move(sources));
     }
     bool check(Arma& arma, bool verbose = true) {
-        return check_requirements(GameContext{*settings, arma, ui, tracker, teamspeak}, verbose);
+        return check_requirements(GameContext{*settings, arma, ui, tracker, teamspeak,
+                                              compiled_launcher_config().launcher_name},
+                                  verbose);
     }
 
     TempDir tmp;
@@ -175,7 +177,8 @@ TEST_F(RequirementsTest, TheTeamSpeakModulesOwnTestAndLocations) {
 
     write_file(installer, "MZ");
     EXPECT_TRUE(check(arma));
-    check_requirements_troubleshooting(GameContext{*settings, arma, ui, tracker, teamspeak});
+    check_requirements_troubleshooting(GameContext{*settings, arma, ui, tracker, teamspeak,
+                                                   compiled_launcher_config().launcher_name});
     ASSERT_EQ(ui.boxes.size(), 2u);
     for (const std::string& line : std::vector<std::string>{
              "TS executable path: " + client, "TS addon installer path: " + installer,
@@ -193,7 +196,7 @@ TEST_F(RequirementsTest, SteamThenTheGame) {
     EXPECT_EQ(ui.boxes[0].text,
               "\nSteam does not seem to be installed.\n"
               "Having Steam is required in order to play " +
-                  launcher_config().launcher_name +
+                  compiled_launcher_config().launcher_name +
                   ".\n\n"
                   "[ref=https://store.steampowered.com/about/][color=3572b0]"
                   ">> Click here to get Steam <<[/color][/ref]\n\n"
@@ -274,7 +277,8 @@ TEST_F(RequirementsTest, TroubleshootingShowsEveryLocationOrThatItCannotBeHad) {
     Arma nothing = make_arma(json::object());
     {
         LogCapture log;
-        check_requirements_troubleshooting(GameContext{*settings, nothing, ui, tracker, teamspeak});
+        check_requirements_troubleshooting(GameContext{*settings, nothing, ui, tracker, teamspeak,
+                                                       compiled_launcher_config().launcher_name});
         const std::string red = "[color=FF0000]*** Cannot get data! ***[/color]";
         const std::string text = expected({red, red, red, red, red, red});
         // The search for the game logs first; then ten empty lines and the text.
@@ -297,7 +301,8 @@ TEST_F(RequirementsTest, TroubleshootingShowsEveryLocationOrThatItCannotBeHad) {
                  .get_config_location = [] { return std::string("C:\\TS\\config"); }};
     Arma everything =
         make_arma({{"arma_path", "D:\\Arma 3"}, {"steam_executable", "C:\\Steam\\steam.exe"}});
-    check_requirements_troubleshooting(GameContext{*settings, everything, ui, tracker, teamspeak});
+    check_requirements_troubleshooting(GameContext{*settings, everything, ui, tracker, teamspeak,
+                                                   compiled_launcher_config().launcher_name});
     EXPECT_EQ(ui.boxes[1].text,
               expected({"C:\\TS\\ts3client_win64.exe", "C:\\TS\\package_inst.exe", "C:\\TS",
                         "C:\\TS\\config", "D:\\Arma 3", "C:\\Steam\\steam.exe"}));
@@ -337,7 +342,7 @@ TEST_F(RequirementsTest, OnLinuxTheFakesPassAndEachMissingProgramShowsItsBoxWith
         {Missing::steam, "Steam required!",
          "\nSteam does not seem to be installed.\n"
          "Having Steam is required in order to play " +
-             launcher_config().launcher_name +
+             compiled_launcher_config().launcher_name +
              ".\n\n"
              "[ref=https://store.steampowered.com/about/][color=3572b0]"
              ">> Click here to get Steam <<[/color][/ref]\n\n"
@@ -417,7 +422,8 @@ TEST_F(RequirementsTest, OnLinuxTroubleshootingShowsThePlacesFoundBelowTheHome) 
     const fs::path client = home.add_teamspeak();
     Arma arma = linux_player(home);
 
-    check_requirements_troubleshooting(GameContext{*settings, arma, ui, tracker, teamspeak});
+    check_requirements_troubleshooting(GameContext{*settings, arma, ui, tracker, teamspeak,
+                                                   compiled_launcher_config().launcher_name});
     ASSERT_EQ(ui.boxes.size(), 1u);
     const std::string& text = ui.boxes[0].text;
     for (const std::string& line : std::vector<std::string>{

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "config/launcher_configuration.h"
 #include "support/fakes/fake_programs.h"
 #include "support/fakes/in_memory_registry.h"
 #include "support/fakes/linux_home.h"
@@ -56,8 +57,9 @@ class RunTheGameTest : public ::testing::Test {
     }
     void play(Arma& arma, const std::vector<std::string>& mods, std::optional<std::string> ip,
               json port, std::optional<std::string> password, json ts, bool battleye = true) {
-        run_the_game(GameContext{*settings, arma, ui, tracker, teamspeak}, mods, ip, port, password,
-                     ts, battleye);
+        run_the_game(GameContext{*settings, arma, ui, tracker, teamspeak,
+                                 compiled_launcher_config().launcher_name},
+                     mods, ip, port, password, ts, battleye);
     }
 
     ProcessNameLock lock;
@@ -312,8 +314,9 @@ TEST_F(RunTheGameTest, AFailedStartIsShownAndStillCountsAsALaunch) {
         std::optional<RunningCopy> steam_process;
         if (c.steam_running) steam_process.emplace(tmp / "bin", "Steam.exe");
         Arma arma = make_arma(c.overrides);
-        run_the_game(GameContext{*settings, arma, ui, fresh, teamspeak}, {}, std::nullopt, nullptr,
-                     std::nullopt, "ts.example.org");
+        run_the_game(GameContext{*settings, arma, ui, fresh, teamspeak,
+                                 compiled_launcher_config().launcher_name},
+                     {}, std::nullopt, nullptr, std::nullopt, "ts.example.org");
         ASSERT_EQ(ui.boxes.size(), 1u) << c.title;
         EXPECT_EQ(ui.boxes[0].kind, Kind::queued);
         EXPECT_EQ(ui.boxes[0].title, c.title);

@@ -91,9 +91,7 @@ class TeamspeakInstall : public ::testing::Test {
     teamspeak::Environment environment() const {
         teamspeak::Environment e;
         e.registry = &registry_;
-        e.env = [appdata = appdata().string()](const std::string& name) {
-            return name == "APPDATA" ? std::optional<std::string>(appdata) : std::nullopt;
-        };
+        e.app_data = appdata().string();
         e.clientquery_timeouts = {500ms, 500ms, 500ms};
         return e;
     }
@@ -296,7 +294,7 @@ TEST_F(TeamspeakInstall, MissingRegistryEntriesFailWithTheirTexts) {
     // Configuration in the roaming folder, but no such folder is known.
     register_install(std::string("0"));
     e = environment();
-    e.env = [](const std::string&) { return std::optional<std::string>(); };
+    e.app_data = std::nullopt;
     EXPECT_EQ(not_installed_text([&] { teamspeak::get_config_location(e); }), no_config);
 }
 

@@ -18,6 +18,7 @@
 #include <functional>
 #include <thread>
 
+#include "config/launcher_configuration.h"
 #include "gui/base_app.h"
 #include "gui/install_screen/community_links.h"
 #include "gui/install_screen_fixture.h"
@@ -622,7 +623,12 @@ TEST(InstallWindow, CommunityLinksClickSoundAndTheTroubleshootingBox) {
             options.links = community_links(config, {});
             hooks.show_troubleshooting = [&](bool closable) {
                 check_requirements_troubleshooting(
-                    GameContext{screen.settings(), arma, *window_ui, tracker, {}},
+                    GameContext{screen.settings(),
+                                arma,
+                                *window_ui,
+                                tracker,
+                                {},
+                                compiled_launcher_config().launcher_name},
                     closable ? BoxClosing::allowed : BoxClosing::refused);
             };
         });

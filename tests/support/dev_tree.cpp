@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "config/launcher_configuration.h"
 #include "support/run_process.h"
 
 namespace fs = std::filesystem;
@@ -27,7 +28,7 @@ std::string DevTree::launcher_directory() const {
 }
 
 LauncherFolders DevTree::folders() const {
-    return launcher_folders_under(local_.str());
+    return launcher_folders_under(local_.str(), compiled_launcher_config().settings_directory);
 }
 
 }  // namespace veltmark::test

@@ -13,6 +13,9 @@ namespace fs = std::filesystem;
 namespace veltmark {
 namespace {
 
+// No test tree is anyone's home.
+const std::string kNoHome = "/home of nobody";
+
 using test::LogCapture;
 using test::TempDir;
 
@@ -71,7 +74,7 @@ TEST(FindMods, ProposesMatchingDirectoriesInWalkOrderInOneWalk) {
     LogCapture log;
     const FinderResult found =
         find_mods(str(mods), {"some_mod pack", "@task_force_radio", "@cba_a3", "@absent"}, {},
-                  std::vector<std::string>{str(arma)});
+                  std::vector<std::string>{str(arma)}, kNoHome);
     const FinderResult expected = {
         {"some_mod pack",
          {str(arma / "Some Mod-Pack"), str(arma / "Some Mod-Pack/backup/SOME.MOD.PACK")}},
@@ -102,14 +105,26 @@ TEST(FindMods, ADirectoryGoesToTheFirstMatchingNameOnlyAndTheLocationItselfCount
     // requested name that it matches, in the order given, takes it.
     const FinderResult found =
         find_mods(str(dir / "Mods"), {"@ace3", "@ACE"}, {},
-                  std::vector<std::string>{str(dir / "first/@ace"), str(dir / "second")});
+                  std::vector<std::string>{str(dir / "first/@ace"), str(dir / "second")}, kNoHome);
     EXPECT_EQ(found,
               (FinderResult{{"@ace3", {str(dir / "first/@ace"), str(dir / "first/@ace/@ace")}}}));
 
     const FinderResult exact = find_mods(str(dir / "Mods"), {"@ACE", "@ace3"}, {},
-                                         std::vector<std::string>{str(dir / "first")});
+                                         std::vector<std::string>{str(dir / "first")}, kNoHome);
     EXPECT_EQ(exact,
               (FinderResult{{"@ACE", {str(dir / "first/@ace"), str(dir / "first/@ace/@ace")}}}));
+}
+
+TEST(FindMods, NeverProposesTheHomeFolder) {
+    TempDir dir;
+    const fs::path top = dir / "search";
+    fs::create_directories(top / "@alpha");
+    fs::create_directories(top / "Mods");
+    const fs::path control = top / "control" / "(@alpha)";
+    fs::create_directories(control);
+    const FinderResult found = find_mods(str(top / "Mods"), {"@alpha"}, {},
+                                         std::vector<std::string>{str(top)}, str(top / "@alpha"));
+    EXPECT_EQ(found, (FinderResult{{"@alpha", {str(control)}}}));
 }
 
 // Each tree holds one directory that must not be proposed and, elsewhere, a
@@ -191,7 +206,7 @@ TEST(FindMods, NeverProposesPlacesThatCannotOrAlreadyServeAMod) {
         const fs::path control = top / "control" / (std::string("(") + c.wanted + ")");
         fs::create_directories(control);
         const FinderResult found =
-            find_mods(str(mods), {c.wanted}, all_mods, std::vector<std::string>{str(top)});
+            find_mods(str(mods), {c.wanted}, all_mods, std::vector<std::string>{str(top)}, kNoHome);
         EXPECT_EQ(found, (FinderResult{{c.wanted, {str(control)}}})) << c.what;
     }
 }
@@ -200,9 +215,9 @@ TEST(FindMods, NothingFoundAndUnreadableLocationsGiveAnEmptyResult) {
     TempDir dir;
     fs::create_directories(dir / "Mods");
     fs::create_directories(dir / "empty");
-    const FinderResult found =
-        find_mods(str(dir / "Mods"), {"@alpha"}, {},
-                  std::vector<std::string>{str(dir / "empty"), str(dir / "does not exist")});
+    const FinderResult found = find_mods(
+        str(dir / "Mods"), {"@alpha"}, {},
+        std::vector<std::string>{str(dir / "empty"), str(dir / "does not exist")}, kNoHome);
     EXPECT_TRUE(found.empty());
 }
 
@@ -233,7 +248,7 @@ TEST(FindMods, TheGamesWorkshopIsSearchedAndItsItemsGoByTheirMetaName) {
     fs::create_directories(dir / "Mods");
     const FinderResult found =
         find_mods(str(dir / "Mods"), {"@cba_a3", "@ace3", "@other"}, {},
-                  std::vector<std::string>{str(workshop), str(dir / "Downloads")});
+                  std::vector<std::string>{str(workshop), str(dir / "Downloads")}, kNoHome);
     EXPECT_EQ(found, (FinderResult{{"@cba_a3", {str(workshop / "450814997")}},
                                    {"@ace3", {str(workshop / "463939057")}}}));
 }

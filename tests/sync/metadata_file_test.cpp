@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "config/launcher_configuration.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "utils/paths.h"
@@ -20,7 +21,8 @@ using test::write_file;
 
 TEST(MetadataFile, LivesInTheGivenDirectoryUnderTheFolderName) {
     TempDir local;
-    const LauncherFolders folders = launcher_folders_under(local.str());
+    const LauncherFolders folders =
+        launcher_folders_under(local.str(), compiled_launcher_config().settings_directory);
     MetadataFile file("@ExampleMod", folders.metadata_directory());
     EXPECT_EQ(
         file.get_file_name(),

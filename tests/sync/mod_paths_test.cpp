@@ -5,7 +5,6 @@
 #include <filesystem>
 
 #include "support/log_capture.h"
-#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -85,7 +84,6 @@ TEST(PathCanBeAMod, RefusesDangerousPlaces) {
     fs::create_directories(mods);
     fs::create_directories(dir / "Steam" / "steamapps" / "common" / "Arma 3" / "!Workshop");
     fs::create_directory_symlink(mods, dir / "link to mods");
-    test::ScopedEnv env("HOME", home.string());
 
     const struct {
         fs::path path;
@@ -110,7 +108,9 @@ TEST(PathCanBeAMod, RefusesDangerousPlaces) {
     };
     for (const auto& c : cases) {
         LogCapture log;
-        EXPECT_EQ(path_can_be_a_mod(c.path.string(), mods.string()), c.reason == nullptr) << c.path;
+        EXPECT_EQ(path_can_be_a_mod(c.path.string(), mods.string(), home.string()),
+                  c.reason == nullptr)
+            << c.path;
         if (c.reason)
             EXPECT_EQ(log.lines(), std::vector<std::string>{"path_can_be_a_mod: Rejecting " +
                                                             c.path.string() + ". " + c.reason});

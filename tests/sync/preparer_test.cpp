@@ -59,6 +59,8 @@ json found(const std::string& mod, const std::vector<fs::path>& locations) {
 }
 
 const json kSearching = said("Searching for missing mods on disk...");
+// No test tree is anyone's home.
+const std::string kNoHome = "/home of nobody";
 const json kResolved = {{"action", "prepare_all"}, {"status", "resolve"}, {"data", nullptr}};
 
 // A Preparer on a thread of its own; the test plays the user interface on
@@ -69,18 +71,18 @@ class Session {
             std::vector<std::string> default_locations, std::vector<Mod> all_mods = {})
         : pipe_("prepare_all") {
         if (all_mods.empty()) all_mods = mods;
-        thread_ =
-            std::thread([this, mods, all_mods, directory = str(mods_directory), default_locations] {
-                try {
-                    Preparer(pipe_.connection, mods, all_mods, directory, [default_locations] {
-                        return default_locations;
-                    }).run();
-                } catch (const std::exception& e) {
-                    std::lock_guard lock(mutex_);
-                    failure_ = e.what();
-                }
-                done_ = true;
-            });
+        thread_ = std::thread([this, mods, all_mods, directory = str(mods_directory),
+                               default_locations] {
+            try {
+                Preparer(pipe_.connection, mods, all_mods, directory, kNoHome, [default_locations] {
+                    return default_locations;
+                }).run();
+            } catch (const std::exception& e) {
+                std::lock_guard lock(mutex_);
+                failure_ = e.what();
+            }
+            done_ = true;
+        });
     }
     ~Session() {
         if (!thread_.joinable()) return;
@@ -157,7 +159,7 @@ TEST(Preparer, NothingMissingResolvesAtOnceWithoutAQuestion) {
     // The unselected optional mod's folder is made ready (its parent is
     // created) but it is not missing.
     const std::vector<Mod> list = {mod("@present", mods), mod("@opt", other, true, false)};
-    prepare_all(pipe.connection, list, list, str(mods));
+    prepare_all(pipe.connection, list, list, str(mods), CoreContext{});
     EXPECT_EQ(pipe.messages(), std::vector<json>{kResolved});
     EXPECT_TRUE(fs::is_directory(other));
     EXPECT_FALSE(fs::exists(other / "@opt"));
@@ -478,7 +480,7 @@ TEST(Preparer, AnAdminErrorWhilePreparingIsARejectWithItsText) {
         get_admin_error("directory cannot be created or is not valid", str(mods));
     const auto rejected = test::run_unprivileged([&] {
         test::TaskPipe pipe("prepare_all");
-        prepare_all(pipe.connection, list, list, str(mods));
+        prepare_all(pipe.connection, list, list, str(mods), CoreContext{});
         const auto sent = pipe.messages();
         return sent == std::vector<json>{test::reject_message("prepare_all", expected)};
     });

@@ -197,9 +197,7 @@ class TeamSpeakTest : public ::testing::Test {
         e.registry = &no_registry_;
         e.install_location_override = install().string();
         e.config_location_override = "0";
-        e.env = [appdata = (root_ / "Roaming").string()](const std::string& name) {
-            return name == "APPDATA" ? std::optional<std::string>(appdata) : std::nullopt;
-        };
+        e.app_data = (root_ / "Roaming").string();
         e.executable_override = (install() / "ts3client_win64.exe").string();
         e.addon_installer_override = installer().string();
         // The elevation prompt exists only on Windows: the player's refusals

@@ -32,9 +32,7 @@ class PluginPresence : public ::testing::Test {
         e.registry = &no_registry_;
         e.install_location_override = install().string();
         e.config_location_override = "0";
-        e.env = [appdata = (root_ / "Roaming").string()](const std::string& name) {
-            return name == "APPDATA" ? std::optional<std::string>(appdata) : std::nullopt;
-        };
+        e.app_data = (root_ / "Roaming").string();
         return e;
     }
 
@@ -158,7 +156,7 @@ TEST_F(PluginPresence, EveryPackageOfTheModMustBeInstalled) {
 TEST_F(PluginPresence, AModWithoutPackagesNeverAsksWhereTeamspeakIs) {
     teamspeak::Environment nothing;
     nothing.registry = &no_registry_;
-    nothing.env = [](const std::string&) { return std::optional<std::string>(); };
+    nothing.app_data = std::nullopt;
     EXPECT_TRUE(teamspeak::are_ts_plugins_installed(
         mods().string(), {"@mod/addons/a.pbo", "@mod/mod.cpp", "@mod/plugin.ts3_plugin.bak"},
         nothing));

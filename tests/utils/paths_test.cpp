@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <map>
 
+#include "config/launcher_configuration.h"
+#include "platform/virtual_store.h"
 #include "support/as_other_user.h"
 #include "support/temp_dir.h"
 
@@ -20,12 +22,18 @@ using test::write_file;
 
 namespace {
 
-EnvLookup env_of(std::map<std::string, std::string> values) {
-    return [values](const std::string& name) -> std::optional<std::string> {
-        auto it = values.find(name);
-        if (it == values.end()) return std::nullopt;
-        return it->second;
-    };
+// The environment a process with these variables would find at its start.
+ProcessEnvironment env_of(const std::map<std::string, std::string>& values) {
+    return ProcessEnvironment::from(
+        [&values](const std::string& name) -> std::optional<std::string> {
+            auto it = values.find(name);
+            if (it == values.end()) return std::nullopt;
+            return it->second;
+        });
+}
+
+const std::string& settings_directory() {
+    return compiled_launcher_config().settings_directory;
 }
 
 }  // namespace
@@ -67,8 +75,8 @@ TEST(VirtualStore, AFileIsDivertedOnlyWhenItsStoreCopyExists) {
     EXPECT_FALSE(is_file_in_virtual_store(file, env));
     write_file(dir / "Local/VirtualStore/Program Files/Arma 3/x.txt", "diverted");
     EXPECT_TRUE(is_file_in_virtual_store(file, env));
-    // Real environment on this system: nothing is ever diverted.
-    EXPECT_FALSE(is_file_in_virtual_store(file));
+    // The system's own VirtualStore, here: nothing is ever diverted.
+    EXPECT_FALSE(is_file_in_virtual_store(file, platform::virtual_store_environment()));
 }
 
 TEST(LocalUserDirectory, FollowsLocalAppDataElseTheXdgDataHome) {
@@ -90,21 +98,23 @@ TEST(LocalUserDirectory, FollowsLocalAppDataElseTheXdgDataHome) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.env));
-        EXPECT_EQ(get_local_user_directory({"x"}, env_of(c.env)), c.local + "/x");
-        EXPECT_EQ(get_launcher_directory({}, env_of(c.env)), c.local + "/Veltmark Launcher");
+        EXPECT_EQ(get_local_user_directory(env_of(c.env), {"x"}), c.local + "/x");
+        EXPECT_EQ(get_launcher_directory(env_of(c.env), settings_directory()),
+                  c.local + "/Veltmark Launcher");
     }
-    EXPECT_EQ(get_user_documents_directory(), get_user_home_directory({"Documents"}));
+    EXPECT_EQ(get_user_documents_directory(env_of({{"HOME", "/home/u"}})), "/home/u/Documents");
 }
 
 TEST(LauncherFolders, AreFoundOnceUnderTheLocalUserDirectory) {
-    const LauncherFolders folders = find_launcher_folders(env_of({{"LOCALAPPDATA", "/data"}}));
+    const LauncherFolders folders =
+        find_launcher_folders(env_of({{"LOCALAPPDATA", "/data"}}), settings_directory());
     EXPECT_EQ(folders.launcher_directory, "/data/Veltmark Launcher");
     EXPECT_EQ(folders.settings_file(), "/data/Veltmark Launcher/config.json");
     EXPECT_EQ(folders.log_file(), "/data/Veltmark Launcher/launcher.log");
     EXPECT_EQ(folders.metadata_directory(), "/data/Veltmark Launcher/mods_metadata");
     // The key lives apart from the launcher directory and its config.json.
     EXPECT_EQ(folders.key_file, "/data/Veltmark Launcher Keys/user.key");
-    const LauncherFolders under = launcher_folders_under("/data");
+    const LauncherFolders under = launcher_folders_under("/data", settings_directory());
     EXPECT_EQ(under.launcher_directory, folders.launcher_directory);
     EXPECT_EQ(under.key_file, folders.key_file);
 }

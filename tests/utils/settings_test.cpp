@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "config/launcher_configuration.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "sync/setting_fields.h"
@@ -26,7 +27,10 @@ using test::write_file;
 // Every test gets its own local application data folder.
 class SettingsTest : public ::testing::Test {
   protected:
-    LauncherFolders folders() const { return launcher_folders_under((tmp_ / "appdata").string()); }
+    LauncherFolders folders() const {
+        return launcher_folders_under((tmp_ / "appdata").string(),
+                                      compiled_launcher_config().settings_directory);
+    }
     fs::path launcher_dir() const { return tmp_ / "appdata" / "Veltmark Launcher"; }
     fs::path config() const { return launcher_dir() / "config.json"; }
     json stored() const { return json::parse(read_file(config())); }
@@ -193,10 +197,13 @@ TEST_F(SettingsTest, UnsetModDirFollowsArmaFolderOrBasedir) {
 
     int searches = 0;
     std::optional<std::string> installed;  // nothing installed at first
-    Settings s(folders(), layer_setting_fields(), [&]() {
-        ++searches;
-        return installed;
-    });
+    Settings s(
+        folders(), layer_setting_fields(),
+        [&]() {
+            ++searches;
+            return installed;
+        },
+        compiled_launcher_config().default_mods_dir);
     // While Arma 3 cannot be found, every read searches again.
     EXPECT_EQ(s.get("launcher_moddir"), (launcher_dir() / "mods").string());
     EXPECT_EQ(s.get("launcher_moddir"), (launcher_dir() / "mods").string());

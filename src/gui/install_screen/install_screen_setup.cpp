@@ -6,7 +6,6 @@
 
 #include "config/devmode.h"
 #include "config/launcher_config.h"
-#include "config/launcher_configuration.h"
 #include "config/program_folders.h"
 #include "game/arma.h"
 #include "game/arma_tracker.h"
@@ -26,15 +25,17 @@ namespace veltmark {
 
 InstallScreenController* make_install_screen(BaseApp& app, WindowGameUi& ui,
                                              MainWidgetController& main_widget) {
-    const LauncherConfig& config = launcher_config();
+    const CoreContext& core = app.core();
+    const LauncherConfig& config = core.config;
     // Shared by the hooks; the parts it names live as long as the process.
-    auto game = std::make_shared<GameContext>(
-        GameContext{app.settings(), arma(), ui, arma_tracker(),
-                    teamspeak_hooks(teamspeak::system_environment(devmode()))});
+    auto game = std::make_shared<GameContext>(GameContext{
+        app.settings(), app.game(), ui, app.game_tracker(),
+        teamspeak_hooks(teamspeak::system_environment(core.overrides, core.environment)),
+        config.launcher_name});
 
     InstallScreenHooks hooks;
-    hooks.arma_may_be_running = [] { return arma_may_be_running(); };
-    hooks.game_seen = [] { return arma_tracker().game_seen(); };
+    hooks.arma_may_be_running = [game] { return game->tracker.arma_may_be_running(); };
+    hooks.game_seen = [game] { return game->tracker.game_seen(); };
     hooks.program_running = [](const std::string& name) { return program_running({name}); };
     hooks.run_game = [game](ModManager& manager) { manager.run_the_game(*game); };
     hooks.registry_workaround = [game](std::function<void()> next) {
@@ -66,13 +67,14 @@ InstallScreenController* make_install_screen(BaseApp& app, WindowGameUi& ui,
     options.statistics_url = QString::fromStdString(config.statistics_url);
     options.domain = QString::fromStdString(config.domain);
     options.original_url = QString::fromStdString(config.original_url);
-    options.metadata_address = QString::fromStdString(metadata_source(devmode(), config, {}).url);
+    options.metadata_address =
+        QString::fromStdString(metadata_source(core.overrides, config, {}).url);
     options.capitalize_status = config.capitalize_status;
     options.links = community_links(config, [&app](const QString& relative) {
         const QString path = app.resource_path(relative);
         return QFileInfo::exists(path) ? path : QString();
     });
-    options.create_torrents = devmode().get_create_torrents() == true;
+    options.create_torrents = core.overrides.get_create_torrents() == true;
     return new InstallScreenController(app.settings(), app.tasks(), std::move(hooks),
                                        std::move(options), &app);
 }

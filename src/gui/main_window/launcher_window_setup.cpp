@@ -6,7 +6,6 @@
 #include <QQmlApplicationEngine>
 
 #include "config/devmode.h"
-#include "config/launcher_configuration.h"
 #include "game/arma.h"
 #include "gui/base_app.h"
 #include "gui/gui_application.h"
@@ -33,7 +32,7 @@ QVariantMap launcher_window_properties(const LauncherWindowParts& parts) {
 
 MainWidgetController* setup_launcher_window(QQmlApplicationEngine& engine, BaseApp& app) {
     link_launcher_qml_module();
-    const LauncherConfig& config = launcher_config();
+    const LauncherConfig& config = app.core().config;
     Theme::configure(QString::fromStdString(config.dominant_color),
                      {app.resource_path("fonts/DejaVuSans.ttf"),
                       app.resource_path("fonts/DejaVuSans-Bold.ttf")});
@@ -63,10 +62,10 @@ MainWidgetController* setup_launcher_window(QQmlApplicationEngine& engine, BaseA
     auto* game_ui = new WindowGameUi(&app);
     InstallScreenController* install_screen = make_install_screen(app, *game_ui, *main_widget);
     PrefScreenHooks pref_hooks;
-    pref_hooks.player_profiles = [] { return arma().get_player_profiles(); };
+    pref_hooks.player_profiles = [&app] { return app.game().get_player_profiles(); };
     auto* pref_screen =
         new PrefScreenController(app.settings(), *install_screen, std::move(pref_hooks),
-                                 devmode().get_devmode_options() == true, &app);
+                                 app.core().overrides.get_devmode_options() == true, &app);
     engine.setInitialProperties(
         launcher_window_properties({&app, main_widget, game_ui, install_screen, pref_screen}));
     // A running sync is asked to end before the loop does; the process's exit waits for it.

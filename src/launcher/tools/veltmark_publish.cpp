@@ -18,8 +18,9 @@
 #include <vector>
 
 #include "config/devmode.h"
-#include "config/launcher_configuration.h"
 #include "json/json_reader.h"
+#include "launcher/core_context_of_this_process.h"
+#include "launcher/program_folders_of_this_process.h"
 #include "publish/make_torrent.h"
 #include "sync/message_handler.h"
 #include "sync/metadata_parsing.h"
@@ -135,14 +136,9 @@ std::vector<Mod> mods_of(ConnectionWrapper& connection, nlohmann::json document,
 }
 
 int run(const Options& options) {
-    auto context = std::make_shared<CoreContext>(
-        CoreContext{find_launcher_folders(),
-                    launcher_config(),
-                    options.devmode_file.empty() ? load_devmode_of_this_program()
-                                                 : Devmode::load(options.devmode_file),
-                    {}});
-    // The completeness checks find TeamSpeak through the process's overrides.
-    install_devmode(context->overrides);
+    auto context = std::make_shared<const CoreContext>(core_context_of_this_process(
+        options.devmode_file.empty() ? load_devmode_of_this_program()
+                                     : Devmode::load(options.devmode_file)));
     set_log_level(context->overrides.log_level());
     PublishEnvironment environment = publish_environment(*context);
     std::filesystem::create_directories(environment.metadata_directory);
@@ -188,6 +184,7 @@ int run(const Options& options) {
 
 int main(int argc, char** argv) {
     using namespace veltmark;
+    find_program_folders_of_this_process();
     init_logging("info");
     Options options;
     CLI::App app{

@@ -20,6 +20,8 @@
 #include "config/devmode.h"
 #include "config/launcher_configuration.h"
 #include "headless/commands.h"
+#include "launcher/program_folders_of_this_process.h"
+#include "platform/process_environment.h"
 #include "platform/quit_signals.h"
 #include "platform/terminal.h"
 #include "sync/metadata_parsing.h"
@@ -36,11 +38,11 @@ struct Arguments {
     std::string devmode_file;
 };
 
-std::string default_data_dir() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
-        return (fs::path(xdg) / "veltmark-sync").string();
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return (fs::path(home) / ".local/share/veltmark-sync").string();
+std::string default_data_dir(const platform::ProcessEnvironment& environment) {
+    if (!environment.xdg_data_home.empty())
+        return (fs::path(environment.xdg_data_home) / "veltmark-sync").string();
+    if (!environment.home.empty())
+        return (fs::path(environment.home) / ".local/share/veltmark-sync").string();
     return "veltmark-sync";
 }
 
@@ -100,7 +102,8 @@ int run(int argc, char** argv) {
     CLI::App app{"veltmark-sync: a game server's mods, kept as the master server publishes them"};
     app.require_subcommand(1);
     Arguments args;
-    args.options.data_dir = default_data_dir();
+    args.options.environment = platform::this_process_environment();
+    args.options.data_dir = default_data_dir(args.options.environment);
     CLI::App* check = app.add_subcommand("check", "Print each mod's state");
     CLI::App* sync = app.add_subcommand("sync", "Make the mods identical to the master's");
     CLI::App* line = app.add_subcommand("mod-line", "Print the game server's -mod= argument");
@@ -123,9 +126,10 @@ int run(int argc, char** argv) {
         args.options.overrides = community_overrides(args);
         // A signed community's older documents are refused, as the launcher refuses them.
         args.options.source =
-            metadata_source(args.options.overrides, launcher_config(),
+            metadata_source(args.options.overrides, compiled_launcher_config(),
                             (fs::path(args.options.data_dir) / "newest_publication.json").string());
-        args.options.torrent_url_base = torrent_url_base(args.options.overrides, launcher_config());
+        args.options.torrent_url_base =
+            torrent_url_base(args.options.overrides, compiled_launcher_config());
     } catch (const std::exception& e) {
         std::cerr << "Error: " << e.what() << "\n";
         return EXIT_ERROR;
@@ -145,5 +149,6 @@ int run(int argc, char** argv) {
 }  // namespace veltmark::headless
 
 int main(int argc, char** argv) {
+    veltmark::find_program_folders_of_this_process();
     return veltmark::headless::run(argc, argv);
 }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "config/launcher_configuration.h"
 #include "support/temp_dir.h"
 #include "sync/setting_fields.h"
 #include "utils/settings.h"
@@ -12,7 +13,9 @@ namespace veltmark::test {
 
 class TestSettings {
   public:
-    TestSettings() : folders_(launcher_folders_under((tmp_ / "appdata").string())) {
+    TestSettings()
+        : folders_(launcher_folders_under((tmp_ / "appdata").string(),
+                                          compiled_launcher_config().settings_directory)) {
         settings_.emplace(folders_, layer_setting_fields());
     }
     Settings& operator*() { return *settings_; }
