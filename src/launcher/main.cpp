@@ -169,7 +169,7 @@ int start(int argc, char** argv) {
     settings.set_arma_folder_finder([&game] { return find_arma_folder(game); },
                                     config.default_mods_dir);
 
-    spdlog::info("Para: Starting MAIN PROCESS");
+    spdlog::info("Launcher: Starting MAIN PROCESS");
     TaskContext tasks = TaskContext::for_this_program(&launcher_task_table(), folders.log_file());
     tasks.core = core;
     int code = 0;

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/user_folders.h"
 #include "utils/paths.h"
 #include "utils/unicode_helpers.h"
 
@@ -75,14 +74,10 @@ bool path_can_be_a_mod(const std::string& path, const std::string& mods_director
         FORBIDDEN_MOD_FOLDER_NAMES.end())
         return reject(path, "Blacklisted directory.");
     if (candidate.size() == 3 && candidate.ends_with(":\\")) return reject(path, "Root directory.");
-    if (candidate == folded_real_path(home)) return reject(path, "Home directory.");
+    // An unknown home (empty) is no folder: the current one would stand in for it.
+    if (!home.empty() && candidate == folded_real_path(home))
+        return reject(path, "Home directory.");
     return true;
-}
-
-bool path_can_be_a_mod(const std::string& path, const std::string& mods_directory) {
-    platform::ProcessEnvironment account;
-    account.home = platform::account_home_folder().value_or("");
-    return path_can_be_a_mod(path, mods_directory, get_user_home_directory(account));
 }
 
 }  // namespace veltmark

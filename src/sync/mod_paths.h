@@ -25,8 +25,5 @@ std::optional<std::string> path_already_used_for_mod(const std::string& path,
 // as get_user_home_directory gives it).
 bool path_can_be_a_mod(const std::string& path, const std::string& mods_directory,
                        const std::string& home);
-// The same with the home folder the system keeps for the account (the
-// window's folder chooser, which has no context at hand).
-bool path_can_be_a_mod(const std::string& path, const std::string& mods_directory);
 
 }  // namespace veltmark

@@ -38,7 +38,7 @@ TEST(Startup, LauncherWindowIsFixedAt1000By666) {
                          "resizable=no border=yes"),
               std::string::npos)
         << r.out << r.err;
-    EXPECT_NE(r.err.find("Para: Starting MAIN PROCESS"), std::string::npos);
+    EXPECT_NE(r.err.find("Launcher: Starting MAIN PROCESS"), std::string::npos);
     // The log file lies in the launcher directory.
     EXPECT_TRUE(fs::exists(tree.launcher_directory() + "/launcher.log"));
 }

@@ -117,6 +117,8 @@ TEST(PathCanBeAMod, RefusesDangerousPlaces) {
         else
             EXPECT_TRUE(log.lines().empty()) << log.text();
     }
+    // An unknown home (empty) refuses no folder in its name, the current one included.
+    EXPECT_TRUE(path_can_be_a_mod(fs::current_path().string(), mods.string(), ""));
 }
 
 }  // namespace

@@ -724,7 +724,7 @@ TEST_F(SyncAllTest, TheLauncherRecordNeverReachesTheLaunchersOwnFiles) {
     for (const std::string& name : names) {
         fs::remove_all(launcher_dir);
         write_file(launcher_dir / "config.json", R"({"seeding_type": "always"})");
-        write_file(launcher_dir / "launcher.log", "Task: Starting MAIN PROCESS\n");
+        write_file(launcher_dir / "launcher.log", "Launcher: Starting MAIN PROCESS\n");
         write_file(launcher_dir / "filecache" / "4f2a9c", "a cached background");
         write_file(launcher_dir / "mods_metadata" / "@alpha.launcher_meta", R"({"dirty": false})");
         const auto before = tree(launcher_dir);

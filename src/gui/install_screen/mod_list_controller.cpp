@@ -121,8 +121,12 @@ QString ModListController::select_success(int row, const QString& chosen) {
     if (!is_dir_writable(path)) return QStringLiteral("Directory %1 is not writable").arg(chosen);
     const json mods_directory = settings_.get(setting::mods_directory);
     const auto owner = path_already_used_for_mod(path, all_mods_);
+    // The home folder comes from the process's context (a controller of a test may run without).
+    const std::string home =
+        tasks_.core ? get_user_home_directory(tasks_.core->environment) : std::string();
     if (!path_can_be_a_mod(
-            path, mods_directory.is_string() ? mods_directory.get<std::string>() : std::string()) ||
+            path, mods_directory.is_string() ? mods_directory.get<std::string>() : std::string(),
+            home) ||
         (owner && *owner != mod.foldername))
         return reuse_warning(mod, chosen);
     if (casefold(path) == casefold(mod.get_full_path())) {
