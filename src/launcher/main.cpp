@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,67 @@ int run_launcher(GuiApplication& qt_app, Settings& settings, const TaskContext& 
     }
 }
 
+// The community's configuration compiled into this executable, or a box
+// saying what is wrong with it.
+bool configuration_usable() {
+    try {
+        compiled_launcher_config();
+        return true;
+    } catch (const ConfigError& e) {
+        spdlog::critical("Config: {}", e.what());
+        MessageBox(e.what(), "Error");
+        return false;
+    }
+}
+
+// The GUI toolkit takes the arguments up to the first "--"; the launcher the rest.
+int toolkit_argument_count(const std::vector<std::string>& args) {
+    for (std::size_t i = 1; i < args.size(); ++i)
+        if (args[i] == "--") return static_cast<int>(i);
+    return static_cast<int>(args.size());
+}
+
+// The GUI toolkit's application, ended by SIGTERM and SIGINT as by closing its
+// window. It keeps a reference to argc: argc must outlive it.
+std::unique_ptr<GuiApplication> make_gui_application(int& argc, char** argv) {
+    std::unique_ptr<GuiApplication> qt_app;
+    {
+        QtStartGuard guard;
+        qt_app = std::make_unique<GuiApplication>(argc, argv);
+    }
+    quit_on_signals(*qt_app);
+    return qt_app;
+}
+
+// The developer's overrides of devmode.conf, or nothing after a box saying
+// what is wrong with them.
+std::optional<Devmode> load_overrides() {
+    Devmode overrides;
+    try {
+        overrides = load_devmode_of_this_program();
+    } catch (const DevmodeError& e) {
+        MessageBox(devmode_error_text(e), DEVMODE_ERROR_TITLE);
+        return std::nullopt;
+    }
+    set_log_level(overrides.log_level());
+    // Publishing cannot do without its keys; their absence is a crash report.
+    overrides.require_publishing_keys();
+    return overrides;
+}
+
+// The self-updater when the settings name a launcher to replace, else the launcher's window.
+int run_window(GuiApplication& qt_app, Settings& settings, const TaskContext& tasks,
+               SingleInstance* instance, Arma& game, ArmaTracker& tracker) {
+    const auto update = settings.get(setting::update);
+    if (update.is_string() && !update.get<std::string>().empty()) {
+        std::printf("launching self updater\n");
+        std::fflush(stdout);
+        SelfUpdaterApp app(settings, tasks);
+        return app.run();
+    }
+    return run_launcher(qt_app, settings, tasks, instance, game, tracker);
+}
+
 int start(int argc, char** argv) {
     // Standard error only until the launcher directory is known; standard
     // output belongs to the message boxes (and to a child's messages).
@@ -97,13 +159,7 @@ int start(int argc, char** argv) {
     // The configuration, the environment, the launcher's folders and the
     // developer overrides are found once, here, and handed to what works with
     // them.
-    try {
-        compiled_launcher_config();
-    } catch (const ConfigError& e) {
-        spdlog::critical("Config: {}", e.what());
-        MessageBox(e.what(), "Error");
-        return 1;
-    }
+    if (!configuration_usable()) return 1;
     const LauncherConfig& config = compiled_launcher_config();
     platform::ProcessEnvironment environment = platform::this_process_environment();
     const LauncherFolders folders = find_launcher_folders(environment, config.settings_directory);
@@ -117,20 +173,8 @@ int start(int argc, char** argv) {
         return print_for(e);
     }
 
-    // The GUI toolkit takes the arguments up to the first "--"; the launcher the rest.
-    int qt_argc = argc;
-    for (int i = 1; i < argc; ++i) {
-        if (args[i] == "--") {
-            qt_argc = i;
-            break;
-        }
-    }
-    std::unique_ptr<GuiApplication> qt_app;
-    {
-        QtStartGuard guard;
-        qt_app = std::make_unique<GuiApplication>(qt_argc, argv);
-    }
-    quit_on_signals(*qt_app);
+    int qt_argc = toolkit_argument_count(args);
+    const std::unique_ptr<GuiApplication> qt_app = make_gui_application(qt_argc, argv);
 
     // The launcher's window is one per data folder; the self-updater runs
     // beside the launcher it replaces.
@@ -149,18 +193,10 @@ int start(int argc, char** argv) {
         show_error_box(e);
     }
 
-    Devmode overrides;
-    try {
-        overrides = load_devmode_of_this_program();
-    } catch (const DevmodeError& e) {
-        MessageBox(devmode_error_text(e), DEVMODE_ERROR_TITLE);
-        return 1;
-    }
-    set_log_level(overrides.log_level());
-    // Publishing cannot do without its keys; their absence is a crash report.
-    overrides.require_publishing_keys();
+    std::optional<Devmode> overrides = load_overrides();
+    if (!overrides) return 1;
     const auto core = std::make_shared<const CoreContext>(
-        CoreContext{folders, config, std::move(overrides), std::move(environment), {}});
+        CoreContext{folders, config, std::move(*overrides), std::move(environment), {}});
 
     // The game the window plays, found with the context's overrides; an unset
     // mods folder defaults to the community's folder inside it.
@@ -172,16 +208,7 @@ int start(int argc, char** argv) {
     spdlog::info("Launcher: Starting MAIN PROCESS");
     TaskContext tasks = TaskContext::for_this_program(&launcher_task_table(), folders.log_file());
     tasks.core = core;
-    int code = 0;
-    const auto update = settings.get(setting::update);
-    if (update.is_string() && !update.get<std::string>().empty()) {
-        std::printf("launching self updater\n");
-        std::fflush(stdout);
-        SelfUpdaterApp app(settings, tasks);
-        code = app.run();
-    } else {
-        code = run_launcher(*qt_app, settings, tasks, instance.get(), game, tracker);
-    }
+    const int code = run_window(*qt_app, settings, tasks, instance.get(), game, tracker);
     BackgroundTask::stop_all_children();
     remove_unpacked_resources();
     return code;
